@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what Plandor needs to build and test on Debian 12, when it is missing.
+# Idempotent and quiet when everything is already there.
+set -eu
+pkgs="cmake g++ make pkg-config libshp-dev libproj-dev proj-bin libzip-dev libgtest-dev libgmock-dev
+      clang libclang-rt-14-dev wine64 wine64-tools libwine-dev xvfb xauth gdal-bin"
+missing=""
+for p in $pkgs; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "setup: installing$missing"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
