@@ -1,0 +1,55 @@
+# The Win32 front end `plandor.exe`: the sources of app/win32/ plus the portable libraries and the resources
+# of resources/plandor.rc. Included by the top-level CMakeLists.txt when PLANDOR_WIN32 is on.
+#
+# On Windows it is an ordinary GUI executable. On Linux it is a winelib program: the app/win32/ sources are
+# compiled and the program linked by wineg++ (through cmake/winelib-launcher.sh, so CMake keeps its own
+# dependency tracking), the resources compiled by wrc, and the portable libraries linked in as they are
+# (host code, Unix paths). The front end converts the paths of its dialogs to Unix paths at its boundary.
+# Result: <build>/plandor.exe (with winelib: plandor.exe.so, the program, and plandor.exe, a start script).
+
+file(GLOB plandor_win32_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/app/win32/*.cpp)
+set(plandor_win32_libs user32 gdi32 comdlg32 comctl32 shell32 advapi32)
+
+if(WIN32)
+  enable_language(RC)
+  add_executable(plandor_win32 WIN32 ${plandor_win32_srcs} ${CMAKE_CURRENT_SOURCE_DIR}/resources/plandor.rc)
+  target_link_libraries(plandor_win32 PRIVATE plandor_portable ${plandor_win32_libs})
+else()
+  if(NOT PLANDOR_WINEGXX OR NOT PLANDOR_WRC)
+    include(${CMAKE_CURRENT_LIST_DIR}/winelib-toolchain.cmake)
+  endif()
+  if(NOT PLANDOR_WINEGXX OR NOT PLANDOR_WRC)
+    message(FATAL_ERROR "PLANDOR_WIN32 needs Wine's wineg++ and wrc (Debian: wine64-tools, libwine-dev)")
+  endif()
+
+  # Resources: wrc finds Wine's Windows headers itself.
+  set(plandor_res ${CMAKE_CURRENT_BINARY_DIR}/plandor.res)
+  file(GLOB plandor_res_deps CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/*)
+  add_custom_command(OUTPUT ${plandor_res}
+    COMMAND ${PLANDOR_WRC} -I${CMAKE_CURRENT_SOURCE_DIR}/resources -I${CMAKE_CURRENT_SOURCE_DIR}
+            -o ${plandor_res} ${CMAKE_CURRENT_SOURCE_DIR}/resources/plandor.rc
+    DEPENDS ${plandor_res_deps}
+    COMMENT "Compiling resources/plandor.rc"
+    VERBATIM)
+  add_custom_target(plandor_win32_resources DEPENDS ${plandor_res})
+
+  set(launcher ${CMAKE_CURRENT_SOURCE_DIR}/cmake/winelib-launcher.sh ${PLANDOR_WINEGXX})
+  add_executable(plandor_win32 ${plandor_win32_srcs})
+  add_dependencies(plandor_win32 plandor_win32_resources)
+  # Lets the core's headers tell a winelib translation unit (which defines _WIN32) from a real Windows one.
+  target_compile_definitions(plandor_win32 PRIVATE PLANDOR_WINELIB=1)
+  target_link_options(plandor_win32 PRIVATE -mwindows)
+  target_link_libraries(plandor_win32 PRIVATE plandor_portable ${plandor_res})
+  foreach(lib ${plandor_win32_libs})
+    target_link_libraries(plandor_win32 PRIVATE -l${lib})
+  endforeach()
+  set_target_properties(plandor_win32 PROPERTIES
+    CXX_COMPILER_LAUNCHER "${launcher}"
+    CXX_LINKER_LAUNCHER "${launcher}"
+    LINK_DEPENDS ${plandor_res})
+endif()
+
+set_target_properties(plandor_win32 PROPERTIES
+  OUTPUT_NAME plandor
+  SUFFIX .exe
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
