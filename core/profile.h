@@ -52,7 +52,7 @@ int profile_put_indexed_int(int index, int value);
 int profile_put_double(const char *key, double value);
 
 // Deletes the first section of that name, with all its lines, from the current file. 1 on success (also
-// when there was no such section), 0 when the file's folder does not exist.
+// when there was no such section or no such file), 0 when no file is selected.
 int profile_delete_section(const char *section_name);
 
 // Flushes every pending change, forgets the cached file and clears the current file and section.
