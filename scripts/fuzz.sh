@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds every libFuzzer target (tests/fuzz/fuzz_<name>.cpp) with clang in build-fuzz and runs each for the
+# given number of seconds on its seed corpus tests/fuzz/corpus_<name>/, failing on the first crash, leak,
+# sanitizer report or hang. New inputs go to build-fuzz/corpus/<name>/, crash inputs to build-fuzz/crashes/.
+#   scripts/fuzz.sh SECONDS [build folder]
+set -eu
+cd "$(dirname "$0")/.."
+seconds=${1:?usage: fuzz.sh SECONDS [build folder]}
+build=${2:-build-fuzz}
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLANDOR_FUZZ=ON \
+  -DPLANDOR_TESTS=OFF -DPLANDOR_BENCH=OFF >/dev/null
+cmake --build "$build" --target plandor_fuzz -j"$jobs"
+
+shopt -s nullglob
+targets=("$build"/fuzz/fuzz_*)
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no fuzz targets"; exit 0; }
+mkdir -p "$build/crashes"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+for program in "${targets[@]}"; do
+  [ -x "$program" ] || continue
+  name=$(basename "$program")
+  name=${name#fuzz_}
+  seeds="tests/fuzz/corpus_$name"
+  work="$build/corpus/$name"
+  mkdir -p "$seeds" "$work"
+  echo "fuzz: $name for ${seconds}s"
+  if ! "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+       -artifact_prefix="$build/crashes/$name-" "$work" "$seeds" >"$build/fuzz_$name.log" 2>&1; then
+    tail -n 60 "$build/fuzz_$name.log"
+    echo "fuzz: $name FAILED; the input is in $build/crashes/" >&2
+    exit 1
+  fi
+  grep -E '^#[0-9]+.*DONE' "$build/fuzz_$name.log" | tail -n 1 || true
+done
+echo "fuzz: every target ran ${seconds}s without a failure"
