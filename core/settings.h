@@ -72,6 +72,8 @@ extern char temp_folder_path[PATH_SIZE];  // temporary folder chosen at start-up
 extern int settings_batch_mode;
 // Set by the main window when a translation has returned; settings_save writes the settings only then.
 extern int settings_translation_ran;
+// The drawing selected last in the main window; settings_save keeps its folder as InDir.
+extern char settings_selected_drawing[PATH_SIZE];
 
 // ---------------------------------------------------------------------------------------------------------
 // Settings groups. Each field is named by its INI key; the catalogue gives section, default and rule.
@@ -283,6 +285,10 @@ void settings_reset();
 int settings_load();
 // Writes the window position, and, when a translation ran, the settings written at exit. Always 1.
 int settings_save();
+
+// Writes one key of the catalogue (its section, e.g. "plndr", "Projection") into the program settings file
+// at once, as the dialogs that change a single setting do. 1 on success, 0 for an unknown key or no file.
+int settings_write_key(const char *section, const char *key);
 
 // Reads the seven class sections of the current profile file, then forces the impossible switches off.
 void read_class_switches();
