@@ -7,8 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: fuzz.sh SECONDS [build folder]}
 build=${2:-build-fuzz}
-jobs=$(nproc)
-[ "$jobs" -gt 8 ] && jobs=8
+jobs=${PLANDOR_JOBS:-$(nproc)}
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLANDOR_FUZZ=ON \
   -DPLANDOR_TESTS=OFF -DPLANDOR_BENCH=OFF >/dev/null
 cmake --build "$build" --target plandor_fuzz -j"$jobs"

@@ -1,29 +1,36 @@
 #!/usr/bin/env bash
-# Builds Plandor and runs every test: the native build, the same suites under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the Win32 build under Wine, and a short bounded run of each fuzz target.
+# Installs what is missing, builds Plandor and runs every test: the native build with its suites, the same
+# suites under AddressSanitizer and UndefinedBehaviorSanitizer (any report fails), the Win32 build under
+# Wine with one start of plandor.exe, and a short bounded run of each fuzz target.
+#   scripts/test.sh            PLANDOR_JOBS=N limits parallel jobs (default: the processor count)
+#   PLANDOR_FUZZ_SECONDS=N     seconds per fuzz target (default 30; 0 skips fuzzing)
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-jobs=$(nproc)
+jobs=${PLANDOR_JOBS:-$(nproc)}
+fuzz_seconds=${PLANDOR_FUZZ_SECONDS:-30}
+started=$(date +%s)
+step() { echo; echo "== $1 ($(( $(date +%s) - started ))s)"; }
 
-echo "== native build and tests"
+step "native build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure
 
-echo "== sanitizer build and tests"
+step "sanitizer build and tests"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPLANDOR_SANITIZE=ON -DPLANDOR_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -j"$jobs" --output-on-failure
+# Any sanitizer report ends its test program with a failure (halt_on_error, leaks included).
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-asan -j"$jobs" --output-on-failure
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
-if [ -f cmake/win32.cmake ]; then
-  echo "== Win32 build (winelib) and start under Xvfb"
-  bash scripts/win32.sh
-fi
+step "Win32 build (winelib) and one start under Xvfb"
+PLANDOR_JOBS=$jobs bash scripts/win32.sh build-win32
 
-if [ -f scripts/fuzz.sh ]; then
-  echo "== fuzz targets (short run)"
-  bash scripts/fuzz.sh 30
+if [ "$fuzz_seconds" -gt 0 ]; then
+  step "fuzz targets, ${fuzz_seconds}s each"
+  PLANDOR_JOBS=$jobs bash scripts/fuzz.sh "$fuzz_seconds" build-fuzz
 fi
-echo "all tests passed"
+step "all tests passed"

@@ -5,8 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build-win32}
-jobs=$(nproc)
-[ "$jobs" -gt 8 ] && jobs=8
+jobs=${PLANDOR_JOBS:-$(nproc)}
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/winelib-toolchain.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPLANDOR_TESTS=OFF -DPLANDOR_BENCH=OFF >/dev/null
 cmake --build "$build" --target plandor_win32 -j"$jobs"
