@@ -29,7 +29,8 @@ extern std::FILE *log_file;          // open log file or null; log_file_open / l
 extern int message_counter;          // messages appended since the message box was last cleared
 extern int message_log_switch;       // while set, appended messages stay out of the log (banner lines)
 extern int log_level;                // the /LOG= level of batch mode; 1 at start
-extern int message_batch_mode;       // set by the batch runner while a batch runs (log level 0 silences the log)
+extern int message_batch_mode;       // set by the batch runner while a batch runs: log level 0 silences the
+                                     // log, and error_display hides boxes (hidden window or level above 2)
 extern char message_buffer[MESSAGE_BUFFER_SIZE]; // the last message in its CR LF form
 
 // ---------------------------------------------------------------------------------------------------------
@@ -65,6 +66,10 @@ void message_clear();
 // Beeps with the exclamation sound; with show set, shows the error box (title "Error"); otherwise writes
 // the text to the standard output.
 void error_box(const char *text, int show);
+
+// The program's error display: error_box, except that while a batch runs with its window hidden or with a
+// log level above 2 the box is never shown (show is forced off).
+void error_display(const char *text, int show);
 
 // Writes text to an open file with each line feed as CR LF (a CR LF already there stays one pair) and
 // flushes. 1 on success, 0 on a write error.

@@ -14,7 +14,8 @@
 // Constants
 // ---------------------------------------------------------------------------------------------------------
 
-#ifdef _WIN32
+// A winelib front end defines _WIN32 but links the host (POSIX) core: it counts as POSIX here.
+#if defined(_WIN32) && !defined(PLANDOR_WINELIB)
 constexpr char PLATFORM_SEPARATOR = '\\';   // the native folder separator
 constexpr int PLATFORM_IS_WINDOWS = 1;
 #else
@@ -142,6 +143,8 @@ int platform_current_folder(char *result, int size);
 
 // What the path names (platform_path_kind); symbolic links are followed.
 int platform_path_kind_of(const char *path);
+// 1 when the path itself is a symbolic link (or a Windows reparse point); 0 otherwise.
+int platform_is_link(const char *path);
 // 1 when the existing file (not a folder) can be opened for reading, or exists but is locked; 0 otherwise.
 int platform_file_can_open(const char *path);
 // Length of the file in bytes; -1 when it cannot be read.
@@ -206,6 +209,10 @@ void platform_release_program(platform_process *process);
 // Windows, xdg-open elsewhere), with the argument text as parameters and working_folder as its folder.
 // Returns a platform_shell_code: above 32 on success.
 int platform_open_document(void *owner, const char *document, const char *arguments, const char *working_folder);
+
+// Replaces the desktop's opener program (POSIX: "xdg-open") by another, started as `program document`;
+// null or "" restores the default. Tests use it to see what would be opened.
+void platform_set_document_opener(const char *program);
 
 // Loads a dynamic library; null on failure.
 void *platform_load_library(const char *path);

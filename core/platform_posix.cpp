@@ -1,0 +1,528 @@
+// Platform module, POSIX implementation: program folder from /proc/self/exe (PLANDOR_HOME overrides), the
+// file system through stat/open/opendir, processes through posix_spawnp with an argument vector, the
+// desktop's opener xdg-open, dlopen, and a registry in which every key is absent unless a test installs one.
+#include "core/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+// Copies text into result (size bytes) when it fits; 1 on success, 0 (result "") otherwise.
+int copy_fitting(const std::string &text, char *result, int size)
+{
+    if (result == nullptr || size <= 0)
+        return 0;
+    if (text.size() >= static_cast<size_t>(size)) {
+        result[0] = '\0';
+        return 0;
+    }
+    std::memcpy(result, text.c_str(), text.size() + 1);
+    return 1;
+}
+
+// The folder text with one trailing '/'.
+std::string with_separator(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder.push_back('/');
+    return folder;
+}
+
+// Programs released without waiting: reaped (without blocking) whenever another program starts, so that
+// finished viewers do not stay as zombies.
+std::vector<pid_t> released_pids;
+
+void reap_released()
+{
+    for (size_t i = 0; i < released_pids.size();) {
+        int status = 0;
+        pid_t r = waitpid(released_pids[i], &status, WNOHANG);
+        if (r == released_pids[i] || (r < 0 && errno == ECHILD))
+            released_pids.erase(released_pids.begin() + static_cast<long>(i));
+        else
+            ++i;
+    }
+}
+
+std::string document_opener = "xdg-open";  // the desktop's opener; platform_set_document_opener
+platform_registry_reader registry_reader = nullptr; // installed reader; null: no registry
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Program and folders
+// ---------------------------------------------------------------------------------------------------------
+
+int platform_program_path(char *result, int size)
+{
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) {
+        copy_fitting("", result, size);
+        return 0;
+    }
+    buffer[n] = '\0';
+    return copy_fitting(buffer, result, size);
+}
+
+int platform_program_folder(char *result, int size)
+{
+    const char *home = std::getenv("PLANDOR_HOME");
+    if (home != nullptr && home[0] != '\0')
+        return copy_fitting(with_separator(home), result, size);
+    char buffer[4096];
+    if (!platform_program_path(buffer, sizeof buffer)) {
+        copy_fitting("", result, size);
+        return 0;
+    }
+    std::string path = buffer;
+    size_t slash = path.rfind('/');
+    return copy_fitting(slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1), result, size);
+}
+
+int platform_system_temp_folder(char *result, int size)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    if (tmp != nullptr && tmp[0] != '\0' && platform_path_kind_of(tmp) == PLATFORM_PATH_FOLDER)
+        return copy_fitting(with_separator(tmp), result, size);
+    return copy_fitting("/tmp/", result, size);
+}
+
+int platform_current_folder(char *result, int size)
+{
+    char buffer[4096];
+    if (getcwd(buffer, sizeof buffer) == nullptr) {
+        copy_fitting("", result, size);
+        return 0;
+    }
+    return copy_fitting(with_separator(buffer), result, size);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Files and folders
+// ---------------------------------------------------------------------------------------------------------
+
+int platform_path_kind_of(const char *path)
+{
+    struct stat st;
+    if (path == nullptr || path[0] == '\0' || stat(path, &st) != 0)
+        return PLATFORM_PATH_NONE;
+    return S_ISDIR(st.st_mode) ? PLATFORM_PATH_FOLDER : PLATFORM_PATH_FILE;
+}
+
+int platform_is_link(const char *path)
+{
+    struct stat st;
+    if (path == nullptr || path[0] == '\0')
+        return 0;
+    std::string text = path;
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return lstat(text.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? 1 : 0;
+}
+
+int platform_file_can_open(const char *path)
+{
+    return platform_path_kind_of(path) == PLATFORM_PATH_FILE;
+}
+
+int64_t platform_file_length(const char *path)
+{
+    struct stat st;
+    if (path == nullptr || path[0] == '\0' || stat(path, &st) != 0 || S_ISDIR(st.st_mode))
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int platform_make_folder(const char *path)
+{
+    if (mkdir(path, 0777) == 0)
+        return 1;
+    if (errno == EEXIST && platform_path_kind_of(path) == PLATFORM_PATH_FOLDER)
+        return 0;
+    return -1;
+}
+
+int platform_remove_file(const char *path)
+{
+    struct stat st;
+    if (lstat(path, &st) != 0 || S_ISDIR(st.st_mode))
+        return 0;
+    return unlink(path) == 0 ? 1 : 0;
+}
+
+int platform_remove_folder(const char *path)
+{
+    return rmdir(path) == 0 ? 1 : 0;
+}
+
+int platform_list_folder(const char *folder, std::vector<std::string> &names, std::vector<int> *is_folder)
+{
+    DIR *dir = opendir(folder);
+    if (dir == nullptr)
+        return 0;
+    std::string base = with_separator(folder);
+    while (struct dirent *entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        names.emplace_back(entry->d_name);
+        if (is_folder != nullptr) {
+            // lstat: a link to a folder is an entry of its own, never a folder to descend into.
+            struct stat st;
+            std::string full = base + entry->d_name;
+            is_folder->push_back(lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0);
+        }
+    }
+    closedir(dir);
+    return 1;
+}
+
+int platform_create_probe_file(const char *folder, char *result, int size)
+{
+    static unsigned counter = 0;
+    std::string base = with_separator(folder != nullptr && folder[0] != '\0' ? folder : ".");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[96];
+        std::snprintf(name, sizeof name, "~plandor-probe-%ld-%u-%ld.tmp", static_cast<long>(getpid()),
+                      ++counter, static_cast<long>(std::time(nullptr)) ^ (attempt * 7919L));
+        std::string path = base + name;
+        // O_EXCL with O_CREAT never follows a link planted under that name, nor reuses an existing file.
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            close(fd);
+            if (copy_fitting(path, result, size))
+                return 1;
+            unlink(path.c_str());
+            return 0;
+        }
+        if (errno != EEXIST)
+            return 0;
+    }
+    return 0;
+}
+
+int platform_find_file_nocase(const char *folder, const char *name, char *result, int size)
+{
+    if (folder == nullptr || name == nullptr || name[0] == '\0')
+        return 0;
+    std::string base = folder[0] != '\0' ? with_separator(folder) : std::string();
+    std::string exact = base + name;
+    if (platform_path_kind_of(exact.c_str()) != PLATFORM_PATH_NONE)
+        return copy_fitting(exact, result, size);
+    DIR *dir = opendir(folder[0] != '\0' ? folder : ".");
+    if (dir == nullptr)
+        return 0;
+    std::string found;
+    while (struct dirent *entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, name) == 0) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    if (found.empty())
+        return 0;
+    return copy_fitting(base + found, result, size);
+}
+
+int platform_copy_file(const char *source, const char *destination)
+{
+    int in = open(source, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno != 0 ? errno : EIO;
+    struct stat st;
+    if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        close(in);
+        return e != 0 ? e : EIO;
+    }
+    // Written beside the destination under a new name and renamed over it at the end, so a failed copy
+    // never leaves a truncated destination in place of the old one.
+    std::string temp = std::string(destination) + ".~copy" + std::to_string(static_cast<long>(getpid()));
+    int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0) {
+        int e = errno;
+        close(in);
+        return e != 0 ? e : EIO;
+    }
+    int error = 0;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(in, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < n && error == 0;) {
+            ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                error = w < 0 ? errno : ENOSPC;
+            else
+                done += w;
+        }
+        if (error != 0)
+            break;
+    }
+    close(in);
+    if (close(out) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && rename(temp.c_str(), destination) != 0)
+        error = errno;
+    if (error != 0)
+        unlink(temp.c_str());
+    return error;
+}
+
+int platform_is_cdrom_root(const char *root)
+{
+    return 0;
+}
+
+std::string platform_error_text(int error_number)
+{
+    const char *text = std::strerror(error_number);
+    return text != nullptr ? text : "Unknown error";
+}
+
+int platform_last_errno()
+{
+    return errno;
+}
+
+std::FILE *platform_fopen(const char *path, const char *mode)
+{
+    if (path == nullptr || mode == nullptr || path[0] == '\0')
+        return nullptr;
+    return std::fopen(path, mode);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Time
+// ---------------------------------------------------------------------------------------------------------
+
+int64_t platform_steady_milliseconds()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int platform_local_time_text(char *result, int size)
+{
+    static const char days[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char months[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::time_t now = std::time(nullptr);
+    struct tm t;
+    if (localtime_r(&now, &t) == nullptr || t.tm_wday < 0 || t.tm_wday > 6 || t.tm_mon < 0 || t.tm_mon > 11)
+    {
+        copy_fitting("", result, size);
+        return 0;
+    }
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", days[t.tm_wday], months[t.tm_mon],
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 1900 + t.tm_year);
+    return copy_fitting(buffer, result, size);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Processes, the desktop's opener, dynamic libraries
+// ---------------------------------------------------------------------------------------------------------
+
+int platform_start_program(const std::vector<std::string> &argv, const char *working_folder,
+                           platform_process *process, int *error_number)
+{
+    int dummy_error = 0;
+    if (error_number == nullptr)
+        error_number = &dummy_error;
+    *error_number = 0;
+    if (process != nullptr) {
+        process->id = 0;
+        process->handle = nullptr;
+    }
+    if (argv.empty() || argv[0].empty()) {
+        *error_number = ENOENT;
+        return 0;
+    }
+    reap_released();
+
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Only the standard handles go to the new program.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
+    if (working_folder != nullptr && working_folder[0] != '\0')
+        posix_spawn_file_actions_addchdir_np(&actions, working_folder);
+
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        *error_number = rc;
+        return 0;
+    }
+    if (process != nullptr)
+        process->id = pid;
+    else
+        released_pids.push_back(pid);
+    return 1;
+}
+
+int platform_wait_program(platform_process *process, int *exit_code)
+{
+    if (exit_code != nullptr)
+        *exit_code = -1;
+    if (process == nullptr || process->id <= 0)
+        return 0;
+    int status = 0;
+    pid_t r;
+    do {
+        r = waitpid(static_cast<pid_t>(process->id), &status, 0);
+    } while (r < 0 && errno == EINTR);
+    process->id = 0;
+    if (r < 0)
+        return 0;
+    if (exit_code != nullptr)
+        *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return 1;
+}
+
+void platform_release_program(platform_process *process)
+{
+    if (process == nullptr || process->id <= 0)
+        return;
+    released_pids.push_back(static_cast<pid_t>(process->id));
+    process->id = 0;
+    reap_released();
+}
+
+void platform_set_document_opener(const char *program)
+{
+    document_opener = program != nullptr && program[0] != '\0' ? program : "xdg-open";
+}
+
+int platform_open_document(void *owner, const char *document, const char *arguments, const char *working_folder)
+{
+    if (document == nullptr || document[0] == '\0')
+        return PLATFORM_SHELL_FILE_NOT_FOUND;
+    int kind = platform_path_kind_of(document);
+    if (kind == PLATFORM_PATH_NONE) {
+        // The shell's two codes: the folder is missing, or only the file.
+        std::string folder = document;
+        size_t slash = folder.rfind('/');
+        folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
+        return platform_path_kind_of(folder.c_str()) == PLATFORM_PATH_FOLDER ? PLATFORM_SHELL_FILE_NOT_FOUND
+                                                                              : PLATFORM_SHELL_PATH_NOT_FOUND;
+    }
+    if (access(document, R_OK) != 0)
+        return PLATFORM_SHELL_ACCESS_DENIED;
+    // xdg-open takes the document alone; further arguments have no place on its command line.
+    std::vector<std::string> argv = {document_opener, document};
+    platform_process process;
+    int error = 0;
+    if (!platform_start_program(argv, working_folder, &process, &error))
+        return error == ENOMEM ? PLATFORM_SHELL_OUT_OF_MEMORY : PLATFORM_SHELL_NO_ASSOCIATION;
+    // xdg-open hands the document over and ends; when it ends soon, its exit code tells whether an
+    // application took it (0), the file is missing (2) or no application is set up (3, 4). An opener that
+    // keeps running is taken as a success, as the shell does once the program has started.
+    for (int i = 0; i < 200; ++i) {
+        int status = 0;
+        pid_t r = waitpid(static_cast<pid_t>(process.id), &status, WNOHANG);
+        if (r == static_cast<pid_t>(process.id)) {
+            if (!WIFEXITED(status))
+                return PLATFORM_SHELL_NO_ASSOCIATION;
+            switch (WEXITSTATUS(status)) {
+            case 0:
+                return PLATFORM_SHELL_OK;
+            case 2:
+                return PLATFORM_SHELL_FILE_NOT_FOUND;
+            default:
+                return PLATFORM_SHELL_NO_ASSOCIATION;
+            }
+        }
+        if (r < 0 && errno != EINTR)
+            return PLATFORM_SHELL_OK;
+        struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    platform_release_program(&process);
+    return PLATFORM_SHELL_OK;
+}
+
+void *platform_load_library(const char *path)
+{
+    if (path == nullptr || path[0] == '\0')
+        return nullptr;
+    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+
+void *platform_find_symbol(void *library, const char *name)
+{
+    if (library == nullptr || name == nullptr)
+        return nullptr;
+    return dlsym(library, name);
+}
+
+void platform_free_library(void *library)
+{
+    if (library != nullptr)
+        dlclose(library);
+}
+
+int platform_dialog_folder(void *dialog, char *result, int size)
+{
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Registry
+// ---------------------------------------------------------------------------------------------------------
+
+void platform_set_registry_reader(platform_registry_reader reader)
+{
+    registry_reader = reader;
+}
+
+int platform_registry_read_default(int root, const char *subkey, int *value_type, char *result, int size)
+{
+    if (result != nullptr && size > 0)
+        result[0] = '\0';
+    if (value_type != nullptr)
+        *value_type = 0;
+    if (registry_reader == nullptr)
+        return -1;
+    int rc = registry_reader(root, subkey, value_type, result, size);
+    if (result != nullptr && size > 0)
+        result[size - 1] = '\0';
+    return rc;
+}
