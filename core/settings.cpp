@@ -318,6 +318,8 @@ int settings_load() {
 // ---------------------------------------------------------------------------------------------------------
 
 int settings_save() {
+    if (!ini_file_path[0])
+        return 1; // settings_load never chose a file: nothing to write to
     // Step 1: the main window's position, always.
     profile_set_file(ini_file_path);
     write_window_position(0);

@@ -289,6 +289,11 @@ TEST_F(SettingsTest, ReadRulesAndClamps) {
         {"ChainTol 0.5", "[plndr]\nChainTol=0.5\n", [] { EXPECT_DOUBLE_EQ(geometry_settings.ChainTol, 0.5); }},
         {"ChainTol nan", "[plndr]\nChainTol=nan\n", [] { EXPECT_DOUBLE_EQ(geometry_settings.ChainTol, 0.0001); }},
         {"CloseTol -1", "[plndr]\nCloseTol=-1\n", [] { EXPECT_DOUBLE_EQ(geometry_settings.CloseTol, 0.0001); }},
+        {"offset not a number", "[plndr]\nxCoordOffset=inf\nyCoordOffset=-2.5\n",
+         [] {
+             EXPECT_DOUBLE_EQ(geometry_settings.xCoordOffset, 0.0);
+             EXPECT_DOUBLE_EQ(geometry_settings.yCoordOffset, -2.5);
+         }},
         {"CloseTol 2e-3", "[plndr]\nCloseTol=2e-3\n", [] { EXPECT_DOUBLE_EQ(geometry_settings.CloseTol, 0.002); }},
         {"Projection -1 reciprocals", "[Projection]\nProjection=-1\nXFactorSimple=2\nYFactorSimple=4\n",
          [] {
@@ -589,6 +594,19 @@ TEST_F(SettingsTest, SaveRulesOfSingleKeys) {
     EXPECT_NE(text.find("Projection=0"), std::string::npos) << text;
     EXPECT_EQ(text.find("\nPens="), std::string::npos) << text;
     EXPECT_EQ(text.find("InDir="), std::string::npos) << text;
+
+    // A dialog's single key goes to the file at once; unknown keys are refused.
+    geometry_settings.Degrees = 0;
+    EXPECT_EQ(settings_write_key("plndr", "Degrees"), 1);
+    projection_settings.UTMZone = 59;
+    EXPECT_EQ(settings_write_key("projection", "utmzone"), 1);
+    EXPECT_EQ(settings_write_key("plndr", "NoSuchKey"), 0);
+    start_fresh();
+    profile_set_file(ini().c_str());
+    profile_set_section("plndr");
+    EXPECT_EQ(profile_get_int("Degrees", 1), 0);
+    profile_set_section("Projection");
+    EXPECT_EQ(profile_get_int("UTMZone", -1), 59);
 }
 
 // Batch mode reads pdrbatch.ini, and class sections written in batch mode hold only the switches.
@@ -607,6 +625,8 @@ TEST_F(SettingsTest, BatchModeUsesItsOwnFile) {
     const std::string text = read_text(dir / "pdrbatch.ini");
     EXPECT_NE(text.find("EntsInBlocksOnly=0"), std::string::npos) << text;
     EXPECT_EQ(text.find("ElimPoints"), std::string::npos) << text;
+    // The replaced definitions folder is written even in batch mode.
+    EXPECT_NE(text.find("DefsDir="), std::string::npos) << text;
     EXPECT_EQ(read_text(dir / "plandor.ini"), "[plndr]\nSegments=40\n");
 }
 
