@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ogr.h"
-#include "scratch.h"
-#include "shp_readback.h"
+#include "support/ogr.h"
+#include "support/scratch.h"
+#include "support/shp_readback.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Test support: starting GDAL's command-line readers (see ogr.h).
-#include "ogr.h"
+#include "support/ogr.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Test support: scratch folders and small files (see scratch.h).
-#include "scratch.h"
+#include "support/scratch.h"
 
 #include <cctype>
 #include <cerrno>

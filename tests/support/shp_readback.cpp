@@ -1,5 +1,5 @@
 // Test support: Shapefile and DBF read-back through shapelib (see shp_readback.h).
-#include "shp_readback.h"
+#include "support/shp_readback.h"
 
 #include <shapefil.h>
 
