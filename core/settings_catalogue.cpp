@@ -83,11 +83,15 @@ constexpr setting_def settings_catalogue[] = {
     int_row("plndr", "UserDefinedAttributes", &A.UserDefinedAttributes, 0, READ_PLNDR_FIRST),
     int_row("plndr", "SupportProjections", &J.SupportProjections, 1, READ_PLNDR_FIRST),
     int_row("plndr", "PointAttribsCriteria", &A.PointAttribsCriteria, 0, READ_PLNDR_FIRST, WRITE_AT_EXIT, 4),
-    // [Projection], only while SupportProjections is 1.
-    int_row("Projection", "Projection", &J.Projection, 0, READ_PROJECTION, WRITE_AT_EXIT, 31),
+    // [Projection], only while SupportProjections is 1. The choice, the unit row (21 rows, 1 metres) and the
+    // zone (0..59 north, 60..119 south, -1 none) select table entries, so unknown values mean none, metres
+    // and no zone.
+    int_row("Projection", "Projection", &J.Projection, 0, READ_PROJECTION, WRITE_AT_EXIT, 31, RULE_OUTSIDE_GIVES,
+            -3, 3, 0),
     int_row("Projection", "ProjDefault", &J.ProjDefault, 0, READ_PROJECTION, WRITE_AT_EXIT, 30),
-    int_row("Projection", "Unit", &J.Unit, 1, READ_PROJECTION, WRITE_AT_EXIT, 32),
-    int_row("Projection", "UTMZone", &J.UTMZone, -1, READ_PROJECTION, WRITE_AT_EXIT, 33),
+    int_row("Projection", "Unit", &J.Unit, 1, READ_PROJECTION, WRITE_AT_EXIT, 32, RULE_OUTSIDE_GIVES, 0, 20, 1),
+    int_row("Projection", "UTMZone", &J.UTMZone, -1, READ_PROJECTION, WRITE_AT_EXIT, 33, RULE_OUTSIDE_GIVES, -1,
+            119, -1),
     double_row("Projection", "XFactorSimple", &J.XFactorSimple, 1.0, READ_PROJECTION),
     double_row("Projection", "YFactorSimple", &J.YFactorSimple, 1.0, READ_PROJECTION),
     double_row("Projection", "lon_0", &J.lon_0, 172.0, READ_PROJECTION),

@@ -307,6 +307,18 @@ TEST_F(SettingsTest, ReadRulesAndClamps) {
          }},
         {"Projection 1 keeps factors", "[Projection]\nProjection=1\nXFactorSimple=2\n",
          [] { EXPECT_DOUBLE_EQ(projection_settings.XFactorSimple, 2.0); }},
+        {"projection values outside their tables", "[Projection]\nProjection=9\nUnit=21\nUTMZone=120\n",
+         [] {
+             EXPECT_EQ(projection_settings.Projection, 0);
+             EXPECT_EQ(projection_settings.Unit, 1);
+             EXPECT_EQ(projection_settings.UTMZone, -1);
+         }},
+        {"projection values inside their tables", "[Projection]\nProjection=-3\nUnit=20\nUTMZone=119\n",
+         [] {
+             EXPECT_EQ(projection_settings.Projection, -3);
+             EXPECT_EQ(projection_settings.Unit, 20);
+             EXPECT_EQ(projection_settings.UTMZone, 119);
+         }},
         {"projections not supported", "[plndr]\nSupportProjections=0\n[Projection]\nProjection=3\nUnit=7\n",
          [] {
              EXPECT_EQ(projection_settings.Projection, 0);
@@ -538,7 +550,7 @@ TEST_F(SettingsTest, SavedSettingsReadBack) {
     std::strcpy(path_settings.OutDir, "/out/");
     std::strcpy(settings_selected_drawing, (dir / "drawings" / "site.dwg").c_str());
     projection_settings.ProjDefault = 1;
-    projection_settings.Projection = 4;
+    projection_settings.Projection = -2;
     class_entity_switches.Arc[CLASS_XYZ] = 0;
     class_entity_switches.Insert[CLASS_TEXT] = 0;
     polygon_settings.IslandsCheck = 1;
@@ -572,7 +584,7 @@ TEST_F(SettingsTest, SavedSettingsReadBack) {
     EXPECT_STREQ(filter_settings.Pens, "1,2,7-20");
     EXPECT_STREQ(path_settings.OutDir, "/out/");
     EXPECT_EQ(fs::path(path_settings.InDir), dir / "drawings" / "");
-    EXPECT_EQ(projection_settings.Projection, 4);
+    EXPECT_EQ(projection_settings.Projection, -2);
     EXPECT_EQ(class_entity_switches.Arc[CLASS_XYZ], 0);
     EXPECT_EQ(class_entity_switches.Insert[CLASS_TEXT], 0);
     EXPECT_EQ(polygon_settings.IslandsCheck, 1);
