@@ -294,17 +294,23 @@ static int near_vector(const point3d &a, const point3d &b)
            std::fabs(a.z - b.z) <= ANGLE_CHECK_TOL;
 }
 
-// signed_angle: the angle about axis from ref to v in [0, 2pi): the unsigned angle when v turned back by it
-// lands on ref, else its complement.
+// signed_angle: the angle about axis from ref to v (both in the plane across the axis), in [0, 2pi).
+// Its size is the angle between the two unit vectors; its sense comes from the side of ref on which v
+// lies (the sign of (ref x v) . axis), not from a turn back within 0.005: that test cannot tell the sense
+// of an angle below about 0.0025 radians and would mirror such small turns.
 static double signed_angle(const point3d &axis, const point3d &ref, const point3d &v)
 {
     point3d r = guarded_unit(ref);
     point3d w = guarded_unit(v);
-    double alpha = unit_angle(r, w);
-    point3d back = turn(axis, -alpha, w);
-    if (near_vector(back, r))
-        return alpha;
-    return GEO_TWO_PI - alpha;
+    point3d c = cross(r, w);
+    double sine = c.x * axis.x + c.y * axis.y + c.z * axis.z;
+    double cosine = r.x * w.x + r.y * w.y + r.z * w.z;
+    double alpha = std::atan2(sine, cosine);
+    if (alpha < 0.0)
+        alpha += GEO_TWO_PI;
+    if (alpha >= GEO_TWO_PI)
+        alpha = 0.0;
+    return alpha;
 }
 
 // ocs_transform_angles: the angles about X, Y and Z (degrees) of an insert with extrusion *n and rotation.
@@ -324,10 +330,17 @@ void ocs_transform_angles(const point3d *n, double rotation_deg, double *angle_x
     if (!near_vector(turn(axis_z, zeta, turn(axis_x, alpha, axis_z)), nn))
         zeta = GEO_TWO_PI - zeta;
 
-    // Step 2: the insert's x direction v and y direction w in world coordinates.
+    // Step 2: the insert's x direction v and y direction w in world coordinates, taken straight from the
+    // object coordinate system. (Turning the rotated x axis by alpha about X and zeta about Z gives the same
+    // vectors only while the OCS x axis lies in the world plan, that is while |N.x| or |N.y| reaches 1/64;
+    // for an extrusion tilted less than that from the Z axis it would turn the block by up to a degree.)
     double r = rotation_deg * GEO_RADIANS;
-    point3d v = turn(axis_z, zeta, turn(axis_x, alpha, {std::cos(r), std::sin(r), 0.0}));
-    point3d w = turn(nn, GEO_HALF_PI, v);
+    point3d v = {std::cos(r), std::sin(r), 0.0};
+    point3d w = {-std::sin(r), std::cos(r), 0.0};
+    ocs_point_to_wcs(&nn, &v);
+    ocs_point_to_wcs(&nn, &w);
+    v = {clean_component(v.x), clean_component(v.y), clean_component(v.z)};
+    w = {clean_component(w.x), clean_component(w.y), clean_component(w.z)};
 
     // Step 3: the angle about Z.
     double gamma;
