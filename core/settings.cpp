@@ -492,12 +492,14 @@ void write_window_position(int slot) {
 }
 
 void read_last_translation() {
+    profile_set_file(ini_file_path);
     read_phase(READ_LAST_TRANS);
     derive_output_values();
 }
 
 // The region is written as 0 while the whole drawing is translated.
 void write_last_translation() {
+    profile_set_file(ini_file_path);
     profile_set_section("LastTrans");
     for (int i = 0; i < settings_catalogue_count; i++) {
         const setting_def *row = &settings_catalogue[i];

@@ -309,10 +309,10 @@ void load_output_naming();
 void read_window_positions();
 // Writes slot 0 or 1 as "x,y" into [Windows] of the current profile file.
 void write_window_position(int slot);
-// Reads the [LastTrans] keys (LastFile, 3D, LastShapeType into ShapeType, region choices); derives the
-// output values of the shape type.
+// Reads the [LastTrans] keys of the program settings file (LastFile, 3D, LastShapeType into ShapeType,
+// region choices); derives the output values of the shape type. Leaves that file and [plndr] selected.
 void read_last_translation();
-// Writes the [LastTrans] keys and `3D` of [plndr] into the current profile file.
+// Writes the [LastTrans] keys and `3D` of [plndr] into the program settings file (not flushed).
 void write_last_translation();
 // Copies OneShapefilePerLayer, ElevationTreatment and UserDefinedAttributes into their working values.
 void settings_refresh_working_values();

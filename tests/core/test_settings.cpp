@@ -659,7 +659,6 @@ TEST_F(SettingsTest, DefinitionsFolder) {
 // The last translation's choices go to [LastTrans] (the region as 0 for the whole drawing) and come back.
 TEST_F(SettingsTest, LastTranslationRoundTrip) {
     load("");
-    profile_set_file(ini_file_path);
     struct {
         int whole_area;
         double minx, expected_minx;
@@ -672,8 +671,14 @@ TEST_F(SettingsTest, LastTranslationRoundTrip) {
         area_settings.minx = c.minx;
         area_settings.ClippingMethodLines = 2;
         write_last_translation();
-        settings_reset();
-        profile_set_file(ini().c_str());
+        path_settings.LastFile[0] = '\0';
+        output_settings.ShapeType = 1;
+        output_settings.flg3D = 0;
+        area_settings.WholeArea = 5;
+        area_settings.minx = -1.0;
+        area_settings.ClippingMethodLines = 1;
+        derive_output_values();
+        profile_set_file(dir.c_str()); // another file was current meanwhile
         read_last_translation();
         EXPECT_STREQ(path_settings.LastFile, "/data/site.dxf");
         EXPECT_EQ(output_settings.ShapeType, 13);
