@@ -415,16 +415,23 @@ static std::string ini_read_file(const std::string &path) {
 }
 
 // Writes text to path through a temporary file beside it and a rename, so that a failure at any point
-// leaves the old file whole. 1 on success, else 0 (and the temporary file removed).
+// leaves the old file whole. The temporary file is created exclusively after removing a leftover one (a
+// link planted under its name is removed, never followed). The file keeps its permissions. 1 on success,
+// else 0 (and the temporary file removed).
 static int ini_write_file(const std::string &path, const std::string &text) {
     std::string temp = path + ".~tmp";
-    FILE *file = std::fopen(temp.c_str(), "wb");
+    std::error_code ec;
+    fs::remove(fs::path(temp), ec);
+    FILE *file = std::fopen(temp.c_str(), "wbx");
     if (!file)
         return 0;
     bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     ok = (std::fflush(file) == 0) && ok;
     ok = (std::fclose(file) == 0) && ok;
-    std::error_code ec;
+    fs::file_status old_status = fs::status(fs::path(path), ec);
+    if (ok && !ec && fs::is_regular_file(old_status))
+        fs::permissions(fs::path(temp), old_status.permissions(), ec);
+    ec.clear();
     if (ok)
         fs::rename(fs::path(temp), fs::path(path), ec);
     if (!ok || ec) {

@@ -31,8 +31,9 @@ static std::string profile_index_key(int index) {
     return std::string(text, result.ptr);
 }
 
+// A path too long for the buffer selects no file rather than a cut one, which would name another file.
 void profile_set_file(const char *path) {
-    if (!path)
+    if (!path || std::strlen(path) >= static_cast<size_t>(PROFILE_PATH_SIZE))
         path = "";
     profile_copy_bounded(profile_file_path, PROFILE_PATH_SIZE, path, std::strlen(path));
     // Taking up another file writes the previous one's pending changes.

@@ -12,6 +12,7 @@ extern char profile_file_path[PROFILE_PATH_SIZE];       // path of the current I
 extern char profile_section_name[PROFILE_SECTION_SIZE]; // name of the current section ("plndr" by convention)
 
 // Selects the current file. Changes of file are a flush point: pending writes of the previous file reach disk.
+// A path of 260 characters or more selects no file (reads give their defaults, writes fail).
 void profile_set_file(const char *path);
 // Selects the current section of the current file.
 void profile_set_section(const char *section_name);

@@ -363,11 +363,28 @@ TEST_F(IniFileTest, FailedFlushLeavesOldFileWhole) {
     write_text(path, "[s]\nA=1\n");
     ASSERT_EQ(ini_write(path.c_str(), "s", "A", "2"), 1);
     fs::create_directory(path + ".~tmp"); // the temporary file cannot be created
+    write_text(path + ".~tmp/keep", "x");
     EXPECT_EQ(ini_flush(path.c_str()), 0);
     EXPECT_EQ(read_text(path), "[s]\nA=1\n");
-    fs::remove(path + ".~tmp");
+    fs::remove_all(path + ".~tmp");
     EXPECT_EQ(ini_flush(path.c_str()), 1);
     EXPECT_EQ(read_text(path), "[s]\r\nA=2\r\n");
+}
+
+// A link planted under the temporary file's name is replaced, not followed; the file keeps its permissions.
+TEST_F(IniFileTest, FlushNeverWritesThroughALinkAndKeepsPermissions) {
+    std::string path = file("a.ini"), victim = file("victim.txt");
+    write_text(victim, "precious");
+    write_text(path, "[s]\nA=1\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(victim, path + ".~tmp");
+    ASSERT_EQ(ini_write(path.c_str(), "s", "A", "2"), 1);
+    ASSERT_EQ(ini_flush(path.c_str()), 1);
+    EXPECT_EQ(read_text(victim), "precious");
+    EXPECT_EQ(read_text(path), "[s]\r\nA=2\r\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".~tmp")));
+    EXPECT_EQ(fs::status(path).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(IniFileTest, AllNullWriteFlushes) {

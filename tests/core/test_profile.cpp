@@ -348,10 +348,23 @@ TEST_F(ProfileTest, WriteToMissingFolderFails) {
     EXPECT_EQ(profile_get_int("A", 9), 9);
 }
 
-TEST_F(ProfileTest, NamesAreCutToTheirBuffers) {
-    std::string long_path(400, 'p');
-    profile_set_file(long_path.c_str());
-    EXPECT_EQ(std::strlen(profile_file_path), static_cast<size_t>(PROFILE_PATH_SIZE - 1));
+// A path that does not fit is not cut into the name of another file: no file is selected.
+TEST_F(ProfileTest, TooLongPathSelectsNoFile) {
+    std::string fits = (dir / std::string(PROFILE_PATH_SIZE - 1 - (dir.string().size() + 1), 'a')).string();
+    ASSERT_EQ(fits.size(), static_cast<size_t>(PROFILE_PATH_SIZE - 1));
+    profile_set_file(fits.c_str());
+    EXPECT_STREQ(profile_file_path, fits.c_str());
+    std::string too_long = fits + "b";
+    profile_set_file(too_long.c_str());
+    EXPECT_STREQ(profile_file_path, "");
+    profile_set_section("plndr");
+    EXPECT_EQ(profile_put_string("A", "1"), 0);
+    EXPECT_EQ(profile_get_int("A", 5), 5);
+    EXPECT_EQ(profile_flush_all(), 1);
+    EXPECT_FALSE(fs::exists(fits));
+}
+
+TEST_F(ProfileTest, SectionNameCutToItsBuffer) {
     std::string long_section(400, 's');
     profile_set_section(long_section.c_str());
     EXPECT_EQ(std::strlen(profile_section_name), static_cast<size_t>(PROFILE_SECTION_SIZE - 1));
