@@ -229,7 +229,7 @@ std::FILE *fopen_or_report(const char *path, const char *mode, int message_id, s
     if (path == nullptr || path[0] == '\0')
         error_number = ENOENT;
     std::string text = fill_message(string_text(message_id).c_str(), path != nullptr ? path : "");
-    text += platform_error_text(error_number);
+    text += platform_errno_text(error_number);
     text += "\n";
     error_display(text.c_str(), show);
     return nullptr;

@@ -168,8 +168,11 @@ int platform_find_file_nocase(const char *folder, const char *name, char *result
 int platform_copy_file(const char *source, const char *destination);
 // 1 when the root ("D:\") is a CD-ROM drive; always 0 where drives do not exist.
 int platform_is_cdrom_root(const char *root);
-// The system's text for an error number (errno on POSIX, GetLastError numbers on Windows).
+// The system's text for an error number that this module reported (platform_start_program,
+// platform_copy_file): errno values on POSIX, GetLastError numbers on Windows.
 std::string platform_error_text(int error_number);
+// The C library's text for an errno value (the reason a platform_fopen failed).
+std::string platform_errno_text(int errno_value);
 // The last error number of the C library (errno).
 int platform_last_errno();
 // Opens a file with fopen semantics; on POSIX "b" is ignored; returns null on failure (errno kept).

@@ -308,6 +308,11 @@ std::string platform_error_text(int error_number)
     return text != nullptr ? text : "Unknown error";
 }
 
+std::string platform_errno_text(int errno_value)
+{
+    return platform_error_text(errno_value);
+}
+
 int platform_last_errno()
 {
     return errno;

@@ -2,6 +2,7 @@
 // folder, the temporary font folder wipe, the reporting opens, and the platform's file primitives.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,7 +251,7 @@ TEST_F(Files, ReportingOpensShowTheMessageWithTheSystemReason)
         EXPECT_EQ(slot, nullptr);
         EXPECT_EQ(boxes.beeps, 1) << c.name;
         ASSERT_EQ(boxes.errors.size(), c.boxes) << c.name;
-        std::string expected = "Error: Unable to write to directory " + missing + platform_error_text(ENOENT) + "\n";
+        std::string expected = "Error: Unable to write to directory " + missing + platform_errno_text(ENOENT) + "\n";
         EXPECT_EQ(c.boxes ? boxes.errors[0] : out, expected) << c.name;
     }
 
