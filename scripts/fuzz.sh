@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target (tests/fuzz/fuzz_<name>.cpp) with clang in build-fuzz and runs each for the
 # given number of seconds on its seed corpus tests/fuzz/corpus_<name>/, failing on the first crash, leak,
-# sanitizer report or hang. New inputs go to build-fuzz/corpus/<name>/, crash inputs to build-fuzz/crashes/.
+# sanitizer report or hang. A dictionary tests/fuzz/fuzz_<name>.dict is used when present. New inputs go to
+# <build>/corpus/<name>/, crash inputs to <build>/crashes/: copy a crash input into the seed corpus once
+# it is fixed, and the test suites replay it in every build (tests/fuzz/replay_main.cpp).
 #   scripts/fuzz.sh SECONDS [build folder]
 set -eu
 cd "$(dirname "$0")/.."
@@ -25,9 +27,11 @@ for program in "${targets[@]}"; do
   seeds="tests/fuzz/corpus_$name"
   work="$build/corpus/$name"
   mkdir -p "$seeds" "$work"
+  dict=()
+  [ -f "tests/fuzz/fuzz_$name.dict" ] && dict=(-dict="tests/fuzz/fuzz_$name.dict")
   echo "fuzz: $name for ${seconds}s"
   if ! "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-       -artifact_prefix="$build/crashes/$name-" "$work" "$seeds" >"$build/fuzz_$name.log" 2>&1; then
+       -artifact_prefix="$build/crashes/$name-" "${dict[@]}" "$work" "$seeds" >"$build/fuzz_$name.log" 2>&1; then
     tail -n 60 "$build/fuzz_$name.log"
     echo "fuzz: $name FAILED; the input is in $build/crashes/" >&2
     exit 1
