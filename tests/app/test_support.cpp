@@ -51,11 +51,17 @@ TEST(ScratchFolder, IsKeptWhenAsked)
     EXPECT_EQ(run_capture({"rm", "-r", folder}, output), 0) << output;
 }
 
-TEST(ScratchFolder, FindsNoMissingTestDataFolder)
+TEST(ScratchFolder, LocatesTheTestDrawingsNextToTheSourceTree)
 {
     std::string folder = "x";
     EXPECT_FALSE(testdata_folder("no-such-drawings-folder", folder));
     EXPECT_TRUE(folder.empty());
+    if (!testdata_folder("acadsharp", folder))
+        GTEST_SKIP() << "no test drawings next to the source tree";
+    EXPECT_EQ(folder.find("/../"), std::string::npos) << folder;  // a clean path for messages
+    std::string output;
+    ASSERT_EQ(run_capture({"ls", folder}, output), 0) << output;
+    ASSERT_FALSE(output.empty()) << folder;
 }
 
 // One shape as a test writes it: its parts (start indices and types) and vertices.
