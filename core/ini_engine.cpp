@@ -29,7 +29,7 @@ static bool ini_is_blank(char c) {
 // files are written in.
 struct ini_fold_table {
     unsigned char lower[256];
-    ini_fold_table() {
+    constexpr ini_fold_table() : lower{} {
         for (int i = 0; i < 256; i++)
             lower[i] = static_cast<unsigned char>(i);
         for (int c = 'A'; c <= 'Z'; c++)
@@ -43,7 +43,7 @@ struct ini_fold_table {
         lower[0x9F] = 0xFF; // Y diaeresis
     }
 };
-static const ini_fold_table ini_fold;
+static constexpr ini_fold_table ini_fold; // built at compile time: usable from any static initialiser
 
 // Folded copy of the first length characters of name. Cannot fail.
 std::string ini_fold_name(const char *name, size_t length) {
