@@ -1,0 +1,1026 @@
+// dwgkit index: opens a drawing, recognises its format by content, and reads the file once from start to end:
+// header variables, classes and tables in full; blocks and entities only as far as the index needs them (file
+// offset, kind, handle, space, layer and linetype names in use). Then it repairs what the file lacks
+// (handles, standard records, SEQEND and ENDBLK entities) so that every list has the structure the engine
+// relies on.
+#include "dwgkit/dwgkit_internal.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+
+namespace {
+
+constexpr std::size_t INDEX_WINDOW = 1 << 20;     // bytes of the window of the index pass
+constexpr std::size_t MAX_ENTITIES = 0x7FFFFFF0;  // entities one drawing may hold
+constexpr double DEG = 0.017453292519943295;      // radians per degree
+
+// ---------------------------------------------------------------------------------------------------------
+// Header variables: one row per variable the record keeps
+// ---------------------------------------------------------------------------------------------------------
+
+enum var_kind { V_TEXT, V_SHORT, V_REAL, V_POINT, V_HANDLE };
+
+struct header_var_def {
+    const char* name;        // "$ACADVER"
+    var_kind kind;           // how the value is stored
+    std::size_t offset;      // field in dwgkit_header_vars
+    std::size_t size;        // bytes of a text field
+};
+
+#define HV(name, kind, field) {name, kind, offsetof(dwgkit_header_vars, field), sizeof(dwgkit_header_vars::field)}
+const header_var_def header_vars[] = {
+    HV("$ACADVER", V_TEXT, acadver),
+    HV("$DWGCODEPAGE", V_TEXT, dwgcodepage),
+    HV("$ACADMAINTVER", V_SHORT, maintver),
+    HV("$ANGDIR", V_SHORT, angdir),
+    HV("$AUNITS", V_SHORT, aunits),
+    HV("$AUPREC", V_SHORT, auprec),
+    HV("$LUNITS", V_SHORT, lunits),
+    HV("$LUPREC", V_SHORT, luprec),
+    HV("$INSUNITS", V_SHORT, insunits),
+    HV("$MEASUREMENT", V_SHORT, measurement),
+    HV("$PDMODE", V_SHORT, pdmode),
+    HV("$TILEMODE", V_SHORT, tilemode),
+    HV("$ATTMODE", V_SHORT, attmode),
+    HV("$CECOLOR", V_SHORT, cecolor),
+    HV("$ANGBASE", V_REAL, angbase),
+    HV("$PDSIZE", V_REAL, pdsize),
+    HV("$TEXTSIZE", V_REAL, textsize),
+    HV("$LTSCALE", V_REAL, ltscale),
+    HV("$ELEVATION", V_REAL, elevation),
+    HV("$THICKNESS", V_REAL, thickness),
+    HV("$DIMSCALE", V_REAL, dimscale),
+    HV("$INSBASE", V_POINT, insbase),
+    HV("$EXTMIN", V_POINT, extmin),
+    HV("$EXTMAX", V_POINT, extmax),
+    HV("$LIMMIN", V_POINT, limmin),
+    HV("$LIMMAX", V_POINT, limmax),
+    HV("$UCSORG", V_POINT, ucsorg),
+    HV("$UCSXDIR", V_POINT, ucsxdir),
+    HV("$UCSYDIR", V_POINT, ucsydir),
+    HV("$HANDSEED", V_HANDLE, handseed),
+    HV("$CLAYER", V_TEXT, clayer),
+    HV("$CELTYPE", V_TEXT, celtype),
+    HV("$TEXTSTYLE", V_TEXT, textstyle),
+    HV("$MENU", V_TEXT, menu),
+};
+#undef HV
+
+void default_header(dwgkit_header_vars* h)
+{
+    std::memset(h, 0, sizeof *h);
+    std::strcpy(h->acadver, "AC1009");
+    std::strcpy(h->dwgcodepage, "ANSI_1252");
+    h->lunits = 2;
+    h->luprec = 4;
+    h->tilemode = 1;
+    h->attmode = 1;
+    h->cecolor = 256;
+    h->textsize = 0.2;
+    h->ltscale = 1.0;
+    h->dimscale = 1.0;
+    h->ucsxdir = {1, 0, 0};
+    h->ucsydir = {0, 1, 0};
+    std::strcpy(h->clayer, "0");
+    std::strcpy(h->celtype, "BYLAYER");
+    std::strcpy(h->textstyle, "STANDARD");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The index pass state
+// ---------------------------------------------------------------------------------------------------------
+
+struct index_pass {
+    dwgkit_drawing* d;
+    kit_reader reader;
+    // Entity structure: the open POLYLINE or INSERT whose sub-entities may follow.
+    long parent;             // index of the entity, -1 none
+    int parent_type;         // DWGKIT_POLYLINE or DWGKIT_INSERT
+    bool parent_attribs;     // the INSERT's 66 was set or an ATTRIB followed
+    int parent_flags;        // its KIT_ENT_PAPER bit
+    long block;              // block record of the block being indexed, -1 outside
+    char last_layer[DWGKIT_NAME_SIZE]; // the layer name looked up last
+    char last_ltype[DWGKIT_NAME_SIZE]; // the linetype name looked up last
+    char last_kind[32];      // the kind name looked up last
+    short last_type;         // its type
+};
+
+bool read(index_pass* p)
+{
+    for (;;) {
+        if (!kit_read_pair(&p->reader)) return false;
+        if (p->reader.pair.code != 999) return true; // comments are passed over
+    }
+}
+
+bool pair_is(index_pass* p, int code, const char* text) { return kit_pair_is(&p->reader.pair, code, text); }
+
+void note_handle(dwgkit_drawing* d, std::uint64_t h)
+{
+    if (h > d->max_handle) d->max_handle = h;
+}
+
+std::uint64_t pair_handle(index_pass* p)
+{
+    std::uint64_t h = 0;
+    const kit_pair* pair = &p->reader.pair;
+    if (!kit_parse_hex(pair->text, pair->length, &h)) return 0;
+    note_handle(p->d, h);
+    return h;
+}
+
+void pair_text(index_pass* p, char* field, int size)
+{
+    const kit_pair* pair = &p->reader.pair;
+    kit_copy_text(field, size, pair->text, pair->length, p->d->text_mode);
+}
+
+// A group error of a section: the file ended before ENDSEC.
+int section_truncated(index_pass* p, const char* section)
+{
+    if (p->reader.error) return 0;
+    return kit_fail(DWGKIT_ERR_TRUNCATED, "file ends inside the %s section", section);
+}
+
+// Skips groups up to the next 0 group, which is pushed back.
+bool skip_to_next_0(index_pass* p)
+{
+    while (read(p)) {
+        if (p->reader.pair.code == 0) {
+            kit_push_back(&p->reader);
+            return true;
+        }
+        if (p->reader.pair.code == 5 || p->reader.pair.code == 105) pair_handle(p);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// HEADER, CLASSES
+// ---------------------------------------------------------------------------------------------------------
+
+int read_header_section(index_pass* p)
+{
+    dwgkit_drawing* d = p->d;
+    const header_var_def* current = nullptr;
+    while (read(p)) {
+        const kit_pair* pair = &p->reader.pair;
+        if (pair->code == 0) {
+            if (pair_is(p, 0, "ENDSEC")) return 1;
+            return kit_fail(DWGKIT_ERR_BAD_STRUCTURE, "unexpected 0 group in HEADER at offset %llu",
+                            static_cast<unsigned long long>(pair->offset));
+        }
+        if (pair->code == 9) {
+            current = nullptr;
+            char name[64];
+            kit_copy_text(name, sizeof name, pair->text, pair->length, KIT_TEXT_RAW);
+            for (const header_var_def& def : header_vars)
+                if (kit_equal_nocase(def.name, name)) current = &def;
+            continue;
+        }
+        if (!current) continue;
+        unsigned char* field = reinterpret_cast<unsigned char*>(&d->header) + current->offset;
+        switch (current->kind) {
+        case V_TEXT:
+            kit_copy_text(reinterpret_cast<char*>(field), int(current->size), pair->text, pair->length,
+                          KIT_TEXT_RAW);
+            break;
+        case V_SHORT: {
+            short v = short(kit_pair_int(pair));
+            std::memcpy(field, &v, sizeof v);
+            break;
+        }
+        case V_REAL: {
+            double v = kit_pair_real(pair);
+            std::memcpy(field, &v, sizeof v);
+            break;
+        }
+        case V_POINT: {
+            int axis = pair->code / 10 - 1; // 10, 20, 30
+            if (pair->code % 10 == 0 && axis >= 0 && axis < 3) {
+                double v = kit_pair_real(pair);
+                std::memcpy(field + std::size_t(axis) * sizeof(double), &v, sizeof v);
+            }
+            break;
+        }
+        case V_HANDLE: {
+            std::uint64_t h = 0;
+            if (kit_parse_hex(pair->text, pair->length, &h)) {
+                dwgkit_handle_from_u64(h, reinterpret_cast<dwgkit_handle*>(field));
+                note_handle(d, h);
+            }
+            break;
+        }
+        }
+    }
+    return section_truncated(p, "HEADER");
+}
+
+int read_classes_section(index_pass* p)
+{
+    while (read(p)) {
+        const kit_pair* pair = &p->reader.pair;
+        if (pair_is(p, 0, "ENDSEC")) return 1;
+        if (pair->code == 1) {
+            // The record name of a class: give it its number now, in the order of the section.
+            if (!kit_type_of_name(p->d, pair->text, pair->length) && kit_state.last_error) return 0;
+        }
+    }
+    return section_truncated(p, "CLASSES");
+}
+
+// Any other section: only its handles matter.
+int skip_section(index_pass* p, const char* name)
+{
+    while (read(p)) {
+        if (pair_is(p, 0, "ENDSEC")) return 1;
+        if (p->reader.pair.code == 5 || p->reader.pair.code == 105) pair_handle(p);
+    }
+    return section_truncated(p, name);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TABLES
+// ---------------------------------------------------------------------------------------------------------
+
+enum table_kind { T_OTHER, T_LAYER, T_LTYPE, T_STYLE, T_APPID, T_BLOCK_RECORD, T_DIMSTYLE };
+
+table_kind table_of(index_pass* p)
+{
+    static const struct {
+        const char* name;
+        table_kind kind;
+    } names[] = {{"LAYER", T_LAYER},   {"LTYPE", T_LTYPE},          {"STYLE", T_STYLE},
+                 {"APPID", T_APPID},   {"BLOCK_RECORD", T_BLOCK_RECORD}, {"DIMSTYLE", T_DIMSTYLE}};
+    for (const auto& n : names)
+        if (pair_is(p, 0, n.name)) return n.kind;
+    return T_OTHER;
+}
+
+// Reads one table record whose 0 group has just been read, up to the next 0 group.
+int read_table_record(index_pass* p, table_kind kind)
+{
+    dwgkit_drawing* d = p->d;
+    dwgkit_table_common common;
+    std::memset(&common, 0, sizeof common);
+    dwgkit_layer_rec layer;
+    std::memset(&layer, 0, sizeof layer);
+    layer.colour = 7;
+    layer.plot = 1;
+    layer.lineweight = DWGKIT_LW_DEFAULT;
+    std::strcpy(layer.ltype_name, "CONTINUOUS");
+    dwgkit_ltype_rec ltype;
+    std::memset(&ltype, 0, sizeof ltype);
+    dwgkit_style_rec style;
+    std::memset(&style, 0, sizeof style);
+    style.width_factor = 1.0;
+    dwgkit_appid_rec appid;
+    std::memset(&appid, 0, sizeof appid);
+    bool in_group = false;   // inside a 102 "{...}" group
+    int dashes = 0;
+    dwgkit_blob_desc xdata = {nullptr, 0, 0};
+    while (read(p)) {
+        kit_pair* pair = &p->reader.pair;
+        int code = pair->code;
+        if (code == 0) {
+            kit_push_back(&p->reader);
+            break;
+        }
+        if (code == 102) {
+            in_group = pair->length > 0 && pair->text[0] == '{';
+            continue;
+        }
+        if (in_group) continue;
+        if (code == 1001) {
+            // XDATA of a text style is kept; the XDATA of other records is passed over.
+            if (kind == T_STYLE) {
+                std::size_t start = d->table_data.size;
+                if (!kit_read_xdata(d, &p->reader, &d->table_data)) return 0;
+                xdata = {&d->table_data, start, d->table_data.size - start};
+            } else {
+                while (read(p) && p->reader.pair.code >= 1000) {
+                }
+                if (!p->reader.error) kit_push_back(&p->reader);
+            }
+            continue;
+        }
+        if ((code == 5 && kind != T_DIMSTYLE) || (code == 105 && kind == T_DIMSTYLE)) {
+            kit_handle_set(&common.handle, pair_handle(p));
+            continue;
+        }
+        if (code == 5 || code == 105) {
+            pair_handle(p);
+            continue;
+        }
+        if (code == 2) {
+            pair_text(p, common.name, DWGKIT_NAME_SIZE);
+            continue;
+        }
+        if (code == 70) {
+            common.flags = short(kit_pair_int(pair));
+            continue;
+        }
+        switch (kind) {
+        case T_LAYER:
+            if (code == 62) layer.colour = short(kit_pair_int(pair));
+            else if (code == 6) pair_text(p, layer.ltype_name, DWGKIT_NAME_SIZE);
+            else if (code == 290) layer.plot = short(kit_pair_int(pair) != 0);
+            else if (code == 370) {
+                long long w = kit_pair_int(pair);
+                layer.lineweight = w == -1 ? DWGKIT_LW_BYLAYER : w == -2 ? DWGKIT_LW_BYBLOCK : short(w);
+            }
+            break;
+        case T_LTYPE:
+            if (code == 3) pair_text(p, ltype.description, DWGKIT_NAME_SIZE);
+            else if (code == 73) ltype.dash_count = short(kit_pair_int(pair));
+            else if (code == 40) ltype.pattern_length = kit_pair_real(pair);
+            else if (code == 49 && dashes < DWGKIT_MAX_DASHES) ltype.dashes[dashes++] = kit_pair_real(pair);
+            break;
+        case T_STYLE:
+            if (code == 3) pair_text(p, style.font_file, DWGKIT_NAME_SIZE);
+            else if (code == 4) pair_text(p, style.bigfont_file, DWGKIT_NAME_SIZE);
+            else if (code == 40) style.fixed_height = kit_pair_real(pair);
+            else if (code == 41) style.width_factor = kit_pair_real(pair);
+            else if (code == 50) style.oblique = kit_pair_real(pair) * DEG;
+            else if (code == 42) style.last_height = kit_pair_real(pair);
+            else if (code == 71) style.generation_flags = short(kit_pair_int(pair));
+            break;
+        default:
+            break;
+        }
+    }
+    if (p->reader.error) return 0;
+    if (ltype.dash_count < 0) ltype.dash_count = 0;
+    // The common fields lead every record.
+    auto set_common = [&common](auto& record) {
+        record.deleted = common.deleted;
+        record.flags = common.flags;
+        record.handle = common.handle;
+        std::memcpy(record.name, common.name, DWGKIT_NAME_SIZE);
+    };
+    int added = 0;
+    switch (kind) {
+    case T_LAYER:
+        // A second record of a name (a broken table) is kept, but the first stays the one found by name.
+        set_common(layer);
+        added = kit_add_layer(d, &layer);
+        break;
+    case T_LTYPE:
+        set_common(ltype);
+        added = kit_add_ltype(d, &ltype);
+        break;
+    case T_STYLE:
+        set_common(style);
+        added = kit_add_style(d, &style);
+        if (added >= 0) d->style_xdata[std::size_t(added)] = xdata;
+        break;
+    case T_APPID:
+        set_common(appid);
+        added = kit_add_appid(d, &appid);
+        break;
+    case T_BLOCK_RECORD: {
+        if (kit_block_index(d, common.name) >= 0) return 1;
+        dwgkit_block_rec block;
+        std::memset(&block, 0, sizeof block);
+        set_common(block);
+        block.flags = 0;
+        added = kit_add_block(d, &block);
+        break;
+    }
+    case T_DIMSTYLE:
+        added = kit_add_dimstyle(d, &common);
+        break;
+    default:
+        return 1;
+    }
+    if (added < 0) return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for a table record");
+    return 1;
+}
+
+int read_tables_section(index_pass* p)
+{
+    while (read(p)) {
+        kit_pair* pair = &p->reader.pair;
+        if (pair->code != 0) {
+            if (pair->code == 5 || pair->code == 105) pair_handle(p);
+            continue;
+        }
+        if (pair_is(p, 0, "ENDSEC")) return 1;
+        if (pair_is(p, 0, "TABLE") || pair_is(p, 0, "ENDTAB")) continue;
+        table_kind record = table_of(p);
+        if (record == T_OTHER) {
+            if (!skip_to_next_0(p)) break;
+            continue;
+        }
+        if (!read_table_record(p, record)) return 0;
+    }
+    return section_truncated(p, "TABLES");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// BLOCKS and ENTITIES
+// ---------------------------------------------------------------------------------------------------------
+
+bool add_entity(index_pass* p, std::uint64_t offset, int type, int flags, std::uint64_t handle)
+{
+    dwgkit_drawing* d = p->d;
+    if (d->entities.size >= MAX_ENTITIES || offset > KIT_OFFSET_MASK)
+        return kit_fail(DWGKIT_ERR_LIMIT, "too many entities or file too big");
+    if (!d->entities.push(kit_make_entity(offset, type, flags)) || !d->handles.push(handle))
+        return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for the entity index");
+    return true;
+}
+
+// Closes the open POLYLINE or INSERT: a SEQEND the file lacks is made from the parent's groups.
+bool close_parent(index_pass* p)
+{
+    if (p->parent < 0) return true;
+    bool need_seqend = p->parent_type == DWGKIT_POLYLINE || p->parent_attribs;
+    long parent = p->parent;
+    p->parent = -1;
+    if (!need_seqend) return true;
+    dwgkit_drawing* d = p->d;
+    d->repaired++;
+    return add_entity(p, kit_entity_offset(d->entities[std::size_t(parent)]), DWGKIT_SEQEND,
+                      KIT_ENT_SYNTHETIC | p->parent_flags, 0);
+}
+
+// Looks up a layer name of an entity; a name the table lacks gets a record of its own.
+bool use_layer(index_pass* p, const kit_pair* pair)
+{
+    char name[DWGKIT_NAME_SIZE];
+    kit_copy_text(name, sizeof name, pair->text, pair->length, p->d->text_mode);
+    if (std::strcmp(name, p->last_layer) == 0) return true;
+    std::strcpy(p->last_layer, name);
+    if (kit_layer_index(p->d, name) >= 0) return true;
+    dwgkit_layer_rec rec;
+    std::memset(&rec, 0, sizeof rec);
+    std::strcpy(rec.name, name);
+    rec.colour = 7;
+    rec.plot = 1;
+    rec.implicit = 1;
+    rec.lineweight = DWGKIT_LW_DEFAULT;
+    std::strcpy(rec.ltype_name, "CONTINUOUS");
+    if (kit_add_layer(p->d, &rec) < 0) return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for a layer");
+    return true;
+}
+
+bool use_ltype_name(dwgkit_drawing* d, const char* name)
+{
+    if (kit_ltype_index(d, name) >= 0) return true;
+    dwgkit_ltype_rec rec;
+    std::memset(&rec, 0, sizeof rec);
+    std::strncpy(rec.name, name, DWGKIT_NAME_SIZE - 1);
+    rec.implicit = 1;
+    if (kit_add_ltype(d, &rec) < 0) return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for a linetype");
+    return true;
+}
+
+bool use_ltype(index_pass* p, const kit_pair* pair)
+{
+    char name[DWGKIT_NAME_SIZE];
+    kit_copy_text(name, sizeof name, pair->text, pair->length, p->d->text_mode);
+    if (std::strcmp(name, p->last_ltype) == 0) return true;
+    std::strcpy(p->last_ltype, name);
+    return use_ltype_name(p->d, name);
+}
+
+bool use_appid_name(dwgkit_drawing* d, const char* name)
+{
+    if (kit_appid_index(d, name) >= 0) return true;
+    dwgkit_appid_rec rec;
+    std::memset(&rec, 0, sizeof rec);
+    std::strncpy(rec.name, name, DWGKIT_NAME_SIZE - 1);
+    rec.implicit = 1;
+    if (kit_add_appid(d, &rec) < 0) return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for an application");
+    return true;
+}
+
+// The block record of a BLOCK entity by its name; a name without a record gets one.
+long block_record_for(index_pass* p, const char* name)
+{
+    int index = kit_block_index(p->d, name);
+    if (index >= 0) {
+        if (p->d->spans[std::size_t(index)].first < 0) return index;
+        // A second BLOCK of the same name: it gets a record of its own, found by handle only.
+    }
+    dwgkit_block_rec rec;
+    std::memset(&rec, 0, sizeof rec);
+    std::strcpy(rec.name, name);
+    index = kit_add_block(p->d, &rec);
+    if (index < 0) return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for a block"), -1;
+    return index;
+}
+
+// The groups of one entity the index needs; the entity's 0 group has been read.
+struct entity_scan {
+    std::uint64_t handle;
+    int paper;
+    int attribs_follow;
+    char name[DWGKIT_NAME_SIZE];   // BLOCK: its name
+    short flags;                   // BLOCK: 70
+    dwgkit_point base;             // BLOCK: 10
+    char xref[DWGKIT_NAME_SIZE];   // BLOCK: 1
+};
+
+bool scan_entity(index_pass* p, short type, entity_scan* s)
+{
+    std::memset(s, 0, sizeof *s);
+    bool in_group = false;
+    bool xdata = false;
+    while (read(p)) {
+        kit_pair* pair = &p->reader.pair;
+        int code = pair->code;
+        if (code == 0) {
+            kit_push_back(&p->reader);
+            return true;
+        }
+        if (code >= 1000) {
+            if (code == 1001) {
+                xdata = true;
+                char name[DWGKIT_NAME_SIZE];
+                kit_copy_text(name, sizeof name, pair->text, pair->length, p->d->text_mode);
+                if (!use_appid_name(p->d, name)) return false;
+            }
+            continue;
+        }
+        if (xdata) continue;
+        if (code == 102) {
+            in_group = pair->length > 0 && pair->text[0] == '{';
+            continue;
+        }
+        if (in_group) continue;
+        switch (code) {
+        case 5: s->handle = pair_handle(p); break;
+        case 8: if (!use_layer(p, pair)) return false; break;
+        case 6: if (!use_ltype(p, pair)) return false; break;
+        case 67: s->paper = kit_pair_int(pair) == 1; break;
+        case 66: s->attribs_follow = kit_pair_int(pair) != 0; break;
+        default:
+            if (type == DWGKIT_BLOCK) {
+                if (code == 2) pair_text(p, s->name, DWGKIT_NAME_SIZE);
+                else if (code == 3 && !s->name[0]) pair_text(p, s->name, DWGKIT_NAME_SIZE);
+                else if (code == 70) s->flags = short(kit_pair_int(pair));
+                else if (code == 10) s->base.x = kit_pair_real(pair);
+                else if (code == 20) s->base.y = kit_pair_real(pair);
+                else if (code == 30) s->base.z = kit_pair_real(pair);
+                else if (code == 1) pair_text(p, s->xref, DWGKIT_NAME_SIZE);
+            }
+            break;
+        }
+    }
+    return !p->reader.error; // the end of the file: the caller reports the missing ENDSEC
+}
+
+// Ends the block being indexed: a missing ENDBLK is made from its BLOCK's groups.
+bool end_block(index_pass* p, bool synthesise)
+{
+    if (p->block < 0) return true;
+    dwgkit_drawing* d = p->d;
+    kit_block_span& span = d->spans[std::size_t(p->block)];
+    if (synthesise) {
+        d->repaired++;
+        if (!add_entity(p, kit_entity_offset(d->entities[std::size_t(span.first)]), DWGKIT_ENDBLK,
+                        KIT_ENT_SYNTHETIC, 0))
+            return false;
+    }
+    span.last = long(d->entities.size) - 1;
+    p->block = -1;
+    return true;
+}
+
+// Indexes the entities of the BLOCKS (in_blocks) or ENTITIES section up to its ENDSEC.
+int index_entities(index_pass* p, bool in_blocks)
+{
+    dwgkit_drawing* d = p->d;
+    if (!in_blocks) d->entities_begin = long(d->entities.size);
+    while (read(p)) {
+        kit_pair* pair = &p->reader.pair;
+        if (pair->code != 0) {
+            // Groups between entities belong to nothing: pass them over.
+            continue;
+        }
+        std::uint64_t offset = pair->offset;
+        if (pair_is(p, 0, "ENDSEC")) {
+            if (!close_parent(p)) return 0;
+            if (in_blocks && !end_block(p, true)) return 0;
+            if (!in_blocks) d->entities_end = long(d->entities.size);
+            return 1;
+        }
+        // The kind, with the last one remembered (most entities follow one of their own kind).
+        short type;
+        if (pair->length < int(sizeof p->last_kind) && int(std::strlen(p->last_kind)) == pair->length &&
+            std::memcmp(p->last_kind, pair->text, std::size_t(pair->length)) == 0) {
+            type = p->last_type;
+        } else {
+            type = kit_type_of_name(d, pair->text, pair->length);
+            if (!type) return 0;
+            kit_copy_text(p->last_kind, sizeof p->last_kind, pair->text, pair->length, KIT_TEXT_RAW);
+            p->last_type = type;
+        }
+        entity_scan s;
+        if (!scan_entity(p, type, &s)) return 0;
+        // Sub-entities of the open POLYLINE or INSERT.
+        if (p->parent >= 0) {
+            bool belongs = (p->parent_type == DWGKIT_POLYLINE && type == DWGKIT_VERTEX) ||
+                           (p->parent_type == DWGKIT_INSERT && type == DWGKIT_ATTRIB);
+            if (belongs) {
+                if (type == DWGKIT_ATTRIB && !p->parent_attribs) {
+                    p->parent_attribs = true;
+                    kit_entity& e = d->entities[std::size_t(p->parent)];
+                    e = kit_make_entity(kit_entity_offset(e), kit_entity_type(e), kit_entity_flags(e) | KIT_ENT_ATTRIBS);
+                }
+                if (!add_entity(p, offset, type, p->parent_flags | (in_blocks && p->block < 0 ? KIT_ENT_CUT_OFF : 0),
+                                s.handle))
+                    return 0;
+                continue;
+            }
+            if (type == DWGKIT_SEQEND && (p->parent_type == DWGKIT_POLYLINE || p->parent_attribs)) {
+                int flags = p->parent_flags | (in_blocks && p->block < 0 ? KIT_ENT_CUT_OFF : 0);
+                p->parent = -1;
+                if (!add_entity(p, offset, type, flags, s.handle)) return 0;
+                continue;
+            }
+            if (!close_parent(p)) return 0;
+        }
+        if (in_blocks && type == DWGKIT_BLOCK) {
+            if (p->block >= 0 && !end_block(p, true)) return 0;
+            long block = block_record_for(p, s.name);
+            if (block < 0) return 0;
+            dwgkit_block_rec& rec = d->blocks.records[std::size_t(block)];
+            rec.flags = s.flags;
+            rec.base = s.base;
+            std::memcpy(rec.xref_path, s.xref, DWGKIT_NAME_SIZE);
+            d->spans[std::size_t(block)].first = long(d->entities.size);
+            p->block = block;
+            if (!add_entity(p, offset, type, 0, s.handle)) return 0;
+            continue;
+        }
+        if (in_blocks && type == DWGKIT_ENDBLK) {
+            if (p->block < 0) {
+                d->repaired++; // an ENDBLK without its BLOCK
+                if (!add_entity(p, offset, type, KIT_ENT_CUT_OFF, s.handle)) return 0;
+                continue;
+            }
+            if (!add_entity(p, offset, type, 0, s.handle) || !end_block(p, false)) return 0;
+            continue;
+        }
+        int flags = s.paper ? KIT_ENT_PAPER : 0;
+        if (in_blocks && p->block < 0) flags |= KIT_ENT_CUT_OFF;
+        if (type == DWGKIT_INSERT && s.attribs_follow) flags |= KIT_ENT_ATTRIBS;
+        if (!add_entity(p, offset, type, flags, s.handle)) return 0;
+        if (type == DWGKIT_POLYLINE || type == DWGKIT_INSERT) {
+            p->parent = long(d->entities.size) - 1;
+            p->parent_type = type;
+            p->parent_attribs = type == DWGKIT_INSERT && s.attribs_follow;
+            p->parent_flags = flags & (KIT_ENT_PAPER | KIT_ENT_CUT_OFF);
+        }
+    }
+    if (p->reader.error) return 0;
+    return section_truncated(p, in_blocks ? "BLOCKS" : "ENTITIES");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The whole file
+// ---------------------------------------------------------------------------------------------------------
+
+int index_file(index_pass* p)
+{
+    dwgkit_drawing* d = p->d;
+    while (read(p)) {
+        if (pair_is(p, 0, "EOF")) return 1;
+        if (!pair_is(p, 0, "SECTION")) {
+            // Tolerated between sections: groups that belong to nothing.
+            if (p->reader.pair.code == 0)
+                return kit_fail(DWGKIT_ERR_BAD_STRUCTURE, "0 group \"%.*s\" outside a section at offset %llu",
+                                p->reader.pair.length > 40 ? 40 : p->reader.pair.length, p->reader.pair.text,
+                                static_cast<unsigned long long>(p->reader.pair.offset));
+            continue;
+        }
+        if (!read(p)) return section_truncated(p, "unnamed");
+        char name[32];
+        kit_copy_text(name, sizeof name, p->reader.pair.text, p->reader.pair.length, KIT_TEXT_RAW);
+        int ok;
+        if (kit_equal_nocase(name, "HEADER")) {
+            ok = read_header_section(p);
+            d->utf8 = std::strcmp(d->header.acadver, "AC1021") >= 0;
+            d->text_mode = !d->utf8 ? KIT_TEXT_RAW
+                         : (kit_equal_nocase(d->header.dwgcodepage, "ANSI_1252") || !d->header.dwgcodepage[0])
+                             ? KIT_TEXT_1252 : KIT_TEXT_ESCAPE;
+        } else if (kit_equal_nocase(name, "CLASSES")) {
+            ok = read_classes_section(p);
+        } else if (kit_equal_nocase(name, "TABLES")) {
+            ok = read_tables_section(p);
+        } else if (kit_equal_nocase(name, "BLOCKS")) {
+            ok = index_entities(p, true);
+        } else if (kit_equal_nocase(name, "ENTITIES")) {
+            ok = index_entities(p, false);
+        } else {
+            ok = skip_section(p, name);
+        }
+        if (!ok) return 0;
+    }
+    if (p->reader.error) return 0;
+    return 1; // a file that ends after a section without "0 EOF" is accepted
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Repairs after the pass
+// ---------------------------------------------------------------------------------------------------------
+
+std::uint64_t new_handle(dwgkit_drawing* d)
+{
+    d->repaired++;
+    return ++d->max_handle;
+}
+
+template <typename R>
+void give_handles(dwgkit_drawing* d, kit_table<R>& table)
+{
+    for (std::size_t i = 0; i < table.records.size; ++i)
+        if (dwgkit_handle_is_null(&table.records[i].handle)) kit_handle_set(&table.records[i].handle, new_handle(d));
+}
+
+bool ensure_records(dwgkit_drawing* d)
+{
+    const char* ltypes[] = {"BYBLOCK", "BYLAYER", "CONTINUOUS"};
+    for (const char* name : ltypes)
+        if (!use_ltype_name(d, name)) return false;
+    if (kit_layer_index(d, "0") < 0) {
+        dwgkit_layer_rec rec;
+        std::memset(&rec, 0, sizeof rec);
+        std::strcpy(rec.name, "0");
+        rec.colour = 7;
+        rec.plot = 1;
+        rec.implicit = 1;
+        rec.lineweight = DWGKIT_LW_DEFAULT;
+        std::strcpy(rec.ltype_name, "CONTINUOUS");
+        if (kit_add_layer(d, &rec) < 0) return kit_fail(DWGKIT_ERR_NO_MEMORY, nullptr);
+    }
+    if (kit_style_index(d, "STANDARD") < 0) {
+        dwgkit_style_rec rec;
+        std::memset(&rec, 0, sizeof rec);
+        std::strcpy(rec.name, "STANDARD");
+        std::strcpy(rec.font_file, "txt");
+        rec.width_factor = 1.0;
+        rec.last_height = 0.2;
+        if (kit_add_style(d, &rec) < 0) return kit_fail(DWGKIT_ERR_NO_MEMORY, nullptr);
+    }
+    const char* spaces[] = {"*Model_Space", "*Paper_Space"};
+    for (const char* name : spaces) {
+        if (kit_block_index(d, name) >= 0) continue;
+        dwgkit_block_rec rec;
+        std::memset(&rec, 0, sizeof rec);
+        std::strcpy(rec.name, name);
+        if (kit_add_block(d, &rec) < 0) return kit_fail(DWGKIT_ERR_NO_MEMORY, nullptr);
+    }
+    return true;
+}
+
+bool repair_handles(dwgkit_drawing* d)
+{
+    give_handles(d, d->ltypes);
+    give_handles(d, d->layers);
+    give_handles(d, d->styles);
+    give_handles(d, d->appids);
+    give_handles(d, d->blocks);
+    give_handles(d, d->dimstyles);
+    std::size_t n = d->entities.size;
+    if (!d->by_handle.resize(n)) return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for the handle index");
+    std::uint64_t* handles = d->handles.data;
+    std::uint32_t* order = d->by_handle.data;
+    for (std::size_t i = 0; i < n; ++i) order[i] = std::uint32_t(i);
+    auto by_value = [handles](std::uint32_t a, std::uint32_t b) {
+        return handles[a] < handles[b] || (handles[a] == handles[b] && a < b);
+    };
+    std::sort(order, order + n, by_value);
+    // Missing handles (0) and every later copy of a handle get new ones, in file order.
+    bool changed = false;
+    for (std::size_t k = 0; k < n; ++k) {
+        bool missing = handles[order[k]] == 0;
+        bool copy = k > 0 && handles[order[k]] == handles[order[k - 1]] && !missing;
+        if (missing || copy) {
+            handles[order[k]] = ~std::uint64_t(0); // marked; handed out below in file order
+            changed = true;
+        }
+    }
+    if (changed) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (handles[i] == ~std::uint64_t(0)) handles[i] = new_handle(d);
+        for (std::size_t i = 0; i < n; ++i) order[i] = std::uint32_t(i);
+        std::sort(order, order + n, by_value);
+    }
+    return true;
+}
+
+void resolve_references(dwgkit_drawing* d)
+{
+    auto handle_of_ltype = [d](const char* name, dwgkit_handle* out) {
+        int index = kit_ltype_index(d, name);
+        if (index >= 0) *out = d->ltypes.records[std::size_t(index)].handle;
+    };
+    handle_of_ltype("BYLAYER", &d->bylayer);
+    handle_of_ltype("BYBLOCK", &d->byblock);
+    handle_of_ltype("CONTINUOUS", &d->continuous);
+    for (std::size_t i = 0; i < d->layers.records.size; ++i) {
+        dwgkit_layer_rec& layer = d->layers.records[i];
+        int index = kit_ltype_index(d, layer.ltype_name);
+        layer.ltype_handle = index >= 0 ? d->ltypes.records[std::size_t(index)].handle : d->continuous;
+        if (index < 0) std::strcpy(layer.ltype_name, "CONTINUOUS");
+    }
+    d->layer0 = d->layers.records[std::size_t(kit_layer_index(d, "0"))].handle;
+    d->standard_style = d->styles.records[std::size_t(kit_style_index(d, "STANDARD"))].handle;
+    d->model_block = kit_block_index(d, "*Model_Space");
+    d->paper_block = kit_block_index(d, "*Paper_Space");
+    for (std::size_t i = 0; i < d->blocks.records.size; ++i) {
+        dwgkit_block_rec& block = d->blocks.records[i];
+        const kit_block_span& span = d->spans[i];
+        block.space = long(i) == d->model_block ? 1 : long(i) == d->paper_block ? 2 : 0;
+        block.entity_count = span.first >= 0 ? span.last - span.first + 1 : 0;
+    }
+}
+
+void fill_header(dwgkit_drawing* d)
+{
+    dwgkit_header_vars& h = d->header;
+    static const struct {
+        const char* version;
+        int number;
+    } versions[] = {{"AC1012", 13}, {"AC1014", 14}, {"AC1015", 2000}, {"AC1018", 2004}, {"AC1021", 2007},
+                    {"AC1024", 2010}, {"AC1027", 2013}, {"AC1032", 2018}};
+    h.version_number = 12;
+    for (const auto& v : versions)
+        if (std::strcmp(h.acadver, v.version) >= 0) h.version_number = v.number;
+    h.is_binary = d->binary;
+    h.is_utf8 = d->utf8;
+    h.entity_count = long(d->entities.size);
+    h.repaired_handles = d->repaired;
+    kit_handle_set(&h.handseed, d->max_handle + 1);
+    if (d->utf8) {
+        // The texts handed out are in the drawing's code page now.
+        char text[DWGKIT_NAME_SIZE];
+        char* fields[] = {h.clayer, h.celtype, h.textstyle, h.menu};
+        for (char* field : fields) {
+            kit_copy_text(text, sizeof text, field, int(std::strlen(field)), d->text_mode);
+            std::strcpy(field, text);
+        }
+    }
+}
+
+// Content sniffing: binary DXF sentinel, DWG magic, or ASCII DXF (a group code line first).
+enum file_format { F_UNKNOWN, F_ASCII, F_BINARY, F_DWG };
+
+file_format sniff(const unsigned char* head, std::size_t n, std::uint64_t* data_start, bool* one_byte)
+{
+    static const char sentinel[] = "AutoCAD Binary DXF\r\n\x1a";
+    if (n >= 22 && std::memcmp(head, sentinel, 21) == 0 && head[21] == 0) {
+        *data_start = 22;
+        *one_byte = n > 23 && head[23] != 0; // "0 SECTION" as one code byte then 'S', or two code bytes
+        return F_BINARY;
+    }
+    if (n >= 6 && head[0] == 'A' && head[1] == 'C' &&
+        ((head[2] >= '0' && head[2] <= '9') && (head[3] >= '0' && head[3] <= '9' || head[3] == '.')))
+        return F_DWG;
+    std::size_t i = 0;
+    if (n >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) i = 3; // UTF-8 byte order mark
+    *data_start = i;
+    while (i < n && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
+    std::size_t digits = 0;
+    if (i < n && head[i] == '-') ++i;
+    while (i < n && head[i] >= '0' && head[i] <= '9') ++i, ++digits;
+    while (i < n && (head[i] == ' ' || head[i] == '\t')) ++i;
+    if (digits > 0 && i < n && (head[i] == '\r' || head[i] == '\n')) return F_ASCII;
+    return F_UNKNOWN;
+}
+
+kit_line_style line_style(const unsigned char* head, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        if (head[i] == '\n') return (i + 1 < n && head[i + 1] == '\r') ? KIT_LINES_LFCR : KIT_LINES_LF;
+        if (head[i] == '\r') return (i + 1 < n && head[i + 1] == '\n') ? KIT_LINES_LF : KIT_LINES_CR;
+    }
+    return KIT_LINES_LF;
+}
+
+void destroy(dwgkit_drawing* d)
+{
+    if (!d) return;
+    for (std::size_t i = 0; i < d->list_count; ++i) kit_free_list(d->lists[i]);
+    kit_release(d->lists);
+    kit_free_tables(d);
+    if (d->stream.handle) kit_state.file_ops.close(d->stream.handle);
+    d->~dwgkit_drawing();
+    kit_release(d);
+}
+
+} // namespace
+
+long kit_find_entity(const dwgkit_drawing* d, std::uint64_t handle)
+{
+    const std::uint32_t* order = d->by_handle.data;
+    const std::uint64_t* handles = d->handles.data;
+    std::size_t lo = 0, hi = d->by_handle.size;
+    while (lo < hi) {
+        std::size_t mid = (lo + hi) / 2;
+        if (handles[order[mid]] < handle) lo = mid + 1;
+        else hi = mid;
+    }
+    if (lo < d->by_handle.size && handles[order[lo]] == handle) return long(order[lo]);
+    return -1;
+}
+
+dwgkit_drawing* dwgkit_open_drawing(const char* path, int mode, int repair)
+{
+    (void)mode;
+    (void)repair;
+    kit_clear_error();
+    if (!kit_state.initialised) return kit_fail(DWGKIT_ERR_NOT_INITIALISED, nullptr), nullptr;
+    if (!kit_state.have_file_ops || !kit_state.have_memory_ops)
+        return kit_fail(DWGKIT_ERR_NO_FILE_OPS, nullptr), nullptr;
+    if (!path) return kit_fail(DWGKIT_ERR_OPEN, "no path"), nullptr;
+    void* handle = kit_state.file_ops.open(path);
+    if (!handle) return kit_fail(DWGKIT_ERR_OPEN, "cannot open \"%s\"", path), nullptr;
+
+    void* memory = kit_alloc(sizeof(dwgkit_drawing));
+    if (!memory) {
+        kit_state.file_ops.close(handle);
+        return kit_fail(DWGKIT_ERR_NO_MEMORY, nullptr), nullptr;
+    }
+    std::memset(memory, 0, sizeof(dwgkit_drawing));
+    dwgkit_drawing* d = new (memory) dwgkit_drawing();
+    d->stream.handle = handle;
+    d->stream.position = 0;
+    d->model_block = d->paper_block = -1;
+    default_header(&d->header);
+
+    // Recognise the format from the first bytes.
+    unsigned char head[256];
+    std::size_t n = kit_state.file_ops.read(head, 1, sizeof head, handle);
+    if (n > sizeof head) n = sizeof head;
+    d->stream.position = n;
+    bool one_byte = false;
+    file_format format = sniff(head, n, &d->data_start, &one_byte);
+    if (format == F_DWG) {
+        destroy(d);
+        if (!kit_state.dwg_readers) return kit_fail(DWGKIT_ERR_NO_READER, "DWG reader not registered"), nullptr;
+        return kit_fail(DWGKIT_ERR_DWG_UNSUPPORTED, "\"%s\": DWG input is not supported yet", path), nullptr;
+    }
+    if (format == F_UNKNOWN) {
+        destroy(d);
+        return kit_fail(DWGKIT_ERR_NOT_DRAWING, "\"%s\" is neither DXF nor DWG", path), nullptr;
+    }
+    if (!kit_state.dxf_readers) {
+        destroy(d);
+        return kit_fail(DWGKIT_ERR_NO_READER, "DXF reader not registered"), nullptr;
+    }
+    d->binary = format == F_BINARY;
+    d->one_byte_codes = one_byte;
+    d->lines = line_style(head, n);
+
+    // The index pass.
+    index_pass* p = static_cast<index_pass*>(kit_alloc(sizeof(index_pass)));
+    if (!p) {
+        destroy(d);
+        return kit_fail(DWGKIT_ERR_NO_MEMORY, nullptr), nullptr;
+    }
+    std::memset(p, 0, sizeof *p);
+    p->d = d;
+    p->parent = -1;
+    p->block = -1;
+    p->reader.binary = d->binary;
+    p->reader.one_byte_codes = d->one_byte_codes;
+    p->reader.lines = d->lines;
+    if (kit_state.progress_callback) kit_state.progress_callback(0);
+    bool ok = kit_source_init(&p->reader.source, &d->stream, INDEX_WINDOW) &&
+              kit_reader_seek(&p->reader, d->data_start) && index_file(p);
+    kit_source_free(&p->reader.source);
+    kit_release(p);
+    ok = ok && ensure_records(d) && repair_handles(d);
+    if (ok) {
+        resolve_references(d);
+        fill_header(d);
+        d->list_count = d->blocks.records.size;
+        d->lists = static_cast<dwgkit_entity_list**>(kit_alloc(sizeof(dwgkit_entity_list*) * (d->list_count + 1)));
+        if (!d->lists) ok = kit_fail(DWGKIT_ERR_NO_MEMORY, nullptr);
+        else std::memset(d->lists, 0, sizeof(dwgkit_entity_list*) * (d->list_count + 1));
+    }
+    if (!ok) {
+        if (kit_state.last_error == DWGKIT_OK) kit_fail(DWGKIT_ERR_TRUNCATED, nullptr);
+        if (!d->lists) d->list_count = 0;
+        destroy(d);
+        return nullptr;
+    }
+    if (kit_state.progress_callback) kit_state.progress_callback(100);
+    kit_clear_error();
+    return d;
+}
+
+void dwgkit_close_drawing(dwgkit_drawing* drawing) { destroy(drawing); }
+
+int dwgkit_get_header(dwgkit_drawing* drawing, dwgkit_header_vars* header)
+{
+    if (!drawing || !header) return kit_fail(DWGKIT_ERR_NO_DRAWING, nullptr);
+    *header = drawing->header;
+    return 1;
+}

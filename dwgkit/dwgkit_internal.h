@@ -1,0 +1,336 @@
+// dwgkit internals: the growable arrays on the memory hooks, the byte source on the file hooks, the group
+// reader, the drawing's index and tables, entity lists and data stream descriptors. Only dwgkit/*.cpp
+// include this header.
+#ifndef PLANDOR_DWGKIT_DWGKIT_INTERNAL_H
+#define PLANDOR_DWGKIT_DWGKIT_INTERNAL_H
+
+#include "dwgkit/dwgkit.h"
+
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+// ---------------------------------------------------------------------------------------------------------
+// Program-wide toolkit state (dwgkit_core.cpp)
+// ---------------------------------------------------------------------------------------------------------
+
+struct dwgkit_state {
+    bool initialised;                  // dwgkit_init ran and dwgkit_terminate did not
+    bool dxf_readers;                  // dwgkit_register_dxf_readers ran
+    bool dwg_readers;                  // dwgkit_register_dwg_readers ran
+    bool have_file_ops;                // file_ops holds a complete table
+    bool have_memory_ops;              // memory_ops holds a complete table
+    dwgkit_file_ops file_ops;          // the program's file operations
+    dwgkit_memory_ops memory_ops;      // the program's memory operations
+    dwgkit_error_callback error_callback;       // fatal errors
+    dwgkit_progress_callback progress_callback; // progress while opening
+    short last_error;                  // code of the last failure
+    char detail[320];                  // the last failure with its place
+};
+extern dwgkit_state kit_state;
+
+// Records an error code with its place; returns 0 so that callers can `return kit_fail(...)`.
+int kit_fail(short code, const char* format, ...);
+void kit_clear_error(void);
+
+void* kit_alloc(std::size_t size);     // through the memory hook; null on failure
+void kit_release(void* block);         // through the memory hook; null ignored
+
+// ---------------------------------------------------------------------------------------------------------
+// Growable array of plain values on the memory hooks. Growth failure returns false; nothing throws.
+// ---------------------------------------------------------------------------------------------------------
+
+template <typename T>
+struct kit_buf {
+    static_assert(std::is_trivially_copyable<T>::value, "kit_buf holds plain values");
+    T* data = nullptr;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+
+    kit_buf() = default;
+    kit_buf(const kit_buf&) = delete;
+    kit_buf& operator=(const kit_buf&) = delete;
+    ~kit_buf() { release(); }
+
+    void release()
+    {
+        kit_release(data);
+        data = nullptr;
+        size = capacity = 0;
+    }
+    bool reserve(std::size_t wanted)
+    {
+        if (wanted <= capacity) return true;
+        std::size_t grown = capacity ? capacity * 2 : 16;
+        if (grown < wanted) grown = wanted;
+        if (grown > (std::size_t(-1) / sizeof(T))) return false;
+        T* fresh = static_cast<T*>(kit_alloc(grown * sizeof(T)));
+        if (!fresh) return false;
+        if (size) std::memcpy(fresh, data, size * sizeof(T));
+        kit_release(data);
+        data = fresh;
+        capacity = grown;
+        return true;
+    }
+    bool push(const T& value)
+    {
+        if (size == capacity && !reserve(size + 1)) return false;
+        data[size++] = value;
+        return true;
+    }
+    bool append(const void* bytes, std::size_t count) // count values
+    {
+        if (!reserve(size + count)) return false;
+        if (count) std::memcpy(data + size, bytes, count * sizeof(T));
+        size += count;
+        return true;
+    }
+    bool resize(std::size_t count)
+    {
+        if (!reserve(count)) return false;
+        if (count > size) std::memset(static_cast<void*>(data + size), 0, (count - size) * sizeof(T));
+        size = count;
+        return true;
+    }
+    T& operator[](std::size_t i) { return data[i]; }
+    const T& operator[](std::size_t i) const { return data[i]; }
+};
+
+typedef kit_buf<unsigned char> kit_bytes;
+
+// Appends plain values to a byte stream (little-endian hosts write their own representation).
+template <typename T>
+inline bool kit_put(kit_bytes& out, const T& value)
+{
+    return out.append(&value, sizeof(T));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Byte source: a window on the drawing file read through the file operations (dwgkit_reader.cpp)
+// ---------------------------------------------------------------------------------------------------------
+
+struct kit_stream {
+    void* handle;                      // the file operations' stream
+    std::uint64_t position;            // where the next read of the handle starts
+    bool failed;                       // a seek failed
+};
+
+struct kit_source {
+    kit_stream* stream;                // shared by every source of one drawing
+    unsigned char* buffer;             // the window
+    std::size_t capacity;              // bytes the window holds at most
+    std::size_t length;                // bytes valid in the window
+    std::size_t cursor;                // next byte in the window
+    std::uint64_t window_offset;       // file offset of buffer[0]
+    bool at_end;                       // the file ended after the window
+    std::size_t keep;                  // window index from which bytes must survive a refill
+};
+
+bool kit_source_init(kit_source* source, kit_stream* stream, std::size_t capacity);
+void kit_source_free(kit_source* source);
+bool kit_source_seek(kit_source* source, std::uint64_t offset); // false when the stream cannot seek
+bool kit_source_fill(kit_source* source);   // reads more bytes after the valid ones; false at the end
+inline std::uint64_t kit_source_tell(const kit_source* source)
+{
+    return source->window_offset + source->cursor;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Group reader: one code/value pair at a time, ASCII or binary, with one pair of push-back
+// ---------------------------------------------------------------------------------------------------------
+
+enum kit_line_style { KIT_LINES_LF, KIT_LINES_CR, KIT_LINES_LFCR };
+
+struct kit_pair {
+    int code;                          // group code
+    const char* text;                  // value text (binary strings too); valid until the next read
+    int length;                        // bytes of text
+    bool typed;                        // binary DXF number: real / integer hold the value
+    bool raw;                          // binary DXF chunk (310-319, 1004): text holds the raw bytes
+    double real;                       // binary real
+    long long integer;                 // binary integer
+    std::uint64_t offset;              // file offset where the pair starts
+};
+
+struct kit_reader {
+    kit_source source;                 // the window the reader parses
+    bool binary;                       // binary DXF
+    bool one_byte_codes;               // binary DXF of R12: 1-byte group codes
+    kit_line_style lines;              // ASCII line ends
+    bool pushed;                       // pair holds a pushed-back pair
+    kit_pair pair;                     // the last pair read
+    bool error;                        // a read error stopped the reader (kit_state has the code)
+};
+
+// Reads the next pair into reader->pair. 1 when read, 0 at the end of the file or on an error.
+int kit_read_pair(kit_reader* reader);
+void kit_push_back(kit_reader* reader);       // the next kit_read_pair returns the same pair again
+bool kit_reader_seek(kit_reader* reader, std::uint64_t offset);
+
+double kit_pair_real(const kit_pair* pair);   // the value as a double (0 when it does not parse)
+long long kit_pair_int(const kit_pair* pair); // the value as an integer (0 when it does not parse)
+bool kit_pair_is(const kit_pair* pair, int code, const char* text); // code and exact text
+bool kit_parse_hex(const char* text, int length, std::uint64_t* value);
+
+// ---------------------------------------------------------------------------------------------------------
+// Text conversion (dwgkit_text.cpp)
+// ---------------------------------------------------------------------------------------------------------
+
+// Copies length bytes of text into a field of size bytes, converting UTF-8 to the drawing's code page by mode;
+// returns false when the text had to be cut.
+constexpr int KIT_TEXT_RAW = 0;        // the file's bytes are in the drawing's code page already
+constexpr int KIT_TEXT_1252 = 1;       // UTF-8 to Windows-1252
+constexpr int KIT_TEXT_ESCAPE = 2;     // UTF-8 to ASCII with \U+XXXX for every other character
+bool kit_copy_text(char* field, int size, const char* text, int length, int mode);
+bool kit_equal_nocase(const char* a, const char* b);
+std::uint32_t kit_hash_nocase(const char* text);
+
+// ---------------------------------------------------------------------------------------------------------
+// The drawing (dwgkit_index.cpp, dwgkit_tables.cpp, dwgkit_entities.cpp)
+// ---------------------------------------------------------------------------------------------------------
+
+// One entity of the index: 20 bytes with its handle and its place in the handle order.
+struct kit_entity {
+    std::uint64_t offset_kind;         // bits 0-39 file offset, 40-51 type code, 52-63 flags (KIT_ENT_*)
+};
+constexpr std::uint64_t KIT_OFFSET_MASK = (std::uint64_t(1) << 40) - 1;
+constexpr int KIT_ENT_PAPER = 1;       // lies in paper space
+constexpr int KIT_ENT_SYNTHETIC = 2;   // made by the reader: read the common groups of the entity at offset
+constexpr int KIT_ENT_ATTRIBS = 4;     // an INSERT followed by ATTRIBs and a SEQEND
+constexpr int KIT_ENT_CUT_OFF = 8;     // outside any block in the BLOCKS section: in no list
+
+inline std::uint64_t kit_entity_offset(kit_entity e) { return e.offset_kind & KIT_OFFSET_MASK; }
+inline int kit_entity_type(kit_entity e) { return int((e.offset_kind >> 40) & 0xFFF); }
+inline int kit_entity_flags(kit_entity e) { return int(e.offset_kind >> 52); }
+inline kit_entity kit_make_entity(std::uint64_t offset, int type, int flags)
+{
+    return {(offset & KIT_OFFSET_MASK) | (std::uint64_t(type & 0xFFF) << 40) | (std::uint64_t(flags) << 52)};
+}
+
+// A name table: names hashed without case to record indices.
+struct kit_name_index {
+    kit_buf<int> slots;                // open addressing, -1 empty
+    std::size_t used;                  // names in the table
+};
+
+// A table of records of one kind, with its name index and iteration cursor.
+template <typename R>
+struct kit_table {
+    kit_buf<R> records;                // in table order
+    kit_name_index names;              // name -> index
+    kit_buf<int> handle_slots;         // handle -> index (open addressing), built when first searched
+    std::size_t handle_count;          // records the handle index covers; rebuilt when it differs
+    std::size_t cursor;                // next record for *_next
+};
+
+// Internal block data kept beside each dwgkit_block_rec.
+struct kit_block_span {
+    long first;                        // index of its BLOCK entity, -1 when BLOCKS has none
+    long last;                         // index of its ENDBLK entity
+};
+
+// A class entity name with its number.
+struct kit_class {
+    char name[32];                     // DXF record name
+    short type;                        // DWGKIT_FIRST_CLASS_TYPE + index
+};
+
+// Descriptor of one data stream (see dwgkit_blobref).
+struct dwgkit_blob_desc {
+    const kit_bytes* store;            // bytes of the stream
+    std::size_t offset;                // first byte in store
+    std::size_t length;                // bytes
+};
+
+// One segment of an entity list: entity indices [begin, end) with a space filter.
+struct kit_segment {
+    long begin;
+    long end;
+    int filter;                        // 0 all, 1 model space only, 2 paper space only
+};
+
+struct dwgkit_entity_list {
+    dwgkit_drawing* drawing;           // owner
+    dwgkit_handle block_handle;        // block record of the list
+    kit_segment segments[2];           // the list's entities
+    int segment_count;
+    int segment;                       // cursor: segment and next entity index within it
+    long next;
+    kit_reader reader;                 // the list's own window on the file
+    bool reader_ready;                 // reader initialised
+    kit_bytes parts[4];                // the data streams of the entity read last: 0 XDATA, 1-3 body streams
+    dwgkit_blob_desc streams[4];       // their descriptors (the blob references handed out)
+    kit_buf<double> work;              // vertex collection while an entity is read
+    kit_buf<double> work2;             // a second one (weights, fit points)
+    char last_layer[DWGKIT_NAME_SIZE]; // the layer name resolved last, and its handle
+    dwgkit_handle last_layer_handle;
+    char last_ltype[DWGKIT_NAME_SIZE]; // the linetype name resolved last, and its handle
+    dwgkit_handle last_ltype_handle;
+};
+
+struct dwgkit_drawing {
+    kit_stream stream;                 // the drawing file
+    bool binary;                       // binary DXF
+    bool one_byte_codes;               // R12 binary
+    bool utf8;                         // texts are UTF-8 (AC1021 and later)
+    int text_mode;                     // KIT_TEXT_* for every text copied out
+    kit_line_style lines;              // ASCII line ends
+    std::uint64_t data_start;          // offset of the first group (after the sentinel or BOM)
+    dwgkit_header_vars header;         // header variables
+    kit_table<dwgkit_layer_rec> layers;
+    kit_table<dwgkit_ltype_rec> ltypes;
+    kit_table<dwgkit_style_rec> styles;
+    kit_table<dwgkit_appid_rec> appids;
+    kit_table<dwgkit_block_rec> blocks;
+    kit_table<dwgkit_table_common> dimstyles;
+    kit_buf<kit_block_span> spans;     // beside blocks.records
+    kit_buf<dwgkit_blob_desc> style_xdata; // beside styles.records
+    kit_bytes table_data;              // XDATA of table records
+    kit_buf<kit_class> classes;        // class entities in number order
+    kit_buf<kit_entity> entities;      // the index, in file order
+    kit_buf<std::uint64_t> handles;    // beside entities
+    kit_buf<std::uint32_t> by_handle;  // entity indices sorted by handle
+    long entities_begin, entities_end; // the ENTITIES section's entity range
+    long model_block, paper_block;     // block record indices of the two spaces, -1 when none
+    dwgkit_entity_list** lists;        // one list per block record, made when first opened
+    std::size_t list_count;
+    std::uint64_t max_handle;          // the largest handle met (header's $HANDSEED included)
+    long repaired;                     // handles made
+    dwgkit_handle bylayer, byblock, continuous; // linetype handles
+    dwgkit_handle layer0, standard_style;       // layer "0" and style STANDARD
+};
+
+// Table helpers used by the index and the entity reader.
+int kit_layer_index(dwgkit_drawing* drawing, const char* name);     // -1 when absent
+int kit_ltype_index(dwgkit_drawing* drawing, const char* name);
+int kit_style_index(dwgkit_drawing* drawing, const char* name);
+int kit_appid_index(dwgkit_drawing* drawing, const char* name);
+int kit_block_index(dwgkit_drawing* drawing, const char* name);
+int kit_dimstyle_index(dwgkit_drawing* drawing, const char* name);
+int kit_add_layer(dwgkit_drawing* drawing, const dwgkit_layer_rec* record);   // index, -1 out of memory
+int kit_add_ltype(dwgkit_drawing* drawing, const dwgkit_ltype_rec* record);
+int kit_add_style(dwgkit_drawing* drawing, const dwgkit_style_rec* record);
+int kit_add_appid(dwgkit_drawing* drawing, const dwgkit_appid_rec* record);
+int kit_add_block(dwgkit_drawing* drawing, const dwgkit_block_rec* record);
+int kit_add_dimstyle(dwgkit_drawing* drawing, const dwgkit_table_common* record);
+void kit_free_tables(dwgkit_drawing* drawing);
+
+// Entity kinds by DXF name (dwgkit_entities.cpp); class names get numbers (added when new).
+short kit_type_of_name(dwgkit_drawing* drawing, const char* name, int length); // 0 out of memory or limit
+const char* kit_name_of_type(dwgkit_drawing* drawing, short type);
+
+// Reads the entity at index into header and body (dwgkit_entities.cpp).
+int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit_entity_body* body);
+void kit_free_list(dwgkit_entity_list* list);
+
+// The index of the entity with that handle, -1 when none (dwgkit_index.cpp).
+long kit_find_entity(const dwgkit_drawing* drawing, std::uint64_t handle);
+
+// Parses the XDATA that starts at the reader's current 1001 pair into out (dwgkit_xdata.cpp); stops before
+// the next 0 pair. Returns false on a memory failure.
+bool kit_read_xdata(dwgkit_drawing* drawing, kit_reader* reader, kit_bytes* out);
+
+// Byte order helpers for streams.
+inline void kit_handle_set(dwgkit_handle* handle, std::uint64_t value) { dwgkit_handle_from_u64(value, handle); }
+
+#endif

@@ -1,0 +1,428 @@
+// dwgkit reader: a window on the drawing file read in bulk through the file operations, and the reader of
+// DXF code/value pairs on it (ASCII with any line ends, or binary), with one pair of push-back.
+#include "dwgkit/dwgkit_internal.h"
+
+#include <charconv>
+#include <cstdio>
+
+// ---------------------------------------------------------------------------------------------------------
+// Byte source
+// ---------------------------------------------------------------------------------------------------------
+
+bool kit_source_init(kit_source* source, kit_stream* stream, std::size_t capacity)
+{
+    std::memset(source, 0, sizeof *source);
+    source->stream = stream;
+    source->buffer = static_cast<unsigned char*>(kit_alloc(capacity + 1));
+    if (!source->buffer) return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for a read window of %zu bytes",
+                                         capacity);
+    source->capacity = capacity;
+    return true;
+}
+
+void kit_source_free(kit_source* source)
+{
+    kit_release(source->buffer);
+    source->buffer = nullptr;
+    source->capacity = source->length = source->cursor = 0;
+}
+
+// Positions the stream for a read at offset: seeks only when another source moved it.
+static bool kit_stream_at(kit_stream* stream, std::uint64_t offset)
+{
+    if (stream->position == offset && !stream->failed) return true;
+    if (offset > 0x7FFFFFFFull) return kit_fail(DWGKIT_ERR_LIMIT, "file offset %llu beyond 2 GB",
+                                                static_cast<unsigned long long>(offset));
+    if (kit_state.file_ops.seek(stream->handle, long(offset), 0) != 0) {
+        stream->failed = true;
+        return kit_fail(DWGKIT_ERR_READ, "seek to offset %llu failed", static_cast<unsigned long long>(offset));
+    }
+    stream->failed = false;
+    stream->position = offset;
+    return true;
+}
+
+bool kit_source_fill(kit_source* source)
+{
+    if (source->at_end) return false;
+    // Keep the bytes from `keep` on; move them to the front when the window is full.
+    if (source->length == source->capacity) {
+        std::size_t keep = source->keep < source->cursor ? source->keep : source->cursor;
+        if (keep == 0) return kit_fail(DWGKIT_ERR_LIMIT, "a group longer than %zu bytes at offset %llu",
+                                       source->capacity,
+                                       static_cast<unsigned long long>(source->window_offset));
+        std::memmove(source->buffer, source->buffer + keep, source->length - keep);
+        source->length -= keep;
+        source->cursor -= keep;
+        source->keep -= keep;
+        source->window_offset += keep;
+    }
+    std::uint64_t want_at = source->window_offset + source->length;
+    if (!kit_stream_at(source->stream, want_at)) return false;
+    std::size_t room = source->capacity - source->length;
+    std::size_t got = kit_state.file_ops.read(source->buffer + source->length, 1, room, source->stream->handle);
+    if (got > room) got = room;
+    source->stream->position += got;
+    source->length += got;
+    if (got == 0) {
+        source->at_end = true;
+        return false;
+    }
+    return true;
+}
+
+bool kit_source_seek(kit_source* source, std::uint64_t offset)
+{
+    if (offset >= source->window_offset && offset <= source->window_offset + source->length) {
+        source->cursor = std::size_t(offset - source->window_offset);
+        return true;
+    }
+    source->window_offset = offset;
+    source->length = source->cursor = source->keep = 0;
+    source->at_end = false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Number parsing
+// ---------------------------------------------------------------------------------------------------------
+
+static inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+static void trim(const char** text, int* length)
+{
+    const char* s = *text;
+    int n = *length;
+    while (n > 0 && is_blank(*s)) ++s, --n;
+    while (n > 0 && (is_blank(s[n - 1]) || s[n - 1] == '\r' || s[n - 1] == '\n' || s[n - 1] == '\0')) --n;
+    *text = s;
+    *length = n;
+}
+
+double kit_pair_real(const kit_pair* pair)
+{
+    if (pair->typed) return pair->real;
+    const char* s = pair->text;
+    int n = pair->length;
+    trim(&s, &n);
+    if (n > 0 && *s == '+') ++s, --n;
+    double value = 0.0;
+    auto result = std::from_chars(s, s + n, value);
+    if (result.ec != std::errc()) return 0.0;
+    return value;
+}
+
+long long kit_pair_int(const kit_pair* pair)
+{
+    if (pair->typed) return pair->integer;
+    const char* s = pair->text;
+    int n = pair->length;
+    trim(&s, &n);
+    if (n > 0 && *s == '+') ++s, --n;
+    long long value = 0;
+    auto result = std::from_chars(s, s + n, value);
+    if (result.ec == std::errc() && result.ptr == s + n) return value;
+    // Some writers put integers as reals ("1.0").
+    double real = 0.0;
+    auto second = std::from_chars(s, s + n, real);
+    if (second.ec != std::errc() || !(real > -9.2e18 && real < 9.2e18)) return result.ec == std::errc() ? value : 0;
+    return static_cast<long long>(real);
+}
+
+bool kit_parse_hex(const char* text, int length, std::uint64_t* value)
+{
+    trim(&text, &length);
+    if (length < 1 || length > 16) return false;
+    std::uint64_t v = 0;
+    for (int i = 0; i < length; ++i) {
+        char c = text[i];
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else return false;
+        v = (v << 4) | std::uint64_t(d);
+    }
+    *value = v;
+    return true;
+}
+
+bool kit_pair_is(const kit_pair* pair, int code, const char* text)
+{
+    if (pair->code != code) return false;
+    const char* s = pair->text;
+    int n = pair->length;
+    trim(&s, &n);
+    int len = int(std::strlen(text));
+    return n == len && std::memcmp(s, text, std::size_t(len)) == 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// ASCII pairs
+// ---------------------------------------------------------------------------------------------------------
+
+// Reads one line into (text, length) without its line end. False at the end of the file (no bytes at all).
+static bool read_line(kit_reader* reader, const char** text, int* length)
+{
+    kit_source* src = &reader->source;
+    const char end_char = reader->lines == KIT_LINES_CR ? '\r' : '\n';
+    for (;;) {
+        const unsigned char* start = src->buffer + src->cursor;
+        std::size_t avail = src->length - src->cursor;
+        const unsigned char* hit = static_cast<const unsigned char*>(std::memchr(start, end_char, avail));
+        if (hit) {
+            std::size_t n = std::size_t(hit - start);
+            std::size_t consumed = n + 1;
+            if (reader->lines == KIT_LINES_LFCR) {
+                // LF CR: the CR after the LF belongs to the line end.
+                std::size_t pos = std::size_t(hit - src->buffer);
+                if (pos + 1 >= src->length && !src->at_end) {
+                    if (!kit_source_fill(src) && !src->at_end) {
+                        reader->error = true;
+                        return false;
+                    }
+                    continue;
+                }
+                if (pos + 1 < src->length && hit[1] == '\r') consumed++;
+            }
+            if (reader->lines == KIT_LINES_LF && n > 0 && start[n - 1] == '\r') --n;
+            *text = reinterpret_cast<const char*>(start);
+            *length = int(n);
+            src->cursor += consumed;
+            return true;
+        }
+        if (!kit_source_fill(src)) {
+            if (src->at_end) {
+                // The last line without a line end.
+                avail = src->length - src->cursor;
+                if (avail == 0) return false;
+                start = src->buffer + src->cursor;
+                std::size_t n = avail;
+                if (n > 0 && start[n - 1] == '\r') --n;
+                *text = reinterpret_cast<const char*>(start);
+                *length = int(n);
+                src->cursor += avail;
+                return true;
+            }
+            reader->error = true;
+            return false;
+        }
+    }
+}
+
+static int read_ascii_pair(kit_reader* reader)
+{
+    kit_source* src = &reader->source;
+    kit_pair* pair = &reader->pair;
+    src->keep = src->cursor;
+    pair->offset = kit_source_tell(src);
+    const char* line;
+    int length;
+    // Blank lines between pairs are tolerated only at the very end of the file.
+    if (!read_line(reader, &line, &length)) return 0;
+    const char* s = line;
+    int n = length;
+    trim(&s, &n);
+    if (n == 0) {
+        const char* more;
+        int more_length;
+        std::size_t saved = src->cursor;
+        while (read_line(reader, &more, &more_length)) {
+            const char* t = more;
+            int m = more_length;
+            trim(&t, &m);
+            if (m != 0) {
+                reader->error = true;
+                return kit_fail(DWGKIT_ERR_BAD_GROUP_CODE, "empty group code line at offset %llu",
+                                static_cast<unsigned long long>(pair->offset));
+            }
+        }
+        (void)saved;
+        return 0;
+    }
+    int code = 0;
+    auto result = std::from_chars(s, s + n, code);
+    if (result.ec != std::errc() || result.ptr != s + n) {
+        reader->error = true;
+        return kit_fail(DWGKIT_ERR_BAD_GROUP_CODE, "bad group code \"%.*s\" at offset %llu", n > 40 ? 40 : n, s,
+                        static_cast<unsigned long long>(pair->offset));
+    }
+    // The value line: its bytes must survive until the next read, so the window keeps the pair.
+    const char* value;
+    int value_length;
+    std::size_t code_offset_in_window = src->keep;
+    if (!read_line(reader, &value, &value_length)) {
+        if (!reader->error) {
+            reader->error = true;
+            kit_fail(DWGKIT_ERR_TRUNCATED, "file ends after group code %d at offset %llu", code,
+                     static_cast<unsigned long long>(pair->offset));
+        }
+        return 0;
+    }
+    (void)code_offset_in_window;
+    pair->code = code;
+    pair->text = value;
+    pair->length = value_length;
+    pair->typed = false;
+    pair->raw = false;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Binary pairs
+// ---------------------------------------------------------------------------------------------------------
+
+enum kit_binary_kind { KB_STRING, KB_DOUBLE, KB_INT16, KB_INT32, KB_INT64, KB_BOOL, KB_CHUNK };
+
+// Value types of group codes as binary DXF stores them (DXF reference, group code value types).
+static kit_binary_kind binary_kind(int code)
+{
+    if (code >= 10 && code <= 59) return KB_DOUBLE;
+    if (code >= 60 && code <= 79) return KB_INT16;
+    if (code >= 90 && code <= 99) return KB_INT32;
+    if (code >= 110 && code <= 149) return KB_DOUBLE;
+    if (code >= 160 && code <= 169) return KB_INT64;
+    if (code >= 170 && code <= 179) return KB_INT16;
+    if (code >= 210 && code <= 239) return KB_DOUBLE;
+    if (code >= 270 && code <= 289) return KB_INT16;
+    if (code >= 290 && code <= 299) return KB_BOOL;
+    if (code >= 310 && code <= 319) return KB_CHUNK;
+    if (code >= 370 && code <= 389) return KB_INT16;
+    if (code >= 400 && code <= 409) return KB_INT16;
+    if (code >= 420 && code <= 429) return KB_INT32;
+    if (code >= 440 && code <= 459) return KB_INT32;
+    if (code >= 460 && code <= 469) return KB_DOUBLE;
+    if (code == 1004) return KB_CHUNK;
+    if (code >= 1010 && code <= 1059) return KB_DOUBLE;
+    if (code >= 1060 && code <= 1070) return KB_INT16;
+    if (code == 1071) return KB_INT32;
+    return KB_STRING;
+}
+
+// Makes n bytes available at the cursor; false at the end of the file.
+static bool need(kit_reader* reader, std::size_t n)
+{
+    kit_source* src = &reader->source;
+    while (src->length - src->cursor < n)
+        if (!kit_source_fill(src)) return false;
+    return true;
+}
+
+static std::uint64_t take_le(kit_source* src, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | src->buffer[src->cursor + std::size_t(i)];
+    src->cursor += std::size_t(bytes);
+    return v;
+}
+
+static int truncated(kit_reader* reader, int code)
+{
+    reader->error = true;
+    if (kit_state.last_error == DWGKIT_ERR_LIMIT || kit_state.last_error == DWGKIT_ERR_READ) return 0;
+    return kit_fail(DWGKIT_ERR_TRUNCATED, "binary file ends inside group %d at offset %llu", code,
+                    static_cast<unsigned long long>(reader->pair.offset));
+}
+
+static int read_binary_pair(kit_reader* reader)
+{
+    kit_source* src = &reader->source;
+    kit_pair* pair = &reader->pair;
+    src->keep = src->cursor;
+    pair->offset = kit_source_tell(src);
+    int code;
+    if (reader->one_byte_codes) {
+        if (!need(reader, 1)) {
+            if (reader->source.at_end && src->length == src->cursor) return 0;
+            return truncated(reader, -1);
+        }
+        code = src->buffer[src->cursor++];
+        if (code == 255) {
+            if (!need(reader, 2)) return truncated(reader, 255);
+            code = int(std::int16_t(take_le(src, 2)));
+        }
+    } else {
+        if (!need(reader, 2)) {
+            if (reader->source.at_end && src->length == src->cursor) return 0;
+            return truncated(reader, -1);
+        }
+        code = int(std::int16_t(take_le(src, 2)));
+    }
+    pair->code = code;
+    pair->typed = false;
+    pair->raw = false;
+    pair->text = "";
+    pair->length = 0;
+    switch (binary_kind(code)) {
+    case KB_DOUBLE: {
+        if (!need(reader, 8)) return truncated(reader, code);
+        std::uint64_t bits = take_le(src, 8);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        pair->typed = true;
+        pair->real = d;
+        pair->integer = (d > -9.2e18 && d < 9.2e18) ? static_cast<long long>(d) : 0;
+        return 1;
+    }
+    case KB_INT16:
+    case KB_INT32:
+    case KB_INT64:
+    case KB_BOOL: {
+        kit_binary_kind kind = binary_kind(code);
+        int bytes = kind == KB_INT16 ? 2 : kind == KB_INT32 ? 4 : kind == KB_INT64 ? 8 : 1;
+        if (!need(reader, std::size_t(bytes))) return truncated(reader, code);
+        std::uint64_t raw = take_le(src, bytes);
+        long long v = bytes == 2 ? std::int16_t(raw) : bytes == 4 ? std::int32_t(raw)
+                    : bytes == 8 ? static_cast<long long>(raw) : static_cast<long long>(raw & 0xFF);
+        pair->typed = true;
+        pair->integer = v;
+        pair->real = double(v);
+        return 1;
+    }
+    case KB_CHUNK: {
+        // A length byte and the bytes; the reader hands them out as hexadecimal text, as ASCII DXF has them.
+        if (!need(reader, 1)) return truncated(reader, code);
+        std::size_t n = src->buffer[src->cursor];
+        if (!need(reader, 1 + n)) return truncated(reader, code);
+        src->cursor += 1 + n;
+        pair->text = reinterpret_cast<const char*>(src->buffer + src->cursor - n);
+        pair->length = int(n);
+        pair->raw = true;
+        return 1;
+    }
+    case KB_STRING:
+        break;
+    }
+    for (;;) {
+        const unsigned char* start = src->buffer + src->cursor;
+        std::size_t avail = src->length - src->cursor;
+        const void* nul = std::memchr(start, 0, avail);
+        if (nul) {
+            std::size_t n = std::size_t(static_cast<const unsigned char*>(nul) - start);
+            pair->text = reinterpret_cast<const char*>(start);
+            pair->length = int(n);
+            src->cursor += n + 1;
+            return 1;
+        }
+        if (!kit_source_fill(src)) return truncated(reader, code);
+    }
+}
+
+int kit_read_pair(kit_reader* reader)
+{
+    if (reader->pushed) {
+        reader->pushed = false;
+        return 1;
+    }
+    if (reader->error) return 0;
+    return reader->binary ? read_binary_pair(reader) : read_ascii_pair(reader);
+}
+
+void kit_push_back(kit_reader* reader) { reader->pushed = true; }
+
+bool kit_reader_seek(kit_reader* reader, std::uint64_t offset)
+{
+    reader->pushed = false;
+    reader->error = false;
+    return kit_source_seek(&reader->source, offset);
+}
