@@ -451,8 +451,10 @@ int platform_open_document(void *owner, const char *document, const char *argume
     }
     if (access(document, R_OK) != 0)
         return PLATFORM_SHELL_ACCESS_DENIED;
-    // xdg-open takes the document alone; further arguments have no place on its command line.
-    std::vector<std::string> argv = {document_opener, document};
+    // xdg-open takes the document alone; further arguments have no place on its command line. A name that
+    // begins with '-' goes in as "./-..." so that it can never be read as an option.
+    std::string name = document[0] == '-' ? std::string("./") + document : std::string(document);
+    std::vector<std::string> argv = {document_opener, name};
     platform_process process;
     int error = 0;
     if (!platform_start_program(argv, working_folder, &process, &error))

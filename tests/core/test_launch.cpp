@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/launch.h"
 #include "core/output.h"
 #include "core/platform.h"
@@ -182,6 +184,39 @@ TEST_F(Launch, StartedProgramGetsEveryArgumentIntact)
     ASSERT_EQ(platform_wait_program(&process, &exit_code), 1);
     EXPECT_EQ(exit_code, 0);
     EXPECT_EQ(recorded_argv(false), argv);
+}
+
+TEST_F(Launch, StartedProgramInheritsOnlyTheStandardHandlesAndGetsItsFolder)
+{
+    std::FILE *open_file = std::fopen(scratch_file("held.txt").c_str(), "w");  // not close-on-exec
+    ASSERT_NE(open_file, nullptr);
+    setenv("ARGV_RECORD_FDS", "1", 1);
+    std::string folder = scratch().path() + "/work dir";
+    ASSERT_EQ(make_folder(folder.c_str()), 0);
+    // A relative record name lands in the working folder the program was started in.
+    setenv("ARGV_RECORD_FILE", "relative.record", 1);
+    platform_process process;
+    int error = 0;
+    ASSERT_EQ(platform_start_program({ARGV_RECORDER_PATH}, folder.c_str(), &process, &error), 1);
+    int exit_code = -1;
+    ASSERT_EQ(platform_wait_program(&process, &exit_code), 1);
+    std::fclose(open_file);
+    unsetenv("ARGV_RECORD_FDS");
+    EXPECT_EQ(exit_code, 0);
+    record = folder + "/relative.record";
+    EXPECT_EQ(recorded_argv(false), (std::vector<std::string>{ARGV_RECORDER_PATH, "fds="}));
+}
+
+TEST_F(Launch, OpenerNeverTakesADocumentNameAsAnOption)
+{
+    std::string document = scratch().write("-x.txt", "x");
+    char here[PATH_SIZE];
+    ASSERT_EQ(platform_current_folder(here, PATH_SIZE), 1);
+    ASSERT_EQ(chdir(scratch().path().c_str()), 0);
+    int result = platform_open_document(nullptr, "-x.txt", "", nullptr);
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_EQ(result, PLATFORM_SHELL_OK);
+    EXPECT_EQ(recorded_argv(), (std::vector<std::string>{ARGV_RECORDER_PATH, "./-x.txt"}));
 }
 
 TEST_F(Launch, MissingProgramIsAFailureWithAReason)
