@@ -210,8 +210,11 @@ int platform_load_string(int id, char *buffer, int size)
 
 void platform_fatal_exit(int exit_code)
 {
-    trace_file != nullptr ? (void)std::fflush(trace_file) : (void)0;
-    log_file != nullptr ? (void)std::fflush(log_file) : (void)0;
+    // Both files are flushed after every write already; this covers a front end that exits at once.
+    if (trace_file != nullptr)
+        std::fflush(trace_file);
+    if (log_file != nullptr)
+        std::fflush(log_file);
     frontend_in_force.fatal_exit(exit_code);
 }
 

@@ -253,6 +253,9 @@ int platform_find_file_nocase(const char *folder, const char *name, char *result
         return 0;
     std::string base = folder[0] != '\0' ? with_separator(folder) : std::string();
     std::string path = base + name;
+    // A wildcard would make the lookup match other files.
+    if (std::strpbrk(name, "*?") != nullptr)
+        return 0;
     // The file system ignores letter case; the stored spelling comes from the folder listing.
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(path.c_str(), &data);

@@ -268,3 +268,22 @@ TEST_F(Output, TerminalDefaultsNeverWaitAndGiveTheDefaultAnswer)
 }
 
 }  // namespace
+
+namespace {
+
+int fatal_code = -1;
+void record_fatal(int code) { fatal_code = code; }
+
+TEST(FatalExit, DefaultEndsTheProcessWithTheCodeAndAFrontEndCanTakeOver)
+{
+    platform_set_frontend(nullptr);
+    EXPECT_EXIT(platform_fatal_exit(3), testing::ExitedWithCode(3), "");
+    platform_frontend f = {};
+    f.fatal_exit = record_fatal;
+    platform_set_frontend(&f);
+    platform_fatal_exit(2);
+    platform_set_frontend(nullptr);
+    EXPECT_EQ(fatal_code, 2);
+}
+
+}  // namespace
