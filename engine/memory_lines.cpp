@@ -1,0 +1,148 @@
+// Lines kept in memory for the text-to-line mode: keeping them during the walk, appending them to the
+// shapefile after it, and merging the two temporary tables into the output's table.
+#include "engine/memory_lines.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "core/attrib_tables.h"
+#include "core/output.h"
+#include "core/settings.h"
+#include "engine/handlers_pending.h"
+#include "engine/output_set.h"
+#include "engine/run.h"
+#include "engine/writers.h"
+
+kept_lines_rec kept_lines;
+
+void free_kept_lines() { kept_lines = kept_lines_rec(); }
+
+int keep_memory_line(int n) {
+    int row = kept_lines.count();
+    kept_lines.starts.push_back(static_cast<int>(kept_lines.x.size()));
+    kept_lines.types.push_back(polyline_shape_type());
+    kept_lines.x.insert(kept_lines.x.end(), vertex_buffer.x, vertex_buffer.x + n);
+    kept_lines.y.insert(kept_lines.y.end(), vertex_buffer.y, vertex_buffer.y + n);
+    if (output_settings.flg3D)
+        kept_lines.z.insert(kept_lines.z.end(), vertex_buffer.z, vertex_buffer.z + n);
+    else
+        kept_lines.z.insert(kept_lines.z.end(), n, 0.0);
+    int ok = write_user_table_fields(second_temp_table, row, 0);
+    ok = write_standard_fields(second_temp_table, row) && ok;
+    ok = write_xdata_fields(second_temp_table, row) && ok;
+    ok = write_user_table_fields(second_temp_table, row, -1) && ok;
+    if (!ok && !writers_error) {
+        writers_error = WRITE_FAILED;
+        message_printf("\nError: could not write the attribute values of a line to %s.\n", output_file_path);
+    }
+    return ok;
+}
+
+int write_memory_lines() {
+    int lines = kept_lines.count();
+    int total = static_cast<int>(kept_lines.x.size());
+    std::vector<double> x, y;
+    for (int j = 0; j < lines; ++j) {
+        int first = kept_lines.starts[j];
+        int n = (j + 1 < lines ? kept_lines.starts[j + 1] : total) - first;
+        x.assign(kept_lines.x.begin() + first, kept_lines.x.begin() + first + n);
+        y.assign(kept_lines.y.begin() + first, kept_lines.y.begin() + first + n);
+        project_run(n, x.data(), y.data());
+        int type = kept_lines.types[j];
+        SHPObject *object = SHPCreateSimpleObject(type, n, x.data(), y.data(),
+                                                  type == SHPT_ARCZ ? &kept_lines.z[first] : nullptr);
+        int index = object && shape_file_handle ? SHPWriteObject(shape_file_handle, -1, object) : -1;
+        if (object) SHPDestroyObject(object);
+        if (index < 0) {
+            trace_printf("Error: could not write kept line %d.\n", j);
+            message_printf("\nError: could not write a line to %s.\n", output_file_path);
+            return WRITE_FAILED;
+        }
+    }
+    return 0;
+}
+
+// The column of source whose name equals name (any case), or -1.
+static int column_by_name(DBFHandle source, const char *name) {
+    int count = DBFGetFieldCount(source);
+    for (int i = 0; i < count; ++i) {
+        char other[XBASE_FLDNAME_LEN_READ + 1] = "";
+        DBFGetFieldInfo(source, i, other, nullptr, nullptr);
+        const char *a = name, *b = other;
+        while (*a && *b && std::toupper(static_cast<unsigned char>(*a)) == std::toupper(static_cast<unsigned char>(*b)))
+            ++a, ++b;
+        if (*a == '\0' && *b == '\0') return i;
+    }
+    return -1;
+}
+
+// Copies row from of source into row to of final_table, column by column name; the ID column numbers the
+// final rows one after another, so walk shapes and kept lines never share a number.
+static int copy_row(DBFHandle source, int from, int to, const std::vector<int> &map, int id_column) {
+    int ok = 1;
+    int count = DBFGetFieldCount(final_table);
+    for (int f = 0; f < count; ++f) {
+        if (f == id_column) {
+            DBFWriteIntegerAttribute(final_table, to, f, to + 1);
+            continue;
+        }
+        int s = map[f];
+        if (s < 0 || from >= DBFGetRecordCount(source)) {
+            DBFWriteNULLAttribute(final_table, to, f);
+            continue;
+        }
+        switch (DBFGetFieldInfo(final_table, f, nullptr, nullptr, nullptr)) {
+        case FTString: {
+            const char *text = DBFReadStringAttribute(source, from, s);
+            std::string value = text && text[0] ? text : " ";
+            ok = DBFWriteStringAttribute(final_table, to, f, value.c_str()) && ok;
+            break;
+        }
+        case FTInteger:
+            DBFWriteIntegerAttribute(final_table, to, f, DBFReadIntegerAttribute(source, from, s));
+            break;
+        case FTDouble:
+            DBFWriteDoubleAttribute(final_table, to, f, DBFReadDoubleAttribute(source, from, s));
+            break;
+        default:
+            DBFWriteNULLAttribute(final_table, to, f);
+            break;
+        }
+    }
+    return ok;
+}
+
+// The column map from final_table's columns to source's.
+static std::vector<int> map_columns(DBFHandle source) {
+    int count = DBFGetFieldCount(final_table);
+    std::vector<int> map(count, -1);
+    for (int f = 0; f < count; ++f) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = "";
+        DBFGetFieldInfo(final_table, f, name, nullptr, nullptr);
+        map[f] = column_by_name(source, name);
+    }
+    return map;
+}
+
+int merge_attribute_tables() {
+    if (!final_table || !record_table || !second_temp_table) return 0;
+    int columns = add_attribute_fields(final_table, texts_collected, insert_pass_active);
+    if (columns < 0) return -1;
+    int id_column = standard_attrib_table[STD_ID].enabled
+                        ? column_by_name(final_table, standard_attrib_table[STD_ID].name)
+                        : -1;
+    int walk_rows = records_written;
+    std::vector<int> walk_map = map_columns(record_table);
+    std::vector<int> kept_map = map_columns(second_temp_table);
+    int ok = 1;
+    for (int r = 0; r < walk_rows; ++r) ok = copy_row(record_table, r, r, walk_map, id_column) && ok;
+    int lines = kept_lines.count();
+    for (int j = 0; j < lines; ++j) ok = copy_row(second_temp_table, j, walk_rows + j, kept_map, id_column) && ok;
+    records_written += lines;
+    if (!ok) {
+        message_printf("\nError: could not write the attribute table of %s.\n", output_file_path);
+        return WRITE_FAILED;
+    }
+    return 0;
+}

@@ -1,0 +1,31 @@
+// Lines kept in memory for the text-to-line mode of Shapefile line outputs: each plain line of the walk is
+// kept as a shape object with its column values in the second temporary table; after the walk the kept
+// lines are appended to the shapefile behind the walk's shapes, and the final table is merged from the two
+// temporary tables (walk shapes first, then the kept lines, numbered uniquely).
+#ifndef PLANDOR_ENGINE_MEMORY_LINES_H
+#define PLANDOR_ENGINE_MEMORY_LINES_H
+
+#include <vector>
+
+// The kept lines, compactly: their points one after another (drawing units, not projected), the first
+// point index of each line and its shape type. Line j is row j of the second temporary table.
+struct kept_lines_rec {
+    std::vector<double> x, y, z; // points of every kept line
+    std::vector<int> starts;     // first point of each line
+    std::vector<int> types;      // shape type of each line (3, 13 or 23)
+    int count() const { return static_cast<int>(starts.size()); }
+};
+extern kept_lines_rec kept_lines;
+
+// Frees the kept lines.
+void free_kept_lines();
+// Keeps the run of n points of vertex_buffer as a line of shape type `polyline_shape_type` and writes its
+// columns into the second temporary table. 1 when kept, 0 when memory ran out or a value failed.
+int keep_memory_line(int n);
+// Projects the kept lines and appends them to the shapefile. 0, or WRITE_FAILED after a message.
+int write_memory_lines();
+// Lays out the final table and fills it from the two temporary tables. 0; -1 for two columns of one name;
+// WRITE_FAILED when a value could not be written.
+int merge_attribute_tables();
+
+#endif

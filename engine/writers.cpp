@@ -1,0 +1,583 @@
+// Shape record writers and area tests.
+#include "engine/writers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/output.h"
+#include "core/settings.h"
+#include "core/utils.h"
+#include "engine/drawing.h"
+#include "engine/handlers_line.h"
+#include "engine/handlers_pending.h"
+#include "engine/memory_lines.h"
+#include "engine/output_set.h"
+#include "engine/run.h"
+#include "engine/walk.h"
+#include "geometry/cleanup.h"
+#include "geometry/clip.h"
+#include "geometry/transform.h"
+
+int insert_polygon_count = 0;
+int writers_error = 0;
+int *multipatch_part_types = nullptr;
+
+void writers_reset() {
+    insert_polygon_count = 0;
+    writers_error = 0;
+    multipatch_part_types = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Shape type families
+// ---------------------------------------------------------------------------------------------------------
+
+static bool is_point_type(int t) { return t == SHPT_POINT || t == SHPT_POINTZ || t == SHPT_POINTM; }
+static bool is_multipoint_type(int t) {
+    return t == SHPT_MULTIPOINT || t == SHPT_MULTIPOINTZ || t == SHPT_MULTIPOINTM;
+}
+static bool is_line_type(int t) { return t == SHPT_ARC || t == SHPT_ARCZ || t == SHPT_ARCM; }
+static bool is_polygon_type(int t) { return t == SHPT_POLYGON || t == SHPT_POLYGONZ || t == SHPT_POLYGONM; }
+
+int polyline_shape_type() {
+    if (output_shape_type == SHPT_ARC || output_shape_type == SHPT_ARCM) return output_shape_type;
+    return SHPT_ARCZ;
+}
+
+// The polygon type of the output: plain and M types as they are, every other one PolygonZ.
+static int polygon_shape_type() {
+    if (output_shape_type == SHPT_POLYGON || output_shape_type == SHPT_POLYGONM) return output_shape_type;
+    return SHPT_POLYGONZ;
+}
+
+// Z is handed to shapelib only for types that store it and when 3D is on.
+static const double *z_if_3d(const double *z) { return output_settings.flg3D ? z : nullptr; }
+
+static bool text_output() { return output_settings.SaveFileType != SAVE_SHAPEFILE; }
+
+// ---------------------------------------------------------------------------------------------------------
+// Area tests
+// ---------------------------------------------------------------------------------------------------------
+
+// 1 when a segment of the run passes through the region, or the closed run encloses it: a run with no vertex
+// inside that still covers part of the region (a road through a small window, a parcel around it).
+static bool run_meets_area(int n, const double *x, const double *y) {
+    clip_rectangle r = area_clip_rectangle();
+    double minx = x[0], maxx = x[0], miny = y[0], maxy = y[0];
+    for (int i = 1; i < n; ++i) {
+        minx = std::min(minx, x[i]);
+        maxx = std::max(maxx, x[i]);
+        miny = std::min(miny, y[i]);
+        maxy = std::max(maxy, y[i]);
+    }
+    if (maxx < r.minx || minx > r.maxx || maxy < r.miny || miny > r.maxy) return false;
+    for (int i = 0; i + 1 < n; ++i) {
+        point3d a{x[i], y[i], 0}, b{x[i + 1], y[i + 1], 0}, p1, p2;
+        if (clip_segment_both_ends(a, b, r, &p1, &p2) > 0) return true;
+    }
+    if (n >= 4 && x[0] == x[n - 1] && y[0] == y[n - 1]) {
+        // Even-odd test of one corner of the region: no edge crosses it, so one corner tells for all.
+        bool inside = false;
+        for (int i = 0, j = n - 1; i < n; j = i++)
+            if (((y[i] > r.miny) != (y[j] > r.miny)) &&
+                (r.minx < (x[j] - x[i]) * (r.miny - y[i]) / (y[j] - y[i]) + x[i]))
+                inside = !inside;
+        return inside;
+    }
+    return false;
+}
+
+bool run_outside_area(int n, const double *x, const double *y) {
+    if (area_settings.WholeArea || n <= 0) return n <= 0;
+    if (clipping_method_in_force == 3) {
+        for (int i = 0; i < n; ++i)
+            if (!point_in_area(x[i], y[i], 0.0)) return true;
+        return false;
+    }
+    for (int i = 0; i < n; ++i)
+        if (point_in_area(x[i], y[i], 0.0)) return false;
+    return !run_meets_area(n, x, y);
+}
+
+bool run_crosses_area(int n, const double *x, const double *y) {
+    if (area_settings.WholeArea || clipping_method_in_force != 1) return false;
+    for (int i = 0; i < n; ++i)
+        if (!point_in_area(x[i], y[i], 0.0)) return true;
+    return false;
+}
+
+bool part_inside_area(int start, int count, const double *x, const double *y) {
+    for (int i = start; i < start + count; ++i)
+        if (!point_in_area(x[i], y[i], 0.0)) return false;
+    return true;
+}
+
+bool part_outside_area(int start, int count, const double *x, const double *y) {
+    for (int i = start; i < start + count; ++i)
+        if (point_in_area(x[i], y[i], 0.0)) return false;
+    return true;
+}
+
+int split_run_by_area(int n, const double *x, const double *y, const double *z, split_result &out) {
+    std::vector<point3d> points(n);
+    for (int i = 0; i < n; ++i) points[i] = point3d{x[i], y[i], z ? z[i] : 0.0};
+    std::vector<int> ends;
+    int pieces = 0;
+    if (!clip_polyline_to_window(area_clip_rectangle(), points, ends, &pieces)) {
+        ends.assign(1, n);
+        pieces = 1;
+    }
+    int begin = 0;
+    for (int p = 0; p < pieces; ++p) {
+        int end = ends[p];
+        if (end - begin >= 2) {
+            out.starts.push_back(static_cast<int>(out.x.size()));
+            for (int i = begin; i < end; ++i) {
+                out.x.push_back(points[i].x);
+                out.y.push_back(points[i].y);
+                out.z.push_back(points[i].z);
+            }
+        }
+        begin = end;
+    }
+    return static_cast<int>(out.starts.size());
+}
+
+int split_parts_by_area(int part_count, const int *starts, int n, const double *x, const double *y,
+                        const double *z, split_result &out) {
+    for (int p = 0; p < part_count; ++p) {
+        int first = starts[p];
+        int count = (p + 1 < part_count ? starts[p + 1] : n) - first;
+        if (count <= 0) continue;
+        if (part_inside_area(first, count, x, y)) {
+            out.starts.push_back(static_cast<int>(out.x.size()));
+            out.x.insert(out.x.end(), x + first, x + first + count);
+            out.y.insert(out.y.end(), y + first, y + first + count);
+            for (int i = first; i < first + count; ++i) out.z.push_back(z ? z[i] : 0.0);
+        } else if (!part_outside_area(first, count, x, y) || run_meets_area(count, x + first, y + first)) {
+            split_run_by_area(count, x + first, y + first, z ? z + first : nullptr, out);
+        }
+    }
+    return static_cast<int>(out.starts.size());
+}
+
+void drop_degenerate_parts(split_result &run) {
+    split_result kept;
+    int parts = static_cast<int>(run.starts.size());
+    int n = static_cast<int>(run.x.size());
+    for (int p = 0; p < parts; ++p) {
+        int first = run.starts[p];
+        int count = (p + 1 < parts ? run.starts[p + 1] : n) - first;
+        if (count <= 0 || is_degenerate_path(count, &run.x[first], &run.y[first], &run.z[first])) continue;
+        kept.starts.push_back(static_cast<int>(kept.x.size()));
+        for (int i = first; i < first + count; ++i) {
+            if (i > first && run.x[i] == run.x[i - 1] && run.y[i] == run.y[i - 1] && run.z[i] == run.z[i - 1])
+                continue;
+            kept.x.push_back(run.x[i]);
+            kept.y.push_back(run.y[i]);
+            kept.z.push_back(run.z[i]);
+        }
+    }
+    run = std::move(kept);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------------------------------------
+
+// Ends the set with WRITE_FAILED; the message is given once.
+static void write_failed(const char *what, int record) {
+    if (writers_error) return;
+    writers_error = WRITE_FAILED;
+    trace_printf("Error: could not write the %s of record %d.\n", what, record);
+    message_printf("\nError: could not write the %s of record %d to %s.\n", what, record, output_file_path);
+}
+
+int write_shape_record(SHPObject *object) {
+    if (!shape_file_handle) {
+        write_failed("shape", records_written);
+        return -1;
+    }
+    int index = SHPWriteObject(shape_file_handle, -1, object);
+    if (index < 0) {
+        write_failed("shape", records_written);
+        return -1;
+    }
+    records_written = index + 1;
+    int ok = write_user_table_fields(record_table, index, 0);
+    ok = write_standard_fields(record_table, index) && ok;
+    ok = write_xdata_fields(record_table, index) && ok;
+    ok = write_user_table_fields(record_table, index, -1) && ok;
+    ok = write_insert_and_attrib_fields(index) && ok;
+    if (!ok) {
+        write_failed("attribute values", index);
+        return -1;
+    }
+    return index;
+}
+
+// Hands the object to write_shape_record and destroys it. 1 when written.
+static int write_object(SHPObject *object, const char *null_trace) {
+    if (!object) {
+        trace_printf("%s", null_trace);
+        return 0;
+    }
+    int index = write_shape_record(object);
+    SHPDestroyObject(object);
+    return index >= 0 ? 1 : 0;
+}
+
+// Lowest and highest Z of the points, and ELEVATION by the elevation treatment.
+static void apply_elevation_treatment(int n, const double *z) {
+    double low = 1e15, high = -1e15;
+    for (int i = 0; i < n; ++i) {
+        low = std::min(low, z[i]);
+        high = std::max(high, z[i]);
+    }
+    if (n <= 0) return;
+    switch (attribute_settings.working_ElevationTreatment) {
+    case 1: current_attribute_values.elevation = high; break;
+    case 2: current_attribute_values.elevation = low; break;
+    case 4: current_attribute_values.elevation = (low + high) / 2.0; break;
+    default: break;
+    }
+}
+
+// A run of points handed to the text writers as one record per part (Surfer Blanking header per part).
+static int write_points_text(int n, const double *x, const double *y, const double *z) {
+    int written = 0;
+    bool per_point = output_kind == KIND_POINTS || output_kind == 4;
+    if (!per_point) write_bln_header(n);
+    for (int i = 0; i < n; ++i) {
+        if (per_point) write_bln_header(1);
+        written |= write_text_vertex(i > 0, x[i], y[i], output_settings.flg3D ? z[i] : 0.0);
+    }
+    return written;
+}
+
+static int write_point_record(int i, int flag) {
+    if (filter_duplicate_point(i)) return 0;
+    double x = vertex_buffer.x[i], y = vertex_buffer.y[i], z = vertex_buffer.z[i];
+    project_point(&x, &y);
+    current_attribute_values.xcoord = x;
+    current_attribute_values.ycoord = y;
+    int type = output_shape_type == SHPT_POINT || output_shape_type == SHPT_POINTM ? output_shape_type
+                                                                                   : SHPT_POINTZ;
+    SHPObject *object = SHPCreateSimpleObject(type, 1, &x, &y, &z);
+    if (!write_object(object, "psObject==NULL :Why??\n")) return 0;
+    if (flag == 0 && !write_default_insert_fields(records_written - 1)) write_failed("insert values", records_written - 1);
+    return 1;
+}
+
+void emit_point(int index, int flag) {
+    if (!text_output()) {
+        write_point_record(index, flag);
+        return;
+    }
+    if (output_kind == KIND_POINTS || output_kind == 4) write_bln_header(1);
+    write_text_vertex(index > 0, vertex_buffer.x[index], vertex_buffer.y[index],
+                      output_settings.flg3D ? vertex_buffer.z[index] : 0.0);
+}
+
+// A multipoint output writes the run's vertices as one record.
+static int write_multipoint_record(int n) {
+    if (text_output()) return write_points_text(n, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z);
+    project_run(n, vertex_buffer.x, vertex_buffer.y);
+    SHPObject *object = SHPCreateSimpleObject(output_shape_type, n, vertex_buffer.x, vertex_buffer.y,
+                                              vertex_buffer.z);
+    return write_object(object, "psObject==NULL :Why??\n");
+}
+
+void emit_vertex_run(int n) {
+    if (n <= 0 || run_outside_area(n, vertex_buffer.x, vertex_buffer.y)) return;
+    apply_elevation_treatment(n, vertex_buffer.z);
+    int t = output_shape_type;
+    bool in_block = nesting_depth > 0;
+    if (is_point_type(t)) {
+        if (in_block) {
+            collect_block_part(n);
+            return;
+        }
+        for (int i = 0; i < n; ++i) emit_point(i, 0);
+    } else if (is_multipoint_type(t)) {
+        if (in_block)
+            collect_block_part(n);
+        else
+            write_multipoint_record(n);
+    } else if (is_line_type(t)) {
+        if (in_block)
+            collect_block_line(n);
+        else
+            emit_polyline(n);
+    } else if (t == SHPT_MULTIPATCH) {
+        if (in_block)
+            collect_block_multipatch(n);
+        else if (!text_output())
+            write_multipatch_record(n);
+        else
+            write_points_text(n, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z);
+    }
+}
+
+// Sum of the lengths of the pieces, in drawing units (3D when asked).
+static double pieces_length(const split_result &run, bool three_d) {
+    double total = 0.0;
+    int parts = static_cast<int>(run.starts.size());
+    int n = static_cast<int>(run.x.size());
+    for (int p = 0; p < parts; ++p) {
+        int first = run.starts[p];
+        int count = (p + 1 < parts ? run.starts[p + 1] : n) - first;
+        total += three_d ? run_length_3d(count, &run.x[first], &run.y[first], &run.z[first])
+                         : run_length_2d(count, &run.x[first], &run.y[first]);
+    }
+    return total;
+}
+
+// A multi-part record of the pieces, projected first.
+static int write_pieces_record(int type, split_result &run) {
+    int n = static_cast<int>(run.x.size());
+    int parts = static_cast<int>(run.starts.size());
+    if (parts == 0 || n == 0) return 0;
+    project_run(n, run.x.data(), run.y.data());
+    SHPObject *object = SHPCreateObject(type, records_written, parts, run.starts.data(), nullptr, n, run.x.data(),
+                                        run.y.data(), z_if_3d(run.z.data()), nullptr);
+    return write_object(object, "psObject=NULL ??:\n");
+}
+
+static int write_polyline_record(int n) {
+    int type = polyline_shape_type();
+    if (run_crosses_area(n, vertex_buffer.x, vertex_buffer.y)) {
+        split_result pieces;
+        if (split_run_by_area(n, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z, pieces) == 0) return 0;
+        current_attribute_values.length = pieces_length(pieces, output_settings.flg3D != 0);
+        return write_pieces_record(type, pieces);
+    }
+    project_run(n, vertex_buffer.x, vertex_buffer.y);
+    SHPObject *object = SHPCreateSimpleObject(type, n, vertex_buffer.x, vertex_buffer.y, z_if_3d(vertex_buffer.z));
+    return write_object(object, "psObject==NULL :Why??\n");
+}
+
+static int write_polyline_text(int n) {
+    split_result pieces;
+    if (run_crosses_area(n, vertex_buffer.x, vertex_buffer.y)) {
+        if (split_run_by_area(n, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z, pieces) == 0) return 0;
+    } else {
+        pieces.x.assign(vertex_buffer.x, vertex_buffer.x + n);
+        pieces.y.assign(vertex_buffer.y, vertex_buffer.y + n);
+        pieces.z.assign(vertex_buffer.z, vertex_buffer.z + n);
+        pieces.starts.assign(1, 0);
+    }
+    int written = 0;
+    int parts = static_cast<int>(pieces.starts.size());
+    int total = static_cast<int>(pieces.x.size());
+    for (int p = 0; p < parts; ++p) {
+        int first = pieces.starts[p];
+        int count = (p + 1 < parts ? pieces.starts[p + 1] : total) - first;
+        written |= write_points_text(count, &pieces.x[first], &pieces.y[first], &pieces.z[first]);
+    }
+    return written;
+}
+
+int emit_polyline(int n) {
+    const double *z = output_settings.flg3D ? vertex_buffer.z : nullptr;
+    if (is_degenerate_path(n, vertex_buffer.x, vertex_buffer.y, z)) return 0;
+    current_attribute_values.length = output_settings.flg3D
+                                          ? run_length_3d(n, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z)
+                                          : run_length_2d(n, vertex_buffer.x, vertex_buffer.y);
+    if (!text_output() && output_settings.TransInMemory) return keep_memory_line(n);
+    if (text_output()) return write_polyline_text(n);
+    return write_polyline_record(n);
+}
+
+// Keeps a closed model-space ring of at least four points for the island check.
+static void collect_polygon_for_holes(int n) {
+    if (n < 4) return;
+    island_point_store.request = island_point_store.count + n;
+    if (!grow_island_point_store() || !grow_island_rings()) return;
+    polygon_part &ring = island_rings.items[island_rings.count];
+    std::memset(&ring, 0, sizeof ring);
+    ring.depth = -1;
+    ring.parent = -1;
+    ring.first = island_point_store.count;
+    ring.count = n;
+    ring.extents[0] = ring.extents[2] = vertex_buffer.x[0];
+    ring.extents[1] = ring.extents[3] = vertex_buffer.y[0];
+    for (int i = 0; i < n; ++i) {
+        int k = island_point_store.count + i;
+        island_point_store.x[k] = vertex_buffer.x[i];
+        island_point_store.y[k] = vertex_buffer.y[i];
+        island_point_store.z[k] = vertex_buffer.z[i];
+        ring.extents[0] = std::min(ring.extents[0], vertex_buffer.x[i]);
+        ring.extents[1] = std::min(ring.extents[1], vertex_buffer.y[i]);
+        ring.extents[2] = std::max(ring.extents[2], vertex_buffer.x[i]);
+        ring.extents[3] = std::max(ring.extents[3], vertex_buffer.y[i]);
+    }
+    std::memcpy(ring.layer_handle.bytes, current_attribute_values.layer_handle.bytes, 8);
+    copy_bounded(ring.layer_name, current_attribute_values.layer_name, sizeof ring.layer_name - 1);
+    copy_bounded(ring.linetype_name, current_attribute_values.linetype_name, sizeof ring.linetype_name - 1);
+    ring.colour = current_attribute_values.colour;
+    island_point_store.count += n;
+    ++island_rings.count;
+}
+
+static int write_polygon_record(int n) {
+    if (is_degenerate_path(n, vertex_buffer.x, vertex_buffer.y, nullptr)) return 0;
+    orient_ring(RING_CLOCKWISE, 0, n, 1, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z);
+    project_run(n, vertex_buffer.x, vertex_buffer.y);
+    SHPObject *object = SHPCreateSimpleObject(polygon_shape_type(), n, vertex_buffer.x, vertex_buffer.y,
+                                              z_if_3d(vertex_buffer.z));
+    if (!object) return 0;
+    if (nesting_depth > 0) ++insert_polygon_count;
+    return write_object(object, "psObject==NULL :Why??\n");
+}
+
+int emit_polygon(int n, int keep_whole) {
+    if (n <= 0 || run_outside_area(n, vertex_buffer.x, vertex_buffer.y)) return 0;
+    if (run_is_collinear(vertex_buffer.x, vertex_buffer.y, n)) return 0;
+    if (keep_whole == 0 && islands_check_active && nesting_depth == 0) {
+        collect_polygon_for_holes(n);
+        return 0;
+    }
+    if (text_output()) return write_points_text(n, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z);
+    return write_polygon_record(n);
+}
+
+int write_multipatch_record(int n) { return write_multipatch_part_record(n, nullptr); }
+
+int write_multipatch_part_record(int n, int *part_types) {
+    if (run_outside_area(n, vertex_buffer.x, vertex_buffer.y)) return 0;
+    project_run(n, vertex_buffer.x, vertex_buffer.y);
+    int start = 0;
+    SHPObject *object = SHPCreateObject(SHPT_MULTIPATCH, records_written, 1, &start, part_types, n,
+                                        vertex_buffer.x, vertex_buffer.y, vertex_buffer.z, nullptr);
+    return write_object(object, "psObject=NULL ??:\n");
+}
+
+// The parts as a run of their own (the caller's arrays are never written to).
+static split_result copy_parts(int part_count, const int *starts, int n, const double *x, const double *y,
+                               const double *z) {
+    split_result run;
+    run.x.assign(x, x + n);
+    run.y.assign(y, y + n);
+    if (z)
+        run.z.assign(z, z + n);
+    else
+        run.z.assign(n, 0.0);
+    run.starts.assign(starts, starts + part_count);
+    return run;
+}
+
+static int write_parts_as_text(const split_result &run) {
+    int parts = static_cast<int>(run.starts.size());
+    int n = static_cast<int>(run.x.size());
+    if (parts == 0) return 0;
+    write_bln_header(n);
+    int written = 0;
+    for (int p = 0; p < parts; ++p) {
+        int first = run.starts[p];
+        int end = p + 1 < parts ? run.starts[p + 1] : n;
+        for (int i = first; i < end; ++i)
+            written |= write_text_vertex(i > first, run.x[i], run.y[i], output_settings.flg3D ? run.z[i] : 0.0);
+    }
+    return written;
+}
+
+int emit_multipart_line(int part_count, int *starts, int n, double *x, double *y, double *z, int drop) {
+    if (part_count <= 0 || n <= 0 || run_outside_area(n, x, y)) return 0;
+    split_result run = copy_parts(part_count, starts, n, x, y, z);
+    if (drop) drop_degenerate_parts(run);
+    if (run.starts.empty()) return 0;
+    if (text_output()) return write_parts_as_text(run);
+    int total = static_cast<int>(run.x.size());
+    if (run_crosses_area(total, run.x.data(), run.y.data())) {
+        split_result pieces;
+        if (split_parts_by_area(static_cast<int>(run.starts.size()), run.starts.data(), total, run.x.data(),
+                                run.y.data(), run.z.data(), pieces) == 0)
+            return 0;
+        run = std::move(pieces);
+    }
+    bool plain = output_shape_type == SHPT_ARC || output_shape_type == SHPT_ARCM;
+    current_attribute_values.length = pieces_length(run, !plain);
+    apply_elevation_treatment(static_cast<int>(run.z.size()), run.z.data());
+    return write_pieces_record(polyline_shape_type(), run);
+}
+
+int emit_multipart_polygon(int part_count, int *starts, int n, double *x, double *y, double *z, int drop) {
+    if (part_count <= 0 || n <= 0 || run_outside_area(n, x, y)) return 0;
+    split_result run = copy_parts(part_count, starts, n, x, y, z);
+    if (text_output()) return write_parts_as_text(run);
+    int written = write_pieces_record(polygon_shape_type(), run);
+    if (written && nesting_depth > 0) ++insert_polygon_count;
+    return written;
+}
+
+int emit_multipatch(int part_count, int *starts, int n, double *x, double *y, double *z, int drop) {
+    if (part_count <= 0 || n <= 0 || run_outside_area(n, x, y)) return 0;
+    split_result run = copy_parts(part_count, starts, n, x, y, z);
+    if (text_output()) return write_parts_as_text(run);
+    project_run(n, run.x.data(), run.y.data());
+    SHPObject *object = SHPCreateObject(SHPT_MULTIPATCH, records_written, part_count, run.starts.data(),
+                                        multipatch_part_types, n, run.x.data(), run.y.data(), run.z.data(), nullptr);
+    return write_object(object, "psObject=NULL ??:\n");
+}
+
+// Two parts go into one shape when their record values agree.
+static bool same_record_values(const block_part_record &a, const block_part_record &b) {
+    return a.colour == b.colour && a.lineweight == b.lineweight && a.linewidth == b.linewidth &&
+           std::memcmp(a.layer_handle.bytes, b.layer_handle.bytes, 8) == 0 &&
+           std::memcmp(a.linetype_handle.bytes, b.linetype_handle.bytes, 8) == 0;
+}
+
+int write_insert_geometry(int part_count, const block_part_record *parts, int n, double *x, double *y,
+                          double *z, int drop) {
+    if (part_count <= 0 || n <= 0) return 0;
+    std::vector<char> taken(part_count, 0);
+    int records = 0;
+    for (;;) {
+        // One pass: the first part not taken and every later part with the same values; its own arrays.
+        std::vector<double> sx, sy, sz;
+        std::vector<int> starts;
+        int lead = -1;
+        for (int p = 0; p < part_count; ++p) {
+            if (taken[p] || (lead >= 0 && !same_record_values(parts[lead], parts[p]))) continue;
+            if (lead < 0) lead = p;
+            taken[p] = 1;
+            int first = parts[p].first;
+            int end = p + 1 < part_count ? parts[p + 1].first : n;
+            if (first < 0 || end > n || end <= first) continue;
+            starts.push_back(static_cast<int>(sx.size()));
+            sx.insert(sx.end(), x + first, x + end);
+            sy.insert(sy.end(), y + first, y + end);
+            sz.insert(sz.end(), z + first, z + end);
+        }
+        if (lead < 0) break;
+        if (starts.empty()) continue;
+        const block_part_record &part = parts[lead];
+        attribute_values_rec &v = current_attribute_values;
+        v.colour = part.colour;
+        v.lineweight = static_cast<int>(part.lineweight);
+        v.linewidth = part.linewidth;
+        v.elevation = part.elevation;
+        dwgkit_handle handle;
+        std::memcpy(handle.bytes, part.layer_handle.bytes, 8);
+        dwgkit_layer_rec layer;
+        if (dwghandle && dwgkit_layer_find_by_handle(dwghandle, &handle, &layer))
+            copy_bounded(v.layer_name, layer.name, DWGKIT_NAME_SIZE - 1);
+        std::memcpy(handle.bytes, part.linetype_handle.bytes, 8);
+        dwgkit_ltype_rec ltype;
+        if (dwghandle && dwgkit_ltype_find_by_handle(dwghandle, &handle, &ltype))
+            copy_bounded(v.linetype_name, ltype.name, DWGKIT_NAME_SIZE - 1);
+        int count = static_cast<int>(starts.size());
+        int total = static_cast<int>(sx.size());
+        int t = output_shape_type;
+        if (is_line_type(t)) {
+            if (emit_multipart_line(count, starts.data(), total, sx.data(), sy.data(), sz.data(), drop)) ++records;
+        } else if (is_polygon_type(t)) {
+            records += emit_multipart_polygon(count, starts.data(), total, sx.data(), sy.data(), sz.data(), drop);
+        } else if (t == SHPT_MULTIPATCH) {
+            records += emit_multipatch(count, starts.data(), total, sx.data(), sy.data(), sz.data(), drop);
+        }
+    }
+    return records;
+}

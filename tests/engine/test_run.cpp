@@ -1,0 +1,175 @@
+// Tests of the conversion run driver: whole conversions of small drawings read back through shapelib, the
+// report and the removal of empty or failed outputs, per-layer output sets and their names, the stop on two
+// columns of one name, the in-memory line mode, the ACIS restart and the polygon pre-passes.
+#include "engine/run.h"
+
+#include <gtest/gtest.h>
+
+#include "spine_fixture.h"
+
+namespace {
+
+using RunTest = SpineTest;
+
+// Three LINEs on layer "0": a line output writes three records, reports them and the time.
+TEST_F(RunTest, SingleSetWritesRecordsReportAndLastTranslation) {
+    dxf_builder b;
+    b.line(0, 0, 0, 10, 0, 0).line(0, 0, 0, 0, 10, 0).line(1, 1, 0, 4, 5, 0);
+    ASSERT_EQ(convert(b, 3), 0);
+    shapefile_contents c = read_back();
+    ASSERT_EQ(c.records.size(), 3u);
+    EXPECT_EQ(c.shape_type, SHPT_ARC);
+    EXPECT_DOUBLE_EQ(c.records[2].parts[0].vertices[1].x, 4.0);
+    EXPECT_DOUBLE_EQ(c.records[2].parts[0].vertices[1].y, 5.0);
+    EXPECT_DOUBLE_EQ(std::stod(value(c, 2, "LENGTH")), 5.0);
+    EXPECT_EQ(value(c, 0, "ENTITY"), "LINE");
+    EXPECT_NE(recorded().messages.find("Total Shapes/Records created for this shapefile = 3"), std::string::npos);
+    EXPECT_NE(recorded().messages.find("Conversion time:"), std::string::npos);
+    EXPECT_EQ(batch_output_files, 1);
+    profile_flush_all();
+    std::string ini;
+    ASSERT_TRUE(read_text_file(ini_file_path, ini));
+    EXPECT_NE(ini.find("[LastTrans]"), std::string::npos);
+    EXPECT_FALSE(path_exists(scratch_file("out_tmp.dbf")));   // temporary tables of the line mode are gone
+    EXPECT_FALSE(path_exists(scratch_file("out_tmp0.dbf")));
+}
+
+// Nothing inside the filters: the error box, no files, one warning, result 0, no time line.
+TEST_F(RunTest, NoEntitiesLeavesNoFilesAndCountsAWarning) {
+    dxf_builder b;
+    b.add_layer("OFF", -3);
+    b.line(0, 0, 0, 1, 1, 0, "OFF");
+    ASSERT_EQ(convert(b, 3), 0);
+    ASSERT_EQ(recorded().error_boxes.size(), 1u);
+    EXPECT_EQ(recorded().error_boxes[0], "No entities found within filter settings.");
+    EXPECT_NE(recorded().messages.find("not created"), std::string::npos);
+    EXPECT_EQ(recorded().messages.find("Conversion time"), std::string::npos);
+    for (const char *f : {"out.shp", "out.shx", "out.dbf"}) EXPECT_FALSE(path_exists(scratch_file(f))) << f;
+    EXPECT_EQ(batch_warnings, 1);
+}
+
+// A user column "Layer" beside LAYER: the set stops with -1 before any entity, and leaves no files.
+TEST_F(RunTest, TwoColumnsOfOneNameStopTheSetAndLeaveNoFiles) {
+    dxf_builder b;
+    b.line(0, 0, 0, 1, 1, 0);
+    std::snprintf(standard_attrib_table[STD_ENTITY].name, FIELD_KEY_SIZE, "layer");
+    EXPECT_EQ(convert(b, 3), -1);
+    ASSERT_EQ(recorded().message_boxes.size(), 1u);
+    EXPECT_NE(recorded().message_boxes[0].find("2 fields both have the name"), std::string::npos);
+    for (const char *f : {"out.shp", "out.shx", "out.dbf", "out_tmp.dbf", "out_tmp0.dbf"})
+        EXPECT_FALSE(path_exists(scratch_file(f))) << f;
+    EXPECT_EQ(shape_file_handle, nullptr);
+    EXPECT_EQ(record_table, nullptr);
+}
+
+// An output folder that does not exist: the DBFCreate message, no "no entities" report, -1.
+TEST_F(RunTest, OutputThatCannotBeCreatedIsReportedOnce) {
+    dxf_builder b;
+    b.line(0, 0, 0, 1, 1, 0);
+    EXPECT_EQ(convert(b, 3, "missing/out.shp"), -1);
+    ASSERT_EQ(recorded().error_boxes.size(), 1u);
+    EXPECT_NE(recorded().error_boxes[0].find("DBFCreate"), std::string::npos);
+    EXPECT_EQ(record_table, nullptr);
+    EXPECT_EQ(second_temp_table, nullptr);
+}
+
+// The in-memory line mode and the direct mode give the same records; walk shapes (points of a POINT in a
+// line output are not lines) and kept lines are numbered uniquely.
+TEST_F(RunTest, MemoryLinesAreWrittenAfterTheWalkWithUniqueIds) {
+    dxf_builder b;
+    b.line(0, 0, 0, 1, 0, 0).line(0, 0, 0, 0, 2, 0).line(0, 0, 0, 3, 0, 0);
+    output_settings.TransInMemory = 1;
+    ASSERT_EQ(convert(b, 13), 0);
+    shapefile_contents c = read_back();
+    ASSERT_EQ(c.records.size(), 3u);
+    ASSERT_EQ(c.values.size(), 3u);
+    for (size_t r = 0; r < 3; ++r) EXPECT_EQ(value(c, r, "ID"), std::to_string(r + 1));
+    EXPECT_DOUBLE_EQ(std::stod(value(c, 1, "LENGTH")), 2.0);
+    EXPECT_EQ(c.shape_type, SHPT_ARCZ);
+}
+
+// One output per layer: blanks and characters no file name may hold become "_", a name already given out
+// gets a number, and nothing is written outside the output folder.
+TEST_F(RunTest, PerLayerOutputsHaveSafeDistinctNames) {
+    dxf_builder b;
+    b.add_layer("Main Roads", 1);
+    b.add_layer("Main_Roads", 2);
+    b.add_layer("../ev:il", 3);
+    b.line(0, 0, 0, 1, 0, 0, "Main Roads").line(0, 0, 0, 2, 0, 0, "Main_Roads").line(0, 0, 0, 3, 0, 0, "../ev:il");
+    per_layer_in_force = 1;
+    ASSERT_EQ(convert(b, 3, "roads.shp"), 0);
+    EXPECT_EQ(read_back("roads_Main_Roads.shp").records.size(), 1u);
+    EXPECT_EQ(read_back("roads_Main_Roads_2.shp").records.size(), 1u);
+    EXPECT_TRUE(path_exists(scratch_file("roads_.._ev_il.shp")));
+    EXPECT_FALSE(path_exists(scratch().path() + "/../ev:il.shp"));
+    EXPECT_EQ(per_layer_outputs.count, 4);  // layer "0" too, skipped
+    const std::string &m = recorded().messages;
+    EXPECT_NE(m.find("Layer Main Roads  -->  "), std::string::npos);
+    size_t first = m.find("End translation.");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(m.find("End translation.", first + 1), std::string::npos);
+    EXPECT_EQ(dwghandle != nullptr, true);  // open again for the main window's queries
+}
+
+// A layer without entities is skipped with its own line, the others are written.
+TEST_F(RunTest, PerLayerSkipsEmptyLayer) {
+    dxf_builder b;
+    b.add_layer("A", 1);
+    b.add_layer("EMPTY", 2);
+    b.line(0, 0, 0, 1, 0, 0, "A");
+    per_layer_in_force = 1;
+    ASSERT_EQ(convert(b, 3, "x.shp"), 0);
+    EXPECT_NE(recorded().messages.find("Layer EMPTY  -->  skipped (no entities)"), std::string::npos);
+    EXPECT_FALSE(path_exists(scratch_file("x_EMPTY.shp")));
+    EXPECT_EQ(read_back("x_A.shp").records.size(), 1u);
+}
+
+// A REGION among LINEs with ExplodeAcis on: the set starts over once and writes the LINEs.
+TEST_F(RunTest, AcisEntityRestartsTheSetOnlyOnce) {
+    dxf_builder b;
+    b.line(0, 0, 0, 1, 0, 0);
+    b.entity("REGION").g(70, 1);
+    b.line(0, 0, 0, 2, 0, 0);
+    geometry_settings.ExplodeAcis = 1;
+    ASSERT_EQ(convert(b, 3), 0);
+    EXPECT_EQ(read_back().records.size(), 2u);
+}
+
+// The option word of the text pass from the switches.
+TEST_F(RunTest, TextPassOptionWord) {
+    struct {
+        int text, dim, attrib, invis, insert, expected;
+    } cases[] = {
+        {1, 0, 0, 0, 0, 0x521 + 0x18000},
+        {0, 1, 0, 0, 1, 0x101 + 0x40 + 0x18010},
+        {1, 1, 1, 1, 1, 0x521 + 0x40 + 0x800 + 0x1000 + 0x18010},
+        {0, 0, 1, 0, 0, 0x101 + 0x800 + 0x18000},
+    };
+    output_class = CLASS_TEXT;
+    for (const auto &k : cases) {
+        class_entity_switches.Text[CLASS_TEXT] = k.text;
+        class_entity_switches.Dim[CLASS_TEXT] = k.dim;
+        class_entity_switches.Attrib[CLASS_TEXT] = k.attrib;
+        text_settings.TransAttribInvis = k.invis;
+        class_entity_switches.Insert[CLASS_TEXT] = k.insert;
+        EXPECT_EQ(text_pass_options(), k.expected) << k.text << k.dim << k.attrib << k.invis << k.insert;
+    }
+}
+
+// Polygon output skips the boundary object of an associative hatch and, with dashed boundaries ignored, the
+// circle on a dashed linetype.
+TEST_F(RunTest, PolygonOutputSkipsDashedBoundaries) {
+    dxf_builder b;
+    b.add_ltype("DASHED", {0.5, -0.25});
+    b.circle(0, 0, 0, 1);
+    b.entity("CIRCLE").g(6, "DASHED").point(10, 5, 5, 0).g(40, 1.0);
+    polygon_settings.IgnoreHatchBoundaries = 0;
+    polygon_settings.IgnoreDashedBoundaries = 1;
+    class_entity_switches.Arc[CLASS_POLYGON] = 1;
+    ASSERT_EQ(convert(b, 5), 0);
+    shapefile_contents c = read_back();
+    ASSERT_EQ(c.records.size(), 1u);
+    EXPECT_NEAR(c.records[0].min_bound[0], -1.0, 1e-9);
+}
+
+}  // namespace
