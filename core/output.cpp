@@ -308,6 +308,20 @@ void trace_printf(const char *format, ...)
     output_write_crlf(trace_file, text.c_str());
 }
 
+int log_file_default_path(char *result)
+{
+    char folder[PATH_SIZE];
+    char program[PATH_SIZE];
+    char name[PATH_SIZE];
+    result[0] = '\0';
+    module_folder(folder, 1);
+    if (folder[0] == '\0' || !platform_program_path(program, PATH_SIZE))
+        return 0;
+    path_file_name(program, name);
+    path_change_extension(name, "log");
+    return name[0] != '\0' && path_join(folder, name, result) ? 1 : 0;
+}
+
 int log_file_open(const char *path)
 {
     log_file_close();

@@ -50,6 +50,9 @@ void trace_printf(const char *format, ...) PLANDOR_PRINTF_FORMAT(1, 2);
 // Writes the formatted text to the log file when `Log` is not 0 and the file is open; flushes.
 void log_printf(const char *format, ...) PLANDOR_PRINTF_FORMAT(1, 2);
 
+// The log file's path into result (PATH_SIZE bytes): the program folder (PLANDOR_HOME overrides) and the
+// program file's name with the extension "log". 1 on success, 0 (result "") when it cannot be made.
+int log_file_default_path(char *result);
 // Opens (recreating) the log file at path; closes a log file already open. 1 on success, 0 silent failure.
 int log_file_open(const char *path);
 // Closes the log file (nothing when none is open).

@@ -119,6 +119,22 @@ TEST_F(Output, LongTraceAndLogLinesAreWrittenWhole)
     EXPECT_EQ(read(path), "layer " + layer + "\r\n");
 }
 
+TEST_F(Output, LogFileIsNamedLikeTheProgramInTheProgramFolder)
+{
+    char path[PATH_SIZE];
+    ASSERT_EQ(log_file_default_path(path), 1);
+    char program[PATH_SIZE];
+    ASSERT_EQ(platform_program_path(program, PATH_SIZE), 1);
+    char base[PATH_SIZE];
+    path_base_name(program, base);
+    EXPECT_EQ(std::string(path), scratch().path() + PLATFORM_SEPARATOR + base + ".log");
+    diagnostic_settings.Log = 1;
+    ASSERT_EQ(log_file_open(path), 1);
+    log_printf("Start: %s\n", "now");
+    log_file_close();
+    EXPECT_EQ(read(path), "Start: now\r\n");
+}
+
 TEST_F(Output, MessageReachesTheBoxAsCrLfAndTheLogAsOneLine)
 {
     std::string path = open_log();
