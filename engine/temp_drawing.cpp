@@ -1,0 +1,613 @@
+// Temporary converted drawings and the version-conversion library. See temp_drawing.h.
+//
+// Design notes:
+// - The copies live in a folder of their own, made once per process inside the temporary folder with a name
+//   nobody else can predict or claim (created exclusively, then closed to other users). Two runs of the
+//   program, or two users of one /tmp, never share a copy, and nobody can plant a link where a copy goes.
+// - A copy is deleted before it is remade, and it is used only when the conversion or the copy produced it:
+//   a failure is an error (-22), never a silent read of the previous drawing's copy.
+// - The library's command line quotes both paths; a path that holds a double quote would end its quoting
+//   and pass the rest as switches, so such a path is never handed to the library (the drawing is copied).
+#include "engine/temp_drawing.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/launch.h"
+#include "core/output.h"
+#include "core/platform.h"
+#include "core/settings.h"
+#include "core/utils.h"
+#include "engine/drawing.h"
+#include "dwgkit/dwgkit.h"
+
+// ---------------------------------------------------------------------------------------------------------
+// Program-wide state
+// ---------------------------------------------------------------------------------------------------------
+
+const char translation_copy_dwg[] = "~tmppd2000text.dwg";
+const char translation_copy_dxf[] = "~tmppd2000text.dxf";
+const char query_copy_dwg[] = "~tmppd2000textA.dwg";
+const char query_copy_dxf[] = "~tmppd2000textA.dxf";
+#ifdef _WIN32
+const char converter_library_name[] = "shiftlib.dll";
+#else
+const char converter_library_name[] = "libshiftlib.so";
+#endif
+
+char temp_drawing_path[PATH_SIZE];       // the copy opened last (translation or query)
+char translated_drawing_path[PATH_SIZE]; // the user's drawing whose translation copy is open
+converter_binding shiftlib_binding;      // bound only inside run_converter
+dxf_group_state dxf_last_group;               // last group of dxf_read_group
+char dxf_line[DXF_LINE_SIZE];            // last line of dxf_read_line
+
+namespace {
+
+char private_folder[PATH_SIZE]; // this process's folder of copies, "" until made
+
+// Copies text into a PATH_SIZE buffer, cut on purpose.
+void copy_path(char *destination, const char *source)
+{
+    std::snprintf(destination, PATH_SIZE, "%s", source != nullptr ? source : "");
+}
+
+// Shows an error as the error box rule says: no box in a batch run whose window is hidden.
+void show_drawing_error(const char *text)
+{
+    int show = !(message_batch_mode && (working_batch_flags.HideBatch || log_level > 2));
+    error_box(text, show);
+}
+
+// The folder the private folder goes into: the start-up temporary folder, else the system's.
+std::string temporary_base_folder()
+{
+    char folder[PATH_SIZE] = "";
+    if (temp_folder_path[0] != '\0')
+        copy_path(folder, temp_folder_path);
+    else
+        platform_system_temp_folder(folder, PATH_SIZE);
+    std::string text(folder);
+    if (!text.empty() && text.back() != '/' && text.back() != '\\')
+        text += PLATFORM_SEPARATOR;
+    return text;
+}
+
+// Compares two texts ignoring the case of a to z; 0 when equal.
+int strcasecmp_ascii(const char *a, const char *b)
+{
+    for (;; a++, b++) {
+        int x = std::tolower(static_cast<unsigned char>(*a));
+        int y = std::tolower(static_cast<unsigned char>(*b));
+        if (x != y || x == 0)
+            return x - y;
+    }
+}
+
+// Copies a DXF line into a DXF_LINE_SIZE buffer.
+void copy_bounded_line(char *destination, const char *source)
+{
+    std::snprintf(destination, DXF_LINE_SIZE, "%s", source);
+}
+
+// Whether two paths name the same file (same text, letter case ignored, or the same file on disk).
+bool same_file(const char *a, const char *b)
+{
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error))
+        return true;
+    return strcasecmp_ascii(a, b) == 0;
+}
+
+// Hands a failed open's code to the run's last error.
+void record_open_error(int code)
+{
+    if (drawing_error_hook != nullptr)
+        drawing_error_hook(code);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// State
+// ---------------------------------------------------------------------------------------------------------
+
+// Forgets every path and binding; the private folder is forgotten (a new one is made on next use).
+void temp_drawing_reset()
+{
+    unload_converter_library();
+    temp_drawing_path[0] = '\0';
+    translated_drawing_path[0] = '\0';
+    private_folder[0] = '\0';
+    dxf_last_group = dxf_group_state{};
+    dxf_line[0] = '\0';
+}
+
+// Makes (once) and returns this process's folder of copies. 1, or 0 when no folder can be made.
+int temp_drawing_folder(char *result, int size)
+{
+    if (private_folder[0] == '\0') {
+        std::string base = temporary_base_folder();
+        std::random_device entropy;
+        std::mt19937_64 generator((static_cast<unsigned long long>(entropy()) << 32) ^ entropy());
+        const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        for (int attempt = 0; attempt < 100 && private_folder[0] == '\0'; attempt++) {
+            std::string name = "plandor-";
+            for (int i = 0; i < 12; i++)
+                name += digits[generator() % (sizeof digits - 1)];
+            std::string folder = base + name;
+            if (folder.size() + 2 >= static_cast<size_t>(PATH_SIZE))
+                return 0;
+            if (platform_make_folder(folder.c_str()) != 1)
+                continue; // taken by someone else (or a link): try another name
+            std::error_code error;
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, error);
+            folder += PLATFORM_SEPARATOR;
+            copy_path(private_folder, folder.c_str());
+            static bool exit_cleanup_registered = false;
+            if (!exit_cleanup_registered) {
+                exit_cleanup_registered = true;
+                std::atexit(remove_temp_drawing_folder);
+            }
+        }
+        if (private_folder[0] == '\0')
+            return 0;
+    }
+    std::snprintf(result, static_cast<size_t>(size), "%s", private_folder);
+    return 1;
+}
+
+// Deletes both copies and the private folder (when empty); nothing while tracing keeps them for inspection.
+void delete_converted_drawings()
+{
+    if (diagnostic_settings.trace || private_folder[0] == '\0')
+        return;
+    const char *const names[] = {translation_copy_dwg, translation_copy_dxf, query_copy_dwg, query_copy_dxf};
+    for (const char *name : names) {
+        std::string path = std::string(private_folder) + name;
+        if (platform_path_kind_of(path.c_str()) == PLATFORM_PATH_FILE)
+            platform_remove_file(path.c_str());
+    }
+    std::string folder(private_folder);
+    folder.pop_back();
+    platform_remove_folder(folder.c_str()); // fails while other copies (the text pass's) are still there
+    if (platform_path_kind_of(folder.c_str()) == PLATFORM_PATH_NONE)
+        private_folder[0] = '\0';
+}
+
+// Deletes the private folder with everything in it (the text pass's copy too); kept while tracing.
+void remove_temp_drawing_folder()
+{
+    if (diagnostic_settings.trace || private_folder[0] == '\0')
+        return;
+    std::vector<std::string> names;
+    std::vector<int> is_folder;
+    if (platform_list_folder(private_folder, names, &is_folder)) {
+        for (size_t i = 0; i < names.size(); i++)
+            if (!is_folder[i])
+                platform_remove_file((std::string(private_folder) + names[i]).c_str());
+    }
+    std::string folder(private_folder);
+    folder.pop_back();
+    if (platform_remove_folder(folder.c_str()) || platform_path_kind_of(folder.c_str()) == PLATFORM_PATH_NONE)
+        private_folder[0] = '\0';
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Opening a converted copy
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The shared road of both opens: start, convert or copy, open the copy with the toolkit.
+int open_converted_copy(const char *input_path, const char *copy_name, const char *options)
+{
+    // 1. The toolkit runs.
+    int result = toolkit_start();
+    if (result != 0)
+        return result;
+
+    // 2. The copy, converted or copied; a failure (message shown) is the open's failure.
+    char target[PATH_SIZE] = "";
+    int index = convert_drawing_version(input_path, target, copy_name, options, output_settings.BackConvert);
+    if (index < 0) {
+        toolkit_stop();
+        record_open_error(CONVERT_COPY_FAILED);
+        return CONVERT_COPY_FAILED;
+    }
+    drawing_version_index = index;
+    copy_path(temp_drawing_path, target);
+
+    // 3. The toolkit opens the copy.
+    close_drawing();
+    dwghandle = dwgkit_open_drawing(target, 1, 1);
+    if (dwghandle == nullptr) {
+        toolkit_stop();
+        show_drawing_error("\nIncompatible DXF/DWG Version, or corrupt file.\n"
+                           "Run AutoCAD 'AUDIT' command to check for errors.");
+        record_open_error(CONVERT_COPY_FAILED);
+        return CONVERT_COPY_FAILED;
+    }
+    return 0;
+}
+
+} // namespace
+
+// Opens the translation copy of the input ("/X=296417" options).
+int open_drawing_for_translation(const char *input_path)
+{
+    char options[32];
+    std::snprintf(options, sizeof options, "/X=%d", TRANSLATION_OPTION_WORD);
+    const char *name = output_settings.BackConvert != 0 ? translation_copy_dwg : translation_copy_dxf;
+    int result = open_converted_copy(input_path, name, options);
+    if (result == 0)
+        copy_path(translated_drawing_path, input_path);
+    return result;
+}
+
+// Opens the query copy of the input (no option text).
+int open_drawing_for_query(const char *input_path)
+{
+    const char *name = output_settings.BackConvert != 0 ? query_copy_dwg : query_copy_dxf;
+    return open_converted_copy(input_path, name, "");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Conversion
+// ---------------------------------------------------------------------------------------------------------
+
+// The source's version index, after converting or copying it into the copy (or -22).
+int convert_drawing_version(const char *source, char *target, const char *copy_name, const char *options,
+                            int version)
+{
+    // 1. Target version.
+    int target_version = (version >= 9 && version <= 2003) ? version : DEFAULT_TARGET_VERSION;
+
+    // 2. The source's version, by its extension.
+    int index = 0;
+    if (path_has_extension(source, ".dxf"))
+        index = dxf_file_version(source);
+    else if (path_has_extension(source, ".dwg"))
+        index = dwg_file_version(source);
+
+    // 3. The option text ends with the audit and purge switches.
+    std::string option_text = std::string(options != nullptr ? options : "") + " /AUDIT /PURGE";
+
+    // 4. Convert or copy.
+    if (convert_to_temp(source, target, copy_name, option_text.c_str(), target_version) < 0)
+        return CONVERT_COPY_FAILED;
+    return index;
+}
+
+// Converts with the library, or copies; 1, 0, or -22 with the message shown.
+int convert_to_temp(const char *source, char *target, const char *copy_name, const char *options, int version)
+{
+    char message[3 * PATH_SIZE + 160];
+
+    // 1. The target in the private folder; an input that is that very copy cannot be copied onto itself.
+    char folder[PATH_SIZE] = "";
+    if (!temp_drawing_folder(folder, PATH_SIZE)) {
+        std::snprintf(message, sizeof message, "\nError: Unable to create a temporary folder in %s",
+                      temporary_base_folder().c_str());
+        show_drawing_error(message);
+        return CONVERT_COPY_FAILED;
+    }
+    std::string path = std::string(folder) + copy_name;
+    if (path.size() >= static_cast<size_t>(PATH_SIZE)) {
+        show_drawing_error("\nError: The temporary folder's path is too long.");
+        return CONVERT_COPY_FAILED;
+    }
+    copy_path(target, path.c_str());
+    if (same_file(source, target)) {
+        std::snprintf(message, sizeof message,
+                      "\nError: %s is the program's own temporary drawing and cannot be translated.", source);
+        show_drawing_error(message);
+        return CONVERT_COPY_FAILED;
+    }
+
+    // 2. No older copy may survive under the target's name.
+    if (platform_path_kind_of(target) != PLATFORM_PATH_NONE && !platform_remove_file(target)) {
+        std::snprintf(message, sizeof message, "\nError: Unable to replace the temporary drawing %s", target);
+        show_drawing_error(message);
+        return CONVERT_COPY_FAILED;
+    }
+
+    // 3. The library converts; success counts only when it wrote the target.
+    if (run_converter(source, target, options, version) == 0) {
+        if (platform_path_kind_of(target) == PLATFORM_PATH_FILE)
+            return 1;
+        trace_printf("shiftkit reported success but wrote no %s\n", target);
+    }
+
+    // 4. Otherwise the drawing is copied unchanged.
+    platform_remove_file(target); // whatever a failed conversion left there
+    int error = copy_file_shell(source, target);
+    if (error != 0 || platform_path_kind_of(target) != PLATFORM_PATH_FILE) {
+        std::snprintf(message, sizeof message, "\nError: Unable to copy %s to the temporary drawing %s\n%s",
+                      source, target, error != 0 ? platform_error_text(error).c_str() : "");
+        show_drawing_error(message);
+        platform_remove_file(target);
+        return CONVERT_COPY_FAILED;
+    }
+    return 0;
+}
+
+// The command line of the library.
+int build_converter_command(const char *source, const char *target, int version, const char *options,
+                            char *command, int size)
+{
+    if (std::strchr(source, '"') != nullptr || std::strchr(target, '"') != nullptr)
+        return 0;
+    std::string text = std::string(" \"") + source + "\" \"" + target + "\" /" + std::to_string(version) + " " +
+                       (options != nullptr ? options : "");
+    if (text.size() >= static_cast<size_t>(size))
+        return 0;
+    std::memcpy(command, text.c_str(), text.size() + 1);
+    return 1;
+}
+
+// Binds the library, converts, frees it.
+int run_converter(const char *source, const char *target, const char *options, int version)
+{
+    // 1. Bind.
+    if (load_dll_shift() != 0) {
+        trace_printf("0 load_dll_shift() FAILED:\n");
+        return -2;
+    }
+    // 2. Its version, for the trace.
+    log_converter_version();
+
+    // 3. The command.
+    char command[3 * PATH_SIZE + 256];
+    if (!build_converter_command(source, target, version, options, command, sizeof command)) {
+        trace_printf("path with a double quote not passed to shiftkit: %s\n", source);
+        unload_converter_library();
+        return -3;
+    }
+    // 4. Convert; a positive result counts as success.
+    int result = shiftlib_binding.exec_shiftkit(command, 0);
+    if (result > 0)
+        result = 0;
+    // 5. Free.
+    unload_converter_library();
+    return result;
+}
+
+// Loads the library from the program folder.
+int load_dll_shift()
+{
+    unload_converter_library();
+    char folder[PATH_SIZE] = "";
+    if (data_folder_path[0] != '\0')
+        copy_path(folder, data_folder_path);
+    else
+        platform_program_folder(folder, PATH_SIZE);
+    std::string path = std::string(folder) + converter_library_name;
+    void *module = platform_load_library(path.c_str());
+    if (module == nullptr)
+        return -1;
+    void *exec_entry = platform_find_symbol(module, "exec_shiftkit");
+    void *vers_entry = platform_find_symbol(module, "vers_shiftkit");
+    if (exec_entry == nullptr || vers_entry == nullptr) {
+        platform_free_library(module);
+        return -1;
+    }
+    shiftlib_binding.module = module;
+    shiftlib_binding.exec_shiftkit = reinterpret_cast<exec_shiftkit_fn>(exec_entry);
+    shiftlib_binding.vers_shiftkit = reinterpret_cast<vers_shiftkit_fn>(vers_entry);
+    return 0;
+}
+
+// Frees the library.
+void unload_converter_library()
+{
+    if (shiftlib_binding.module != nullptr)
+        platform_free_library(shiftlib_binding.module);
+    shiftlib_binding = converter_binding{};
+}
+
+// Traces the library's version.
+int log_converter_version()
+{
+    if (shiftlib_binding.vers_shiftkit == nullptr)
+        return 0;
+    char text[CONVERTER_VERSION_SIZE + 1] = "";
+    shiftlib_binding.vers_shiftkit(text);
+    text[CONVERTER_VERSION_SIZE] = '\0';
+    trace_printf("\nshiftkit DLL version is %s\n\n", text);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Version sniffing
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr char BINARY_DXF_SENTINEL[] = "AutoCAD Binary DXF\r\n\x1a"; // followed by a NUL
+constexpr size_t BINARY_HEADER_SCAN = 65536; // $ACADVER is the first variable of the header
+
+// The version text of a binary DXF: the string value that follows the "$ACADVER" string (its group code
+// takes one byte in R12 files and two from R13 on). 1 when found.
+int binary_dxf_version(FILE *file, char *version)
+{
+    std::string head(BINARY_HEADER_SCAN, '\0');
+    std::rewind(file);
+    head.resize(std::fread(&head[0], 1, head.size(), file));
+    if (head.compare(0, sizeof BINARY_DXF_SENTINEL, std::string(BINARY_DXF_SENTINEL, sizeof BINARY_DXF_SENTINEL)) != 0)
+        return 0;
+    size_t at = head.find(std::string("$ACADVER", 9));
+    if (at == std::string::npos)
+        return 1; // binary, but without a version: the default
+    size_t value = at + 9;
+    while (value < head.size() && value < at + 12 && head[value] != 'A')
+        value++;
+    size_t end = head.find('\0', value);
+    if (end != std::string::npos && end > value && end - value < DXF_LINE_SIZE)
+        copy_bounded_line(version, head.substr(value, end - value).c_str());
+    return 1;
+}
+
+} // namespace
+
+// $ACADVER of the HEADER section, as a version index.
+int dxf_file_version(const char *path)
+{
+    char version[DXF_LINE_SIZE] = "AC1009";
+    FILE *file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return dwg_version_index(version);
+    if (binary_dxf_version(file, version)) {
+        std::fclose(file);
+        return dwg_version_index(version);
+    }
+    std::rewind(file);
+    if (dxf_find_section("HEADER", 0, file)) {
+        while (dxf_read_group(file, 1) && dxf_last_group.code != 0) {
+            if (dxf_last_group.code == 9 && std::strncmp(dxf_last_group.value, "$ACADVER", 8) == 0) {
+                if (dxf_read_group(file, 1))
+                    copy_bounded_line(version, dxf_last_group.value);
+                break;
+            }
+        }
+    }
+    std::fclose(file);
+    return dwg_version_index(version);
+}
+
+// The first six bytes of a DWG, as a version index.
+int dwg_file_version(const char *path)
+{
+    char version[8] = "AC1009";
+    FILE *file = std::fopen(path, "rb");
+    if (file != nullptr) {
+        char head[6];
+        if (std::fread(head, 1, 6, file) == 6)
+            std::memcpy(version, head, 6);
+        std::fclose(file);
+    }
+    version[6] = '\0';
+    return dwg_version_index(version);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// DXF group reader
+// ---------------------------------------------------------------------------------------------------------
+
+// Reads one line, dropping the rest of an over-long line and the CR of a CR LF end.
+const char *dxf_read_line(int upper, FILE *file)
+{
+    int c = std::fgetc(file);
+    if (c == EOF) {
+        dxf_line[0] = '\0';
+        return nullptr;
+    }
+    if (upper)
+        while (c == ' ' || c == '\t')
+            c = std::fgetc(file);
+    int length = 0;
+    while (c != EOF && c != '\n') {
+        if (length < DXF_LINE_SIZE - 1) {
+            if (upper && c >= 'a' && c <= 'z')
+                c = c - 'a' + 'A';
+            dxf_line[length++] = static_cast<char>(c);
+        }
+        c = std::fgetc(file);
+    }
+    if (length > 0 && dxf_line[length - 1] == '\r')
+        length--;
+    dxf_line[length] = '\0';
+    return dxf_line;
+}
+
+namespace {
+
+// How a group's value is parsed, by group code.
+enum dxf_value_kind { VALUE_TEXT, VALUE_DOUBLE, VALUE_INT, VALUE_LONG, VALUE_HANDLE };
+
+struct dxf_code_range {
+    int first;           // first code of the range
+    int last;            // last code of the range
+    dxf_value_kind kind; // how its values are parsed
+};
+
+// Walked in order, the first range that holds the code wins (the handle codes come before the ranges).
+const dxf_code_range dxf_code_ranges[] = {
+    {5, 5, VALUE_HANDLE},      {105, 105, VALUE_HANDLE},   {1005, 1005, VALUE_HANDLE},
+    {10, 59, VALUE_DOUBLE},    {60, 79, VALUE_INT},        {80, 99, VALUE_LONG},
+    {100, 147, VALUE_DOUBLE},  {148, 179, VALUE_INT},      {180, 239, VALUE_DOUBLE},
+    {240, 289, VALUE_INT},     {370, 389, VALUE_INT},      {400, 409, VALUE_INT},
+    {1010, 1059, VALUE_DOUBLE}, {1060, 1070, VALUE_INT},   {1071, 0x7fffffff, VALUE_LONG},
+};
+
+// How the value of a group code is parsed.
+dxf_value_kind value_kind(int code)
+{
+    for (const dxf_code_range &range : dxf_code_ranges)
+        if (code >= range.first && code <= range.last)
+            return range.kind;
+    return VALUE_TEXT;
+}
+
+} // namespace
+
+// Reads one group, passing over comments.
+int dxf_read_group(FILE *file, int upper)
+{
+    for (;;) {
+        if (dxf_read_line(1, file) == nullptr)
+            return 0;
+        char *end = nullptr;
+        long code = std::strtol(dxf_line, &end, 10);
+        dxf_last_group.code = (end == dxf_line) ? 0 : static_cast<int>(code);
+        if (dxf_read_line(upper, file) == nullptr)
+            dxf_line[0] = '\0';
+        copy_bounded_line(dxf_last_group.value, dxf_line);
+        if (dxf_last_group.code == 999)
+            continue;
+        switch (value_kind(dxf_last_group.code)) {
+        case VALUE_DOUBLE:
+            dxf_last_group.double_value = std::strtod(dxf_last_group.value, nullptr);
+            break;
+        case VALUE_INT:
+            dxf_last_group.int_value = static_cast<int>(std::strtol(dxf_last_group.value, nullptr, 10));
+            break;
+        case VALUE_LONG:
+            dxf_last_group.long_value = std::strtol(dxf_last_group.value, nullptr, 10);
+            if (dxf_last_group.code < 100)
+                dxf_last_group.int_value = static_cast<int>(dxf_last_group.long_value);
+            break;
+        case VALUE_HANDLE:
+            dxf_last_group.handle_value = std::strtoull(dxf_last_group.value, nullptr, 16);
+            break;
+        case VALUE_TEXT:
+            break;
+        }
+        return 1;
+    }
+}
+
+// Finds a section by name.
+int dxf_find_section(const char *name, int keep_position, FILE *file)
+{
+    if (!keep_position)
+        std::rewind(file);
+    while (dxf_read_group(file, 1)) {
+        if (dxf_last_group.code != 0)
+            continue;
+        if (std::strcmp(dxf_last_group.value, "EOF") == 0)
+            return 0;
+        if (std::strcmp(dxf_last_group.value, "SECTION") == 0) {
+            if (!dxf_read_group(file, 1))
+                return 0;
+            if (std::strcmp(dxf_last_group.value, name) == 0)
+                return 1;
+        }
+    }
+    return 0;
+}
