@@ -15,15 +15,12 @@ namespace fs = std::filesystem;
 ** Names: trimming and case folding.
 */
 
-// White space trimmed from every line: blank, tab, CR, LF, VT, FF and ^Z (an old end-of-file mark).
+// White space trimmed from every line, around "=" and from requested names: blank, tab, CR, LF, VT, FF and
+// ^Z (an old end-of-file mark). One set everywhere, so a name always finds the line it was written as.
 static bool ini_is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\x1a';
 }
 
-// Blanks trimmed from requested names and around "=".
-static bool ini_is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 // Case-folding table: ASCII letters and the letter pairs of Windows-1252, the ANSI code page the settings
 // files are written in.
@@ -56,9 +53,9 @@ std::string ini_fold_name(const char *name, size_t length) {
 // A requested name trimmed of surrounding blanks.
 static std::string ini_trim_name(const char *name) {
     size_t begin = 0, end = std::strlen(name);
-    while (begin < end && ini_is_blank(name[begin]))
+    while (begin < end && ini_is_space(name[begin]))
         begin++;
-    while (end > begin && ini_is_blank(name[end - 1]))
+    while (end > begin && ini_is_space(name[end - 1]))
         end--;
     return std::string(name + begin, end - begin);
 }
@@ -115,12 +112,12 @@ static ini_line ini_make_line(std::string text) {
     } else {
         size_t equals = text.find('=');
         size_t name_end = (equals == std::string::npos) ? text.size() : equals;
-        while (name_end > 0 && ini_is_blank(text[name_end - 1]))
+        while (name_end > 0 && ini_is_space(text[name_end - 1]))
             name_end--;
         line.name_length = name_end;
         if (equals != std::string::npos) {
             size_t value = equals + 1;
-            while (value < text.size() && ini_is_blank(text[value]))
+            while (value < text.size() && ini_is_space(text[value]))
                 value++;
             line.value_offset = value;
         }

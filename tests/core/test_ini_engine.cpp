@@ -77,6 +77,7 @@ const read_case read_cases[] = {
     {"blanks around key and value", "[plndr]\n  Key \t=   value  \t\n", "plndr", "Key", true, "value"},
     {"blanks inside value kept", "[plndr]\nKey=a  b\n", "plndr", "Key", true, "a  b"},
     {"requested names trimmed", "[plndr]\nKey=v\n", "  plndr ", " Key  ", true, "v"},
+    {"other white space trimmed like blanks", "[s]\nK\f\v=\f v\n", "\vs", "\fK\f", true, "v"},
     {"section case", "[PlNdR]\nKey=v\n", "plndr", "Key", true, "v"},
     {"key case", "[plndr]\nkEY=v\n", "plndr", "Key", true, "v"},
     {"Windows-1252 letters fold", "[\xC4nderung]\n\xDC\x62\x65r=v\n", "\xE4nderung", "\xFC\x62\x65r", true, "v"},
