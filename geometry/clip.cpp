@@ -250,6 +250,25 @@ int clip_segment_both_ends_to_area(point3d current, point3d *r1, point3d *r2)
     return clip_segment_both_ends(previous_text_vertex, current, area_clip_rectangle(), r1, r2);
 }
 
+// run_meets_rect: a point inside, or a segment the parametric clip does not reject.
+int run_meets_rect(int count, const double *x, const double *y, clip_rectangle rect)
+{
+    for (int i = 0; i < count; ++i)
+        if (point_in_rect(x[i], y[i], 0.0, rect.minx, rect.miny, rect.maxx, rect.maxy))
+            return 1;
+    for (int i = 1; i < count; ++i) {
+        point3d a = {x[i - 1], y[i - 1], 0.0};
+        point3d b = {x[i], y[i], 0.0};
+        double t0;
+        double t1;
+        int side_in;
+        int side_out;
+        if (clip_parameters(a, b, rect, &t0, &t1, &side_in, &side_out))
+            return 1;
+    }
+    return 0;
+}
+
 // clip_alloc_points: a fresh clip_points of count points.
 int clip_alloc_points(int count)
 {

@@ -84,6 +84,10 @@ int clip_segment_both_ends_to_area(point3d current, point3d *r1, point3d *r2);
 // with the run left unchanged as one piece.
 int clip_polyline_to_window(clip_rectangle rect, std::vector<point3d> &points, std::vector<int> &part_ends,
                             int *part_count);
+// 1 when some point of the run, or some segment between two of its points, meets the rectangle (bounds
+// included), else 0: the test for a run that clipping at the boundary keeps a part of, also when every
+// vertex lies outside (a long line through a small region).
+int run_meets_rect(int count, const double *x, const double *y, clip_rectangle rect);
 // Allocates clip_points for count points (any earlier buffer freed): 1, or 0 when memory runs out.
 int clip_alloc_points(int count);
 // Makes the part-end array able to take the entry index (20 entries beyond it): 1, or 0 out of memory.

@@ -121,6 +121,19 @@ TEST_F(ClipTest, AreaVariantsMeasureFromThePreviousTextVertex)
     EXPECT_DOUBLE_EQ(a.y, 10);
 }
 
+TEST_F(ClipTest, RunMeetsRectAlsoWithEveryVertexOutside)
+{
+    const double through_x[] = {-100, 100}, through_y[] = {5, 5};
+    EXPECT_EQ(run_meets_rect(2, through_x, through_y, square), 1);
+    const double corner_x[] = {-5, 5}, corner_y[] = {5, 15};
+    EXPECT_EQ(run_meets_rect(2, corner_x, corner_y, square), 1);
+    const double miss_x[] = {-5, -1, 20}, miss_y[] = {5, 15, 30};
+    EXPECT_EQ(run_meets_rect(3, miss_x, miss_y, square), 0);
+    const double one_x[] = {5}, one_y[] = {5};
+    EXPECT_EQ(run_meets_rect(1, one_x, one_y, square), 1);
+    EXPECT_EQ(run_meets_rect(0, one_x, one_y, square), 0);
+}
+
 struct run_case {
     const char *name;
     std::vector<point3d> run;
