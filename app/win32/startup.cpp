@@ -10,9 +10,12 @@
 namespace {
 
 const char kWindowClass[] = "Plandor";  // class and title of the hidden window
+const char kInstanceMutex[] = "plandor"; // held while the program runs: one instance at a time
+const char kProgramMessage[] = "pdtrans"; // the program's registered window message
 
 HINSTANCE app_instance = nullptr;  // the program's instance, set by WinMain
 HWND hidden_window = nullptr;      // the hidden tool window, from start-up to shutdown
+UINT program_message = 0;          // number of the registered message "pdtrans"
 
 // Window procedure of the hidden window: its destruction ends the message loop and the process.
 LRESULT CALLBACK main_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -64,6 +67,11 @@ void shutdown_program()
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     app_instance = instance;
+    program_message = RegisterWindowMessageA(kProgramMessage);
+    // A second instance returns at once, silently. The handle is released by the system at exit.
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, kInstanceMutex);
+    if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS)
+        return 0;
     if (!register_main_class(app_instance))
         return 0;
     hidden_window = create_hidden_window(app_instance);
