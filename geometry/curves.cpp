@@ -299,6 +299,15 @@ static void de_boor(int degree, const point3d *control, int n, const double *kno
     }
 }
 
+// points_finite: every coordinate of the points finite.
+static int points_finite(const point3d *p, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y) || !std::isfinite(p[i].z))
+            return 0;
+    return 1;
+}
+
 // usable_degree: the degree as the control count allows it: below 1 is 1, count or more is count - 1.
 static int usable_degree(int degree, int control_count)
 {
@@ -409,6 +418,10 @@ int bspline_sample(const point3d *control, int control_count, point3d *samples, 
 {
     if (control_count < 1 || sample_count < 1 || !control || !samples)
         return -1;
+    if (!points_finite(control, control_count)) {
+        geometry_trace("bspline_sample: non-finite control point\n");
+        return -1;
+    }
     if (control_count == 1) {
         for (int i = 0; i < sample_count; ++i)
             samples[i] = control[0];
@@ -457,6 +470,10 @@ int spline_from_control(int degree, const point3d *control, int control_count, c
     curve->weights.clear();
     if (control_count < 1 || !control)
         return 0;
+    if (!points_finite(control, control_count)) {
+        geometry_trace("spline: non-finite control point\n");
+        return 0;
+    }
     curve->control.assign(control, control + control_count);
     if (control_count == 1) {
         curve->degree = 1;

@@ -68,7 +68,7 @@ double ellipse_param_angle(double a, double b, point3d p);
 int spline_sample_count(int control_count);
 // sample_count samples of the clamped uniform B-spline of the given degree; the first and last samples are
 // the end control points. A degree below 1 is taken as 1, one of count or more as count - 1. Returns 0;
-// -1 (samples untouched) when there is no control point or no sample.
+// -1 (samples untouched) when there is no control point, no sample or a non-finite control point.
 int bspline_sample(const point3d *control, int control_count, point3d *samples, int sample_count, int degree);
 // The work of bspline_sample with the last control index n and the order k = degree + 1 (both valid).
 void bspline_sample_points(int n, int k, const point3d *control, point3d *samples, int sample_count);
@@ -86,7 +86,7 @@ double bspline_basis(int i, int k, const int *knots, double u);
 // Builds the curve of a SPLINE's control points, knots and weights (weights may be null: not rational).
 // A knot vector of the wrong length, decreasing, non-finite or with an empty domain is replaced by the
 // clamped uniform one; unusable weights are dropped; the degree is limited as in bspline_sample. 1, or 0
-// when there is no control point.
+// when there is no control point or one is not finite.
 int spline_from_control(int degree, const point3d *control, int control_count, const double *knots,
                         int knot_count, const double *weights, spline_curve *curve);
 // Builds the cubic through the fit points with the given end tangents (a zero tangent is estimated from

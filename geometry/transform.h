@@ -68,9 +68,10 @@ double run_length_3d(int count, const double *x, const double *y, const double *
 void ocs_point_to_wcs(const point3d *n, point3d *p);
 // The unit x axis of the OCS of extrusion n, into *ax.
 void arbitrary_axis(point3d n, point3d *ax);
-// The rotation angles (degrees) about X, Y and Z that, fed to view_transform_set in that roles, place an
-// insert with extrusion *n and rotation rotation_deg; zeta and alpha receive the intermediate angles about
-// Z and X (radians). Null result addresses are skipped.
+// The rotation angles (degrees) about X, Y and Z that, given to view_transform_set as its angles about X, Y
+// and Z, turn an insert's x and y axes (rotated by rotation_deg in its own plane) and its normal to where the
+// object coordinate system of extrusion *n puts them; zeta and alpha receive the intermediate tilt angles
+// about Z and X (radians). Null result addresses are skipped.
 void ocs_transform_angles(const point3d *n, double rotation_deg, double *angle_x, double *angle_y,
                           double *angle_z, double *zeta, double *alpha);
 // Rotates p about the axis through o with unit direction u by minus the angle a; results into rx, ry, rz.

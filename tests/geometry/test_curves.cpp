@@ -333,6 +333,9 @@ TEST_F(CurvesTest, UnusableKnotsFallBackToUniform)
     }
     spline_curve none;
     EXPECT_EQ(spline_from_control(3, ctrl, 0, nullptr, 0, nullptr, &none), 0);
+    const point3d broken[] = {{0, 0, 0}, {nan, 1, 0}, {2, 0, 0}};
+    EXPECT_EQ(spline_from_control(2, broken, 3, nullptr, 0, nullptr, &none), 0);
+    EXPECT_EQ(bspline_sample(broken, 3, got.data(), 10, 2), -1);
 }
 
 // The cubic through fit points passes through every one of them, starts along its start tangent, and
