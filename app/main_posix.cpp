@@ -1,12 +1,80 @@
-// plandor: the native batch converter. Without arguments it prints its usage.
+// plandor: the native batch converter. With arguments it runs the batch (command line or command file);
+// without them it prints its usage and ends with status 2. The exit status is 0 only when every command
+// of the batch succeeded.
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/batch_args.h"
+#include "app/batch_run.h"
+#include "app/startup.h"
+#include "app/strings.h"
+#include "core/platform.h"
+#include "core/utils.h"
+#include "engine/run.h"
+#include "engine/summary.h"
+
+namespace {
+
+constexpr int EXIT_USAGE = 2;
+
+void set_run_paths(const char *input, const char *output)
+{
+    copy_bounded(selected_drawing_path, input, PATH_SIZE - 1);
+    copy_bounded(output_file_path, output, PATH_SIZE - 1);
+}
+
+void set_per_layer(int on)
+{
+    per_layer_in_force = on;
+}
+
+void free_run_buffers()
+{
+    free_run_state();
+}
+
+// Connects the batch modules to the conversion engine.
+void bind_engine()
+{
+    engine_install_hooks();
+    run_is_batch = 1;
+
+    batch_engine_hooks_rec &h = batch_engine_hooks;
+    h.reset_drawing_state = reset_drawing_state;
+    h.reset_run_state = reset_run_state;
+    h.set_run_paths = set_run_paths;
+    h.set_per_layer = set_per_layer;
+    h.load_drawing_for_display = load_drawing_for_display;
+    h.run_conversion = run_conversion;
+    h.source_files = &batch_source_files;
+    h.output_files = &batch_output_files;
+    h.warnings = &batch_warnings;
+
+    startup_hooks.free_run_buffers = free_run_buffers;
+    startup_hooks.remove_temporary_files = remove_temp_drawings;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: plandor [switches] drawing.dxf|drawing.dwg [output]\n"
-                             "       plandor @commands.pdr\n");
-        return 2;
+        std::fputs(string_table_text(STR_USAGE), stderr);
+        return EXIT_USAGE;
     }
-    return 0;
+
+    platform_frontend frontend = {};
+    frontend.load_string = string_table_load;
+    platform_set_frontend(&frontend);
+    bind_engine();
+    batch_no_window = 1;
+
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc && static_cast<int>(arguments.size()) < MAX_ARGUMENTS; ++i)
+        if (argv[i][0] != '\0')
+            arguments.emplace_back(argv[i]);
+    program_run(arguments);
+    std::fflush(stdout);
+    return program_exit_status();
 }

@@ -1,0 +1,54 @@
+// The program's string table: every message text the front end loads by number, shared by the native batch
+// program and the Win32 front end, and the loaders that copy a text into one of three independent buffers.
+// Texts the core owns itself (folder checks, the viewer message) are answered by the core's own table.
+#ifndef PLANDOR_APP_STRINGS_H
+#define PLANDOR_APP_STRINGS_H
+
+// ---------------------------------------------------------------------------------------------------------
+// Constants: string numbers
+// ---------------------------------------------------------------------------------------------------------
+
+enum string_id : int {
+    STR_WARNING = 8,                  // "Warning"
+    STR_PROGRAM_NAME = 10,            // "Plandor"
+    STR_BANNER = 12,                  // first banner line: program name, version, revision
+    STR_BANNER_COPYRIGHT = 30,        // second banner line: the build year
+    STR_BAD_EXTENSION_SHORT = 58,     // input extension error for the error box
+    STR_FILE_MISSING = 135,           // "File does not exist. ( %s )\n\n"
+    STR_SWITCHES_AND_FILE = 137,      // switches and a command file on one command line
+    STR_COMMAND_LINE_FORMAT = 175,    // "Error: Command line format incorrect"
+    STR_COMMAND_FILE_OPEN = 179,      // "Error: Unable to open command file %s"
+    STR_TRANSLATED_SUMMARY = 199,     // "\nTranslated %d source files to %d output files.\n Press Exit to finish."
+    STR_BAD_EXTENSION = 276,          // the command line's input extension message
+    STR_WARNING_COUNTS = 325,         // "Warnings = %d.  Errors = %d."
+    STR_QUOTE_HINT = 358,             // how to quote a path with blanks
+    STR_PEN_OUT_OF_RANGE = 370,       // the /P= warning
+    // Messages of this program without a number in the Windows resource table; numbered above it.
+    STR_PATH_TOO_LONG = 900,          // a drawing or output name that does not fit a path
+    STR_COMMAND_LINE_TOO_LONG = 901,  // a command-file line longer than a command line may be
+    STR_BATCH_FAILED = 902,           // the end-of-run line that counts failed commands
+    STR_COMMAND_PROGRESS = 903,       // the progress line of one command
+    STR_USAGE = 904,                  // the native program's usage text
+};
+
+constexpr int STRING_BUFFER_SIZE = 512;     // buffers A, B and C: 511 characters
+constexpr int STRING_NL_BUFFER_SIZE = 1024; // the newline buffer: a line feed and 1022 characters
+
+// ---------------------------------------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------------------------------------
+
+// The text of string id: the front end's table, then the core's; "" when neither has it. Never null.
+const char *string_table_text(int id);
+// The front end's load_string callback (core/platform.h): copies string id into buffer; its length.
+int string_table_load(int id, char *buffer, int size);
+
+// Each loads string id into its own buffer (at most 511 characters) and returns that buffer; the buffer
+// stays valid until the same loader runs again.
+const char *load_string(int id);
+const char *load_string_b(int id);
+const char *load_string_c(int id);
+// A line feed followed by string id (at most 1023 characters in all), in the newline buffer.
+const char *load_string_nl(int id);
+
+#endif
