@@ -705,6 +705,24 @@ static point3d end_tangent(const point3d *a, const point3d *b, const point3d *c,
     return unit_or_zero({s01.x + f * s012.x, s01.y + f * s012.y, s01.z + f * s012.z});
 }
 
+// middle_tangent: the unit tangent at b of the parabola through a, b, c on chord lengths.
+static point3d middle_tangent(const point3d *a, const point3d *b, const point3d *c)
+{
+    point3d d01;
+    point3d d12;
+    vec3_sub(&d01, b, a);
+    vec3_sub(&d12, c, b);
+    double l1 = vec3_length(&d01);
+    double l2 = vec3_length(&d12);
+    if (!(l1 > 0.0) || !(l2 > 0.0))
+        return unit_or_zero(d12);
+    point3d s01 = {d01.x / l1, d01.y / l1, d01.z / l1};
+    point3d s12 = {d12.x / l2, d12.y / l2, d12.z / l2};
+    // P'(l1) = s01 + l1 (s12 - s01) / (l1 + l2)
+    double f = l1 / (l1 + l2);
+    return unit_or_zero({s01.x + f * (s12.x - s01.x), s01.y + f * (s12.y - s01.y), s01.z + f * (s12.z - s01.z)});
+}
+
 // fit_knots_and_ends: the chord-length knots (four equal knots at each end) and the four end control
 // points of the cubic through q with unit end tangents t0 and t1.
 static void fit_knots_and_ends(const std::vector<point3d> &q, point3d t0, point3d t1, std::vector<double> *knots,
@@ -754,6 +772,17 @@ static int solve_fit(int degree, const point3d *fit, int fit_count, point3d star
         geometry_trace("fit spline: degree %d interpolated as a cubic\n", degree);
     point3d t0 = unit_or_zero(start_tangent);
     point3d t1 = unit_or_zero(end_tangent_in);
+    int t0_given = t0.x != 0.0 || t0.y != 0.0 || t0.z != 0.0;
+    int t1_given = t1.x != 0.0 || t1.y != 0.0 || t1.z != 0.0;
+    const point3d &first = q[0];
+    const point3d &last = q[static_cast<size_t>(m - 1)];
+    if (!t0_given && !t1_given && m >= 4 && first.x == last.x && first.y == last.y && first.z == last.z) {
+        // A closed run of fit points: one tangent at the joint, from its neighbours on both sides, so that
+        // the curve closes smoothly.
+        point3d t = middle_tangent(&q[static_cast<size_t>(m - 2)], &q[0], &q[1]);
+        t0 = t;
+        t1 = t;
+    }
     if (t0.x == 0.0 && t0.y == 0.0 && t0.z == 0.0)
         t0 = end_tangent(&q[0], &q[1], m > 2 ? &q[2] : nullptr, 0);
     if (t1.x == 0.0 && t1.y == 0.0 && t1.z == 0.0)

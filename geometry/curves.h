@@ -90,7 +90,9 @@ double bspline_basis(int i, int k, const int *knots, double u);
 int spline_from_control(int degree, const point3d *control, int control_count, const double *knots,
                         int knot_count, const double *weights, spline_curve *curve);
 // Builds the cubic through the fit points with the given end tangents (a zero tangent is estimated from
-// the first or last three fit points), on chord-length knots: the curve passes through every fit point.
+// the first or last three fit points; when neither is given and the last fit point repeats the first, both
+// ends take one tangent from the joint's neighbours, so the curve closes smoothly), on chord-length knots:
+// the curve passes through every fit point.
 // Consecutive repeated fit points are dropped first. 1, or 0 for fewer than two distinct fit points or a
 // singular system.
 int spline_from_fit(int degree, const point3d *fit, int fit_count, point3d start_tangent, point3d end_tangent,

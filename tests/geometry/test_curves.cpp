@@ -400,6 +400,23 @@ TEST_F(CurvesTest, FitSplineOfTwoPointsAndFailures)
     EXPECT_EQ(fit_spline(3, two, ctrl, 1, {0, 0, 0}, {0, 0, 0}), 0);
 }
 
+// A closed run of fit points without tangents closes smoothly: the curve leaves its first point in the
+// direction it arrives at its last.
+TEST_F(CurvesTest, ClosedFitPointsCloseSmoothly)
+{
+    std::vector<point3d> fit;
+    for (int i = 0; i < 7; ++i)
+        fit.push_back({10 * std::cos(i * 1.0), 6 * std::sin(i * 1.0) + (i == 2 ? 2 : 0), 0});
+    fit.push_back(fit[0]);
+    spline_curve curve;
+    ASSERT_EQ(spline_from_fit(3, fit.data(), 8, {0, 0, 0}, {0, 0, 0}, &curve), 1);
+    const point3d &p0 = curve.control[0], &p1 = curve.control[1];
+    const point3d &pn = curve.control.back(), &pm = curve.control[curve.control.size() - 2];
+    double ax = p1.x - p0.x, ay = p1.y - p0.y, bx = pn.x - pm.x, by = pn.y - pm.y;
+    EXPECT_NEAR(ax * by - ay * bx, 0, 1e-9 * std::hypot(ax, ay) * std::hypot(bx, by));
+    EXPECT_GT(ax * bx + ay * by, 0);
+}
+
 // Many fit points solve in linear memory and still pass through every point.
 TEST_F(CurvesTest, LongFitSplineSolves)
 {
