@@ -1215,6 +1215,7 @@ static bool passes(const dwgkit_drawing* d, const kit_segment& s, long index)
 int dwgkit_next_entity(dwgkit_entity_list* list, adenhd* header, dwgkit_entity_body* body)
 {
     if (!list || !header || !body) return kit_fail(DWGKIT_ERR_NO_DRAWING, nullptr);
+    kit_clear_error();
     dwgkit_drawing* d = list->drawing;
     while (list->segment < list->segment_count) {
         const kit_segment& s = list->segments[list->segment];
@@ -1233,6 +1234,7 @@ int dwgkit_get_entity_by_handle(dwgkit_entity_list* list, const dwgkit_handle* h
                                 dwgkit_entity_body* body)
 {
     if (!list || !handle || !header || !body) return kit_fail(DWGKIT_ERR_NO_DRAWING, nullptr);
+    kit_clear_error();
     dwgkit_drawing* d = list->drawing;
     long index = kit_find_entity(d, dwgkit_handle_to_u64(handle));
     if (index < 0) return kit_fail(DWGKIT_ERR_NOT_FOUND, "no entity with that handle");

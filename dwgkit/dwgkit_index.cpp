@@ -690,6 +690,13 @@ int index_file(index_pass* p)
     dwgkit_drawing* d = p->d;
     while (read(p)) {
         if (pair_is(p, 0, "EOF")) return 1;
+        if (pair_is(p, 0, "ENDSEC")) continue; // a stray end, as some writers put one inside HEADER
+        if (p->reader.pair.code == 9) {
+            // Header variables after such a stray end: the HEADER section goes on.
+            kit_push_back(&p->reader);
+            if (!read_header_section(p)) return 0;
+            continue;
+        }
         if (!pair_is(p, 0, "SECTION")) {
             // Tolerated between sections: groups that belong to nothing.
             if (p->reader.pair.code == 0)
