@@ -1,0 +1,171 @@
+// Tests of the shape record writers: the region's clip modes at the edge (through whole conversions), the
+// elevation treatment, Z and M shape types, kept rings for the island check, and the write failure that
+// ends a set with an error instead of "no entities".
+#include "engine/writers.h"
+
+#include <gtest/gtest.h>
+
+#include "spine_fixture.h"
+
+namespace {
+
+class WritersTest : public SpineTest {
+protected:
+    void SetUp() override {
+        SpineTest::SetUp();
+        output_settings.TransInMemory = 0;
+        area_settings.WholeArea = 0;
+        area_settings.minx = 0;
+        area_settings.miny = 0;
+        area_settings.maxx = 10;
+        area_settings.maxy = 10;
+    }
+};
+
+// Region cases by clip mode: records and parts written.
+TEST_F(WritersTest, ClipModesAtTheRegionEdge) {
+    struct {
+        const char *name;
+        int mode;
+        int shape_type;
+        std::vector<std::vector<double>> lines;  // x1, y1, x2, y2, ... of one LWPOLYLINE-like run of LINEs
+        size_t records;
+        size_t parts;           // parts of the first record
+        double first_x;         // first vertex of the first record
+    } cases[] = {
+        {"inside, mode 1", 1, 3, {{1, 1, 9, 9}}, 1, 1, 1},
+        {"on the edge counts as inside, mode 3", 3, 3, {{0, 0, 10, 10}}, 1, 1, 0},
+        {"half out, mode 1 clips", 1, 3, {{5, 5, 15, 5}}, 1, 1, 5},
+        {"half out, mode 2 whole", 2, 3, {{5, 5, 15, 5}}, 1, 1, 5},
+        {"half out, mode 3 dropped", 3, 3, {{5, 5, 15, 5}}, 0, 0, 0},
+        {"through without a vertex inside, mode 1", 1, 3, {{-5, 5, 15, 5}}, 1, 1, 0},
+        {"through without a vertex inside, mode 2", 2, 3, {{-5, 5, 15, 5}}, 1, 1, -5},
+        {"outside", 1, 3, {{20, 20, 30, 30}}, 0, 0, 0},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        area_settings.ClippingMethodLines = k.mode;
+        dxf_builder b;
+        for (const auto &l : k.lines) b.line(l[0], l[1], 0, l[2], l[3], 0);
+        ASSERT_EQ(convert(b, k.shape_type), 0);
+        if (k.records == 0) {
+            EXPECT_FALSE(path_exists(scratch_file("out.shp")));
+        } else {
+            shapefile_contents c = read_back();
+            ASSERT_EQ(c.records.size(), k.records);
+            ASSERT_EQ(c.records[0].parts.size(), k.parts);
+            EXPECT_DOUBLE_EQ(c.records[0].parts[0].vertices[0].x, k.first_x);
+        }
+        reset_all();
+        SetUp();
+    }
+}
+
+// A run that leaves the region and comes back (a degree-1 SPLINE through its control points) is one record
+// of two parts in clip mode 1, with LENGTH the length inside; mode 2 writes it whole, mode 3 drops it.
+TEST_F(WritersTest, LeaveAndReturnGivesTwoParts) {
+    struct {
+        int mode;
+        size_t records, parts;
+        double length;
+    } cases[] = {{1, 1, 2, 16.0}, {2, 1, 1, 0}, {3, 0, 0, 0}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.mode);
+        area_settings.ClippingMethodLines = k.mode;
+        dxf_builder b;
+        b.entity("SPLINE").g(70, 0).g(71, 1).g(72, 0).g(73, 4).g(74, 0);
+        b.point(10, 2, 5, 0).point(10, 15, 5, 0).point(10, 15, 8, 0).point(10, 2, 8, 0);
+        ASSERT_EQ(convert(b, 3), 0);
+        if (k.records == 0) {
+            EXPECT_FALSE(path_exists(scratch_file("out.shp")));
+        } else {
+            shapefile_contents c = read_back();
+            ASSERT_EQ(c.records.size(), 1u);
+            ASSERT_EQ(c.records[0].parts.size(), k.parts);
+            EXPECT_NEAR(c.records[0].max_bound[0], k.mode == 1 ? 10.0 : 15.0, 1e-9);
+            if (k.mode == 1) EXPECT_NEAR(std::stod(value(c, 0, "LENGTH")), k.length, 1e-9);
+        }
+        reset_all();
+        SetUp();
+    }
+}
+
+// A polygon around the whole region has no vertex inside and is still written in modes 1 and 2.
+TEST_F(WritersTest, EnclosingPolygonIsKept) {
+    for (int mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        area_settings.ClippingMethodPolygon = mode;
+        class_entity_switches.Arc[CLASS_POLYGON] = 1;
+        dxf_builder b;
+        b.circle(5, 5, 0, 50);
+        ASSERT_EQ(convert(b, 5), 0);
+        EXPECT_EQ(path_exists(scratch_file("out.shp")), mode != 3);
+        reset_all();
+        SetUp();
+    }
+}
+
+// ELEVATION by the elevation treatment on a 3DLINE-like LINE from z 2 to z 8.
+TEST_F(WritersTest, ElevationTreatment) {
+    struct {
+        int treatment;
+        double expected;
+    } cases[] = {{1, 8}, {2, 2}, {4, 5}, {0, 0}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.treatment);
+        attribute_settings.working_ElevationTreatment = k.treatment;
+        dxf_builder b;
+        b.line(0, 0, 2, 1, 1, 8);
+        ASSERT_EQ(convert(b, 13), 0);
+        EXPECT_DOUBLE_EQ(std::stod(value(read_back(), 0, "ELEVATION")), k.expected);
+        reset_all();
+        SetUp();
+        area_settings.WholeArea = 1;
+    }
+}
+
+// Z and M shape types of points, multipoints and lines: lines store Z only with 3D on, points their
+// vertex's Z, M types none.
+TEST_F(WritersTest, ZAndMShapeTypes) {
+    struct {
+        int shape_type;
+        int three_d;
+        double z;
+    } cases[] = {{11, 1, 7}, {11, 0, 7}, {21, 1, 0}, {13, 1, 7}, {13, 0, 0}, {23, 1, 0}, {8, 1, 0}, {18, 1, 7}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.shape_type * 10 + k.three_d);
+        area_settings.WholeArea = 1;
+        output_settings.flg3D = k.three_d;
+        dxf_builder b;
+        b.line(1, 2, 7, 3, 4, 7);
+        class_entity_switches.Line[CLASS_MULTIPOINT] = 1;
+        ASSERT_EQ(convert(b, k.shape_type), 0);
+        shapefile_contents c = read_back();
+        EXPECT_EQ(c.shape_type, k.shape_type);
+        ASSERT_GE(c.records.size(), 1u);
+        EXPECT_DOUBLE_EQ(c.records[0].parts[0].vertices[0].z, k.z);
+        EXPECT_DOUBLE_EQ(c.records[0].parts[0].vertices[0].x, 1.0);
+        reset_all();
+        SetUp();
+    }
+}
+
+// A failed shape write ends the set with an error, and is never reported as "no entities".
+TEST_F(WritersTest, FailedWriteIsAnError) {
+    area_settings.WholeArea = 1;
+    output_settings.SaveFileType = SAVE_SHAPEFILE;
+    output_settings.ShapeType = 3;
+    derive_output_values();
+    vertex_buffer.request = 4;
+    ASSERT_EQ(grow_vertex_buffer(), 1);
+    vertex_buffer.x[0] = 0, vertex_buffer.y[0] = 0, vertex_buffer.z[0] = 0;
+    vertex_buffer.x[1] = 1, vertex_buffer.y[1] = 1, vertex_buffer.z[1] = 0;
+    vertex_buffer.count = 2;
+    // No geometry file is open: the write cannot happen.
+    EXPECT_EQ(emit_polyline(2), 0);
+    EXPECT_EQ(writers_error, WRITE_FAILED);
+    EXPECT_EQ(records_written, 0);
+    EXPECT_NE(recorded().messages.find("could not write"), std::string::npos);
+}
+
+}  // namespace
