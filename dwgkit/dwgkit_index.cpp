@@ -838,6 +838,9 @@ void resolve_references(dwgkit_drawing* d)
     }
     d->layer0 = d->layers.records[std::size_t(kit_layer_index(d, "0"))].handle;
     d->standard_style = d->styles.records[std::size_t(kit_style_index(d, "STANDARD"))].handle;
+    // Text styles point at their XDATA now that the table no longer grows.
+    for (std::size_t i = 0; i < d->styles.records.size; ++i)
+        d->styles.records[i].xdblob = d->style_xdata[i].store ? &d->style_xdata[i] : nullptr;
     d->model_block = kit_block_index(d, "*Model_Space");
     d->paper_block = kit_block_index(d, "*Paper_Space");
     for (std::size_t i = 0; i < d->blocks.records.size; ++i) {

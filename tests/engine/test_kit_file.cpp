@@ -1,0 +1,185 @@
+// Toolkit file hooks: the block cache (what it reads and when), bytes, items and lines across block
+// boundaries, seeks, the end of the file, put-back bytes, and the memory operations.
+#include "engine/kit_file.h"
+
+#include "support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A file of n bytes with a known pattern.
+std::string pattern(std::size_t n)
+{
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = char((i * 7 + i / 8192) & 0xFF);
+    return bytes;
+}
+
+struct reader_closer {
+    void operator()(kit_file_block_reader* r) const { kit_file_close(r); }
+};
+typedef std::unique_ptr<kit_file_block_reader, reader_closer> reader_ptr;
+
+class KitFile : public ScratchTest {
+protected:
+    reader_ptr open(const std::string& bytes)
+    {
+        return reader_ptr(kit_file_open(scratch().write("f.bin", bytes).c_str()));
+    }
+};
+
+TEST_F(KitFile, BytesAndItemsAcrossBlocksAreTheFile)
+{
+    for (std::size_t size : {std::size_t(1), std::size_t(8192), std::size_t(8193), std::size_t(9 * 8192 + 17)}) {
+        SCOPED_TRACE(size);
+        std::string bytes = pattern(size);
+        reader_ptr r = open(bytes);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(kit_file_length(r.get()), long(size));
+        std::string got;
+        for (std::size_t i = 0; i < size; ++i) got.push_back(char(kit_file_getc(r.get())));
+        EXPECT_EQ(got, bytes);
+        EXPECT_EQ(kit_file_eof(r.get()), 0);
+        EXPECT_EQ(kit_file_getc(r.get()), 0);
+        EXPECT_NE(kit_file_eof(r.get()), 0);
+        // The same through item reads of an odd size.
+        ASSERT_EQ(kit_file_seek(r.get(), 0, SEEK_SET), 0);
+        std::vector<char> items(size + 3);
+        std::size_t n = kit_file_read(items.data(), 3, (size + 2) / 3, r.get());
+        EXPECT_EQ(n, size / 3);
+        EXPECT_EQ(std::string(items.data(), n * 3), bytes.substr(0, n * 3));
+        EXPECT_EQ(kit_file_eof(r.get()) != 0, size % 3 != 0);
+    }
+}
+
+TEST_F(KitFile, SeeksReadTheFileOnlyForBlocksNotInTheCache)
+{
+    std::string bytes = pattern(10 * 8192);
+    reader_ptr r = open(bytes);
+    ASSERT_TRUE(r);
+    auto at = [&](long offset) {
+        EXPECT_EQ(kit_file_seek(r.get(), offset, SEEK_SET), 0);
+        EXPECT_EQ(kit_file_tell(r.get()), offset);
+        return char(kit_file_getc(r.get()));
+    };
+    int64_t reads = kit_file_block_reads;
+    EXPECT_EQ(at(100), bytes[100]); // block 0 is loaded by the open
+    EXPECT_EQ(at(8000), bytes[8000]);
+    EXPECT_EQ(kit_file_block_reads, reads);
+    for (long block = 1; block < 8; ++block) EXPECT_EQ(at(block * 8192 + 5), bytes[std::size_t(block * 8192 + 5)]);
+    EXPECT_EQ(kit_file_block_reads, reads + 7);
+    EXPECT_EQ(at(3 * 8192), bytes[3 * 8192]); // still cached
+    EXPECT_EQ(kit_file_block_reads, reads + 7);
+    EXPECT_EQ(at(8 * 8192 + 1), bytes[8 * 8192 + 1]); // a ninth block evicts block 0, used longest ago
+    EXPECT_EQ(kit_file_block_reads, reads + 8);
+    EXPECT_EQ(at(1 * 8192), bytes[8192]);
+    EXPECT_EQ(kit_file_block_reads, reads + 8);
+    EXPECT_EQ(at(10), bytes[10]);
+    EXPECT_EQ(kit_file_block_reads, reads + 9);
+    // Relative and end-relative seeks; a negative target is refused.
+    ASSERT_EQ(kit_file_seek(r.get(), 8192, SEEK_SET), 0);
+    ASSERT_EQ(kit_file_seek(r.get(), -2, SEEK_CUR), 0);
+    EXPECT_EQ(kit_file_tell(r.get()), 8190);
+    ASSERT_EQ(kit_file_seek(r.get(), -1, SEEK_END), 0);
+    EXPECT_EQ(char(kit_file_getc(r.get())), bytes.back());
+    EXPECT_EQ(kit_file_seek(r.get(), -1, SEEK_SET), -1);
+    EXPECT_EQ(kit_file_seek(r.get(), -10 * 8192 - 1, SEEK_END), -1);
+}
+
+TEST_F(KitFile, ShortReadAtTheEndGivesTheItemsRead)
+{
+    std::string bytes = pattern(8192 + 100);
+    reader_ptr r = open(bytes);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(kit_file_seek(r.get(), long(bytes.size()) - 20, SEEK_SET), 0);
+    char out[40] = {};
+    EXPECT_EQ(kit_file_read(out, 4, 10, r.get()), 5u);
+    EXPECT_NE(kit_file_eof(r.get()), 0);
+    EXPECT_EQ(std::string(out, 20), bytes.substr(bytes.size() - 20));
+}
+
+TEST_F(KitFile, LinesEndInCrLfLfCrCrOrLf)
+{
+    struct gets_case {
+        const char* name;
+        std::string file;
+        int size;
+        std::vector<std::string> lines;
+    };
+    const gets_case cases[] = {
+        {"CR LF", "ab\r\ncd\r\n", 80, {"ab\r", "cd\r"}},
+        {"LF CR", "ab\n\rcd\n\r", 80, {"ab\n", "cd\n"}},
+        {"CR alone", "ab\rcd\r", 80, {"ab\r", "cd\r"}},
+        {"LF alone", "ab\ncd\n", 80, {"ab\n", "cd\n"}},
+        {"empty lines stay lines", "a\n\nb\n", 80, {"a\n", "\n", "b\n"}},
+        {"line longer than the buffer keeps its rest", "abcdefgh\n", 4, {"abc", "def", "gh\n"}},
+        {"last line without a line end keeps its last byte", "ab\ncd", 80, {"ab\n", "cd"}},
+        {"a line across a block boundary", std::string(8190, 'x') + "yz\nq", 9000,
+         {std::string(8190, 'x') + "yz\n", "q"}},
+    };
+    for (const gets_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reader_ptr r = open(c.file);
+        ASSERT_TRUE(r);
+        std::vector<char> buffer(std::size_t(c.size));
+        std::vector<std::string> got;
+        while (char* end = kit_file_gets(buffer.data(), c.size, r.get())) {
+            ASSERT_EQ(*end, '\0');
+            got.push_back(std::string(buffer.data(), std::size_t(end - buffer.data())));
+            ASSERT_LT(got.size(), 100u);
+        }
+        EXPECT_EQ(got, c.lines);
+    }
+    reader_ptr r = open("abc");
+    char small[4];
+    EXPECT_EQ(kit_file_gets(small, 0, r.get()), nullptr);
+}
+
+TEST_F(KitFile, PutBackNeverChangesTheCache)
+{
+    std::string bytes = pattern(8192 + 10);
+    reader_ptr r = open(bytes);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(kit_file_seek(r.get(), 8192, SEEK_SET), 0); // the start of a block
+    EXPECT_EQ(kit_file_ungetc('Z', r.get()), 1);
+    EXPECT_EQ(kit_file_tell(r.get()), 8191);
+    EXPECT_EQ(kit_file_getc(r.get()), 'Z');
+    EXPECT_EQ(char(kit_file_getc(r.get())), bytes[8192]);
+    // Read the position again: the block still holds the file's byte.
+    ASSERT_EQ(kit_file_seek(r.get(), 8191, SEEK_SET), 0);
+    EXPECT_EQ(char(kit_file_getc(r.get())), bytes[8191]);
+    // At the end of the file nothing is put back.
+    ASSERT_EQ(kit_file_seek(r.get(), 0, SEEK_END), 0);
+    EXPECT_EQ(kit_file_getc(r.get()), 0);
+    EXPECT_NE(kit_file_eof(r.get()), 0);
+    EXPECT_EQ(kit_file_ungetc('Q', r.get()), KIT_EOF);
+    EXPECT_EQ(kit_file_getc(r.get()), 0);
+}
+
+TEST_F(KitFile, EmptyAndMissingFilesCannotBeOpened)
+{
+    EXPECT_EQ(kit_file_open(scratch().write("empty.bin", "").c_str()), nullptr);
+    EXPECT_EQ(kit_file_open(scratch_file("missing.bin").c_str()), nullptr);
+    EXPECT_EQ(kit_file_access(scratch().write("there.bin", "x").c_str(), 0), 0);
+    EXPECT_EQ(kit_file_access(scratch_file("missing.bin").c_str(), 0), -1);
+}
+
+TEST(KitMemory, PagedStorageIsPlainMemory)
+{
+    EXPECT_EQ(kit_vm_init(), 1);
+    char* block = static_cast<char*>(kit_vm_alloc(16));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(kit_vm_write(block, "hello", 6), 1);
+    char out[6];
+    EXPECT_EQ(kit_vm_read(out, block, 6), 1);
+    EXPECT_STREQ(out, "hello");
+    EXPECT_EQ(kit_vm_free(block), 1);
+    EXPECT_EQ(kit_vm_free(nullptr), 1);
+    EXPECT_EQ(kit_vm_term(), 1);
+}
+
+} // namespace
