@@ -173,3 +173,25 @@ TEST_F(RunTest, PolygonOutputSkipsDashedBoundaries) {
 }
 
 }  // namespace
+
+namespace {
+
+// A layer whose output cannot be created ends the per-layer run with its error: the run is not reported as
+// a success by the layers after it, and the drawing is closed and opened again for queries.
+TEST_F(RunTest, PerLayerFailureIsTheRunsResult) {
+    dxf_builder b;
+    b.add_layer("A", 1);
+    b.add_layer("B", 2);
+    b.add_layer("C", 3);
+    b.line(0, 0, 0, 1, 0, 0, "A").line(0, 0, 0, 2, 0, 0, "B").line(0, 0, 0, 3, 0, 0, "C");
+    platform_make_folder(scratch_file("x_B.dbf").c_str());  // the table's name is taken by a folder
+    per_layer_in_force = 1;
+    EXPECT_EQ(convert(b, 3, "x.shp"), -1);
+    EXPECT_EQ(read_back("x_A.shp").records.size(), 1u);
+    EXPECT_FALSE(path_exists(scratch_file("x_C.shp")));
+    EXPECT_FALSE(path_exists(scratch_file("x_B.shp")));
+    EXPECT_EQ(last_run_error, -1);
+    EXPECT_EQ(drawing_open_mode, DRAWING_OPEN_QUERY);
+}
+
+}  // namespace
