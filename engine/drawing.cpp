@@ -180,10 +180,7 @@ void toolkit_stop()
 {
     if (!toolkit_running)
         return;
-    // The toolkit's terminate closes every drawing; forget ours so nobody closes it twice.
-    dwghandle = nullptr;
-    drawing_open_mode = DRAWING_NOT_OPEN;
-    translated_drawing_path[0] = '\0';
+    close_drawing();
     dwgkit_terminate();
     free_toolkit_buffers();
     toolkit_running = 0;

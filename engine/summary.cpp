@@ -361,10 +361,9 @@ void read_truetype_name(const char *path, char *name)
             }
         }
     }
-    // 4. The name, cut to the field.
+    // 4. The name, cut to the field ("" when the file holds none).
     std::fclose(file);
-    if (!result.empty())
-        copy_bounded(name, result.c_str(), STYLE_SUMMARY_SIZE - 1);
+    copy_bounded(name, result.c_str(), STYLE_SUMMARY_SIZE - 1);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -110,7 +110,8 @@ void collect_styles_and_apps();
 int collect_text_styles();
 // Puts the full name of a TrueType font into the entry's summary_bigfont when it has none.
 void resolve_truetype_font(text_style_entry *entry);
-// The full name of the TrueType font at path into name (31 characters); name unchanged when unreadable.
+// The full name of the TrueType font at path into name (31 characters; "" when the file holds none);
+// name unchanged when the file cannot be opened.
 void read_truetype_name(const char *path, char *name);
 // Collects the registered applications and the ones that carry XDATA. 0 or the open's negative result.
 int collect_registered_apps(int unused);

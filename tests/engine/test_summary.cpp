@@ -269,8 +269,8 @@ TEST_F(SummaryTest, TrueTypeNamesAreReadBoundedAndOnce)
         {"not the family name", {{1, 0, 1, "Arial", 0}, {1, 0, 4, "Arial Black", 0}}, "Arial Black"},
         {"long name cut to the field", {{1, 0, 4, long_name, 0}}, "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
         {"length beyond the file", {{1, 0, 4, long_name, 60000}}, "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
-        {"name outside the file", {{1, 0, 4, "Short", 60000}}, "unchanged"},
-        {"no full name", {{1, 0, 1, "Arial", 0}}, "unchanged"},
+        {"name outside the file", {{1, 0, 4, "Short", 60000}}, ""},
+        {"no full name", {{1, 0, 1, "Arial", 0}}, ""},
     };
     for (const auto &c : cases) {
         std::string path = scratch().write("font.ttf", truetype_file(c.records));
@@ -278,13 +278,13 @@ TEST_F(SummaryTest, TrueTypeNamesAreReadBoundedAndOnce)
         read_truetype_name(path.c_str(), name);
         EXPECT_STREQ(name, c.expected) << c.name;
     }
-    // Truncated and missing files leave the name alone.
+    // A truncated file holds no name; a missing one leaves the name alone.
     std::string whole = truetype_file({{1, 0, 4, "Arial", 0}});
     for (size_t cut : {size_t(0), size_t(5), size_t(20), whole.size() - 3}) {
         std::string path = scratch().write("cut.ttf", whole.substr(0, cut));
         char name[STYLE_SUMMARY_SIZE] = "unchanged";
         read_truetype_name(path.c_str(), name);
-        EXPECT_STREQ(name, "unchanged") << cut;
+        EXPECT_STREQ(name, "") << cut;
     }
     char name[STYLE_SUMMARY_SIZE] = "unchanged";
     read_truetype_name(scratch_file("none.ttf").c_str(), name);

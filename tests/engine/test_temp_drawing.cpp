@@ -286,13 +286,19 @@ TEST_F(TempDrawingTest, EachOpenPassesItsCommandLineToTheLibrary)
     EXPECT_EQ(std::string(translated_drawing_path), "");
 }
 
-TEST_F(TempDrawingTest, APositiveLibraryResultCountsAsSuccess)
+TEST_F(TempDrawingTest, APositiveLibraryResultCountsAsSuccessAndItsVersionIsTraced)
 {
     install_library();
     setenv("FAKE_SHIFTLIB_MODE", "positive", 1);
+    diagnostic_settings.trace = 1;
+    std::string trace = scratch_file("trace");
+    ASSERT_EQ(open_trace_file_at(trace.c_str()), 1);
     std::string input = scratch().write("site.dxf", named_drawing("SITE"));
     ASSERT_EQ(open_drawing_for_translation(input.c_str()), 0);
     EXPECT_NE(file_text(temp_drawing_path).find("CONVERTED"), std::string::npos);
+    close_trace_file();
+    EXPECT_NE(file_text(trace).find("shiftkit DLL version is fake 1.0"), std::string::npos);
+    EXPECT_EQ(file_text(trace).find("load_dll_shift() FAILED"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------------------
