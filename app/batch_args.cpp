@@ -56,7 +56,7 @@ std::string upper(const std::string &text)
 
 int is_switch(const std::string &argument)
 {
-    return !argument.empty() && (argument[0] == '/' || argument[0] == '-');
+    return batch_is_switch(argument);
 }
 
 int same_nocase(const char *a, const char *b)
@@ -110,6 +110,20 @@ int shape_word_number(const char *word)
 }
 
 } // namespace
+
+int batch_is_switch(const std::string &argument)
+{
+    if (argument.empty() || (argument[0] != '/' && argument[0] != '-'))
+        return 0;
+    if (argument[0] == '-' || PLATFORM_IS_WINDOWS)
+        return 1;
+    // Where '/' also begins absolute paths: a path has a second '/' before any '=' (a switch's value may
+    // hold paths: /L_FILE=/data/layers.txt), or names something that exists.
+    size_t eq = argument.find('=');
+    if (argument.find('/', 1) < eq)
+        return 0;
+    return platform_path_kind_of(argument.c_str()) == PLATFORM_PATH_NONE ? 1 : 0;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Reset

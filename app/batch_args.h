@@ -120,6 +120,9 @@ extern char batch_log_path[PATH_SIZE];     // the log file: the program's path w
 // Puts the command table, flags, name lists and paths back to their start. Tests call it first.
 void batch_args_reset();
 
+// 1 when the argument is a switch: it begins with '/' or '-'. Where '/' also begins absolute paths (POSIX),
+// an argument with a second '/' before any '=', or one that names an existing file or folder, is a path.
+int batch_is_switch(const std::string &argument);
 // Splits text into at most 1024 tokens of at most 511 characters (quotes as the command line has them).
 int split_command_line(const char *text, std::vector<std::string> &arguments);
 

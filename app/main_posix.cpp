@@ -2,6 +2,7 @@
 // without them it prints its usage and ends with status 2. The exit status is 0 only when every command
 // of the batch succeeded.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,20 @@
 namespace {
 
 constexpr int EXIT_USAGE = 2;
+
+// The error box on a terminal: one "Error: " in front, without the blank lines a message box pads with.
+void print_error_box(const char *text)
+{
+    while (*text == '\n' || *text == '\r')
+        ++text;
+    if (std::strncmp(text, "Error", 5) != 0)
+        std::fputs("Error: ", stderr);
+    std::fputs(text, stderr);
+    size_t n = std::strlen(text);
+    if (n == 0 || text[n - 1] != '\n')
+        std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
 
 void set_run_paths(const char *input, const char *output)
 {
@@ -66,6 +81,7 @@ int main(int argc, char **argv)
 
     platform_frontend frontend = {};
     frontend.load_string = string_table_load;
+    frontend.error_box = print_error_box;
     platform_set_frontend(&frontend);
     bind_engine();
     batch_no_window = 1;

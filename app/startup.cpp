@@ -64,8 +64,7 @@ int take_output_folder_argument(std::vector<std::string> &arguments)
     size_t n = arguments.size();
     if (n <= 2)
         return 0;
-    auto is_switch = [](const std::string &a) { return !a.empty() && (a[0] == '/' || a[0] == '-'); };
-    if (is_switch(arguments[n - 1]) || is_switch(arguments[n - 2]))
+    if (batch_is_switch(arguments[n - 1]) || batch_is_switch(arguments[n - 2]))
         return 0;
     const std::string &last = arguments[n - 1];
     if (last.size() >= static_cast<size_t>(PATH_SIZE))
