@@ -165,7 +165,7 @@ struct geometry_settings_rec {
     int Degrees;                // angles in degrees, else radians
     int BaseDir;                // 1 negates angles
     int UCS;                    // UCS shift and rotation applied
-    int CoordsOffset;           // the coordinate offsets are subtracted
+    int CoordsOffset;           // the coordinate offsets are added to every output point
     double xCoordOffset;        // offset in X, drawing units
     double yCoordOffset;        // offset in Y, drawing units
 };
