@@ -57,8 +57,10 @@ int shape_type_position(int shape_type)
     return 0;
 }
 
-void record_failure(int result)
+// Counts a failed command and names it in the message output and the log.
+void record_failure(int index, int result)
 {
+    message_printf(string_table_text(STR_COMMAND_FAILED), index + 1, result);
     ++batch_failed_commands;
     ++batch_error_count;
     if (batch_first_failure == 0)
@@ -180,13 +182,13 @@ int run_commands(void *window)
 
         result = prepare_command();
         if (result != 0) {
-            record_failure(result);
+            record_failure(index, result);
             break;
         }
         result = run_command(window);
         batch_result = result;
         if (result != 0)
-            record_failure(result);
+            record_failure(index, result);
         else
             ++batch_completed_commands;
         if (window != nullptr && !batch_no_window && working_batch_flags.ShowNextButton)

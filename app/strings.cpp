@@ -39,6 +39,7 @@ const string_entry string_table[] = {
      "Error: Command file line %d is longer than 1023 characters; the line is skipped."},
     {STR_BATCH_FAILED, "\nBatch failed: %d of %d commands did not complete.\n"},
     {STR_COMMAND_PROGRESS, "\n[%d/%d] %s\n"},
+    {STR_COMMAND_FAILED, "\nCommand %d did not complete (code %d).\n"},
     {STR_USAGE,
      "Usage: plandor [switches] drawing.dxf|drawing.dwg [output] [output folder]\n"
      "       plandor @commands.txt | commands.pdr\n"

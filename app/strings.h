@@ -29,6 +29,7 @@ enum string_id : int {
     STR_BATCH_FAILED = 902,           // the end-of-run line that counts failed commands
     STR_COMMAND_PROGRESS = 903,       // the progress line of one command
     STR_USAGE = 904,                  // the native program's usage text
+    STR_COMMAND_FAILED = 905,         // a command that was refused or failed, with its number and code
 };
 
 constexpr int STRING_BUFFER_SIZE = 512;     // buffers A, B and C: 511 characters

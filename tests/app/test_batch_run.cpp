@@ -167,6 +167,7 @@ TEST_F(BatchRun, AFailedConversionIsKeptThoughLaterCommandsSucceed)
     EXPECT_NE(said.find("Errors = 1."), std::string::npos) << said;
     EXPECT_NE(said.find("Batch failed: 1 of 3 commands did not complete."), std::string::npos) << said;
     EXPECT_NE(log_text().find("Batch failed: 1 of 3"), std::string::npos);
+    EXPECT_NE(log_text().find("Command 1 did not complete (code -30)."), std::string::npos);
 }
 
 TEST_F(BatchRun, ARefusedCommandEndsTheRun)

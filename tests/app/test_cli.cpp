@@ -1,0 +1,245 @@
+// The native `plandor` program end to end: started on small drawings and command files in a scratch program
+// folder, its exit status, its standard output and log, and its outputs read back with shapelib.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/dxf_builder.h"
+#include "support/scratch.h"
+#include "support/shp_readback.h"
+
+extern char **environ;
+
+namespace {
+
+struct run_result {
+    int status = -1;      // exit status; -1 when the program did not end normally
+    std::string out;      // standard output
+    std::string err;      // standard error
+};
+
+// Starts plandor in folder (also its program folder, through PLANDOR_HOME) with the arguments.
+run_result run_plandor(const scratch_folder &folder, const std::vector<std::string> &arguments)
+{
+    run_result result;
+    std::string out_path = folder.file("stdout.txt");
+    std::string err_path = folder.file("stderr.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+
+    std::vector<std::string> env_text = {"PLANDOR_HOME=" + folder.path() + "/"};
+    for (char **e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind("PLANDOR_HOME=", 0) != 0)
+            env_text.push_back(*e);
+    std::vector<char *> env;
+    for (std::string &e : env_text)
+        env.push_back(&e[0]);
+    env.push_back(nullptr);
+    std::vector<std::string> argv_text = {PLANDOR_EXE};
+    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &a : argv_text)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, PLANDOR_EXE, &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return result;
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    read_text_file(out_path, result.out);
+    read_text_file(err_path, result.err);
+    return result;
+}
+
+// Lines on the layers 0 (colour 1), Roads (2), Main Roads (3), MainA (3) and Water (5), one per layer, at
+// y = 0, 10, 20, 30, 40, each from x = 0 to x = 100.
+std::string write_layer_drawing(const scratch_folder &folder, const std::string &name)
+{
+    dxf_builder b("AC1015");
+    const struct {
+        const char *layer;
+        int colour;
+    } layers[] = {{"Roads", 2}, {"Main Roads", 3}, {"MainA", 3}, {"Water", 5}};
+    for (const auto &l : layers)
+        b.add_layer(l.layer, l.colour);
+    b.line(0, 0, 0, 100, 0, 0, "0");
+    double y = 10;
+    for (const auto &l : layers) {
+        b.line(0, y, 0, 100, y, 0, l.layer);
+        y += 10;
+    }
+    std::string path = folder.file(name);
+    write_dxf_file(path, b.ascii());
+    return path;
+}
+
+int record_count(const std::string &shp)
+{
+    shapefile_contents contents;
+    std::string error;
+    if (!read_shapefile(shp, contents, error))
+        return -1;
+    return static_cast<int>(contents.records.size());
+}
+
+class PlandorProgram : public ScratchTest {
+protected:
+    std::string log() const
+    {
+        std::string text;
+        read_text_file(scratch_file("plandor.log"), text);
+        return text;
+    }
+};
+
+TEST_F(PlandorProgram, WithoutArgumentsPrintsItsUsageAndFails)
+{
+    run_result r = run_plandor(scratch(), {});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("Usage: plandor"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/SHP=type"), std::string::npos);
+}
+
+TEST_F(PlandorProgram, CommandLinesSelectLayersPensRegionAndFormat)
+{
+    write_layer_drawing(scratch(), "d.dxf");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char *output;  // null: no Shapefile is checked
+        int records;
+    } cases[] = {
+        {{"/SHP=lin", "d.dxf", "all.shp"}, 0, "all.shp", 5},
+        {{"/SHP=lin", "/L=Main*", "d.dxf", "main.shp"}, 0, "main.shp", 2},
+        {{"-SHP=lin", "-L=Main*", "d.dxf", "dash.shp"}, 0, "dash.shp", 2},
+        {{"/SHP=lin", "/LP=Water", "d.dxf", "dry.shp"}, 0, "dry.shp", 4},
+        {{"/SHP=lin", "/L=Ma?nA", "d.dxf", "a.shp"}, 0, "a.shp", 1},
+        {{"/SHP=lin", "/P=2-3", "d.dxf", "pens.shp"}, 0, "pens.shp", 3},
+        // A refused pen list keeps every pen instead of the part read before the bad number.
+        {{"/SHP=lin", "/P=1,300", "d.dxf", "badpens.shp"}, 0, "badpens.shp", 5},
+        {{"/SHP=lin", "/RG=-1,15,101,45", "/RG_FLAGS=8", "d.dxf", "region.shp"}, 0, "region.shp", 3},
+        {{"/SHP=lin", "/RG=0,0,100", "d.dxf", "noregion.shp"}, 0, "noregion.shp", 5},
+        {{"/SHP=lin", scratch_file("d.dxf"), scratch_file("absolute.shp")}, 0, "absolute.shp", 5},
+        {{"/SHP=lin", "missing.dxf", "m.shp"}, 1, nullptr, 0},
+        {{"/SHP=lin", "/E=5"}, 1, nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        run_result r = run_plandor(scratch(), c.arguments);
+        std::string line;
+        for (const std::string &a : c.arguments)
+            line += a + " ";
+        EXPECT_EQ(r.status, c.status) << line << "\n" << r.out << r.err;
+        if (c.output != nullptr)
+            EXPECT_EQ(record_count(scratch_file(c.output)), c.records) << line << "\n" << r.out;
+    }
+}
+
+TEST_F(PlandorProgram, RefusedInputsSayWhyAndWriteNothing)
+{
+    scratch().write("d.dxb", "binary");
+    scratch().write("notes.txt", "text");
+    const struct {
+        std::vector<std::string> arguments;
+        const char *message;
+    } cases[] = {
+        {{"/SHP=lin", "d.dxb", "x.shp"}, "has incorrect extension"},
+        {{"/SHP=lin", "missing.dxf", "x.shp"}, "File does not exist. ( missing.dxf )"},
+        {{"/SHP=lin", "/E=5"}, "Command line format incorrect"},
+        {{"/SHP=lin", std::string(300, 'n') + ".dxf"}, "File name too long"},
+        {{"@missing.txt"}, "Unable to open command file missing.txt"},
+    };
+    for (const auto &c : cases) {
+        run_result r = run_plandor(scratch(), c.arguments);
+        EXPECT_NE(r.status, 0) << c.message;
+        EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;
+        EXPECT_FALSE(path_exists(scratch_file("x.shp")));
+    }
+}
+
+TEST_F(PlandorProgram, CommandFilesRunEachLineUntilTheFirstEmptyOne)
+{
+    write_layer_drawing(scratch(), "d.dxf");
+    for (const char *line_end : {"\n", "\r\n"}) {
+        std::string e = line_end;
+        scratch().write("jobs.txt", "; nightly run" + e + "/SHP=lin /L=Main* d.dxf \\" + e + "   main.shp" + e +
+                                        "   ; indented comment" + e + "/SHP=lin /LP=Water d.dxf dry.shp" + e + e +
+                                        "/SHP=lin d.dxf never.shp" + e);
+        run_result r = run_plandor(scratch(), {"@jobs.txt"});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(record_count(scratch_file("main.shp")), 2);
+        EXPECT_EQ(record_count(scratch_file("dry.shp")), 4);
+        EXPECT_FALSE(path_exists(scratch_file("never.shp")));
+        EXPECT_NE(r.out.find("Batch file: @jobs.txt"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("[2/2] /SHP=LIN /LP=Water d.dxf dry.shp"), std::string::npos) << r.out;
+        std::string text = log();
+        EXPECT_EQ(text.rfind("Start: ", 0), 0u);
+        EXPECT_NE(text.find("YES,   translate Layer Main Roads\r\n"), std::string::npos);
+        EXPECT_NE(text.find("DO NOT translate Layer Water\r\n"), std::string::npos);
+        EXPECT_NE(text.find("\r\nEnd: "), std::string::npos);
+    }
+}
+
+TEST_F(PlandorProgram, AFailedCommandMakesTheBatchFailAndAMissingDrawingStopsIt)
+{
+    write_layer_drawing(scratch(), "d.dxf");
+    scratch().write("broken.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n");
+    // A drawing that cannot be read, then a good one: the run goes on, and the status reports the failure.
+    scratch().write("jobs.pdr", "/SHP=lin broken.dxf b.shp\n/SHP=lin d.dxf good.shp\n");
+    run_result r = run_plandor(scratch(), {"jobs.pdr"});
+    EXPECT_NE(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(record_count(scratch_file("good.shp")), 5) << r.out;
+    EXPECT_NE(r.out.find("Batch failed: 1 of 2 commands did not complete."), std::string::npos) << r.out;
+
+    // A missing drawing is refused and ends the run: the command after it does not run.
+    scratch().write("jobs.txt", "/SHP=lin d.dxf one.shp\n/SHP=lin missing.dxf two.shp\n/SHP=lin d.dxf three.shp\n");
+    r = run_plandor(scratch(), {"@jobs.txt"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(record_count(scratch_file("one.shp")), 5);
+    EXPECT_FALSE(path_exists(scratch_file("three.shp")));
+    EXPECT_NE(log().find("File does not exist. ( missing.dxf )"), std::string::npos) << log();
+}
+
+TEST_F(PlandorProgram, XyzOutputAndOneShapefilePerLayer)
+{
+    write_layer_drawing(scratch(), "d.dxf");
+    run_result r = run_plandor(scratch(), {"/XYZ=rawh", "/SHP=linz", "d.dxf", "lines.xyz"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string xyz;
+    ASSERT_TRUE(read_text_file(scratch_file("lines.xyz"), xyz)) << r.out;
+    EXPECT_NE(xyz.find("100"), std::string::npos) << xyz;
+
+    r = run_plandor(scratch(), {"/SHP=lin", "/LS", "/L=Main*", "d.dxf", "layer.shp"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(record_count(scratch_file("layer_Main_Roads.shp")), 1) << r.out;
+    EXPECT_EQ(record_count(scratch_file("layer_MainA.shp")), 1) << r.out;
+    EXPECT_FALSE(path_exists(scratch_file("layer_Water.shp")));
+}
+
+TEST_F(PlandorProgram, ConvertsTheSampleDrawing)
+{
+    std::string sample = scratch().copy_in(std::string(PLANDOR_SOURCE_DIR) + "/examples/sample.dxf");
+    ASSERT_FALSE(sample.empty());
+    run_result r = run_plandor(scratch(), {"/SHP=lin", "/SHP=pol", "sample.dxf", "survey.shp"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_GT(record_count(scratch_file("survey_lin.shp")), 0) << r.out;
+    EXPECT_NE(r.out.find("Translated 1 source files to"), std::string::npos) << r.out;
+    std::string text = log();
+    EXPECT_NE(text.find("Input File:  sample.dxf"), std::string::npos) << text;
+    EXPECT_NE(text.find("Output File: survey_lin.shp  (Polyline shapefile)"), std::string::npos) << text;
+}
+
+} // namespace
