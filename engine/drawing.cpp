@@ -48,13 +48,6 @@ void *zeroed_allocation(std::size_t size)
     return std::calloc(1, size);
 }
 
-// Shows a text in the error box by the error box rule: no box in a batch run whose window is hidden.
-void show_drawing_error(const char *text)
-{
-    int show = !(message_batch_mode && (working_batch_flags.HideBatch || log_level > 2));
-    error_box(text, show);
-}
-
 // Whether nobody can answer a message box: a batch run with its window hidden.
 int batch_without_window()
 {
@@ -145,7 +138,7 @@ int toolkit_start()
 
     // 2. The record buffers.
     if (!alloc_toolkit_buffers()) {
-        show_drawing_error("\nError: Unable to Allocate Memory");
+        drawing_error_box("\nError: Unable to Allocate Memory");
         return DRAWING_NO_MEMORY;
     }
 
@@ -156,7 +149,7 @@ int toolkit_start()
     // 4. Initialise.
     short code = 0;
     if (!toolkit_init_entry(toolkit_init_file_path, &code)) {
-        show_drawing_error("\nUnable to initialise DXF/DWG translation module.\n"
+        drawing_error_box("\nUnable to initialise DXF/DWG translation module.\n"
                            "Try re-installing the software, otherwise contact Orvtek Technical Support.");
         message_printf("\n");
         message_printf("\nError number %d", code);
@@ -252,17 +245,6 @@ const char *const version_texts[] = {"AC1002", "AC1003", "AC1004", "AC1006", "AC
                                      "AC1012", "AC1014", "AC1015", "AC1018", "AC1021"};
 constexpr int DEFAULT_VERSION_INDEX = 4; // AC1009, also for every text not in the table
 
-// Compares two texts ignoring the case of a to z; 0 when equal.
-int compare_nocase(const char *a, const char *b)
-{
-    for (;; a++, b++) {
-        int x = std::toupper(static_cast<unsigned char>(*a));
-        int y = std::toupper(static_cast<unsigned char>(*b));
-        if (x != y || x == 0)
-            return x - y;
-    }
-}
-
 } // namespace
 
 // Index of the version text.
@@ -281,15 +263,37 @@ int input_type_from_extension(const char *path)
 {
     char extension[PATH_SIZE] = "";
     path_extension(path, extension);
-    if (compare_nocase(extension, ".DXF") == 0)
+    if (drawing_name_compare(extension, ".DXF") == 0)
         return INPUT_DXF;
-    if (compare_nocase(extension, ".DWG") == 0)
+    if (drawing_name_compare(extension, ".DWG") == 0)
         return INPUT_DWG;
     if (extension[0] != '\0') {
-        show_drawing_error("\nError: Input file name must have .DXF, .DXB or .DWG extension.");
+        drawing_error_box("\nError: Input file name must have .DXF, .DXB or .DWG extension.");
         message_printf("\nSelect file to translate\n");
     }
     return INPUT_NONE;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Shared helpers
+// ---------------------------------------------------------------------------------------------------------
+
+// The error box by the program's rule.
+void drawing_error_box(const char *text)
+{
+    int show = !(message_batch_mode && (working_batch_flags.HideBatch || log_level > 2));
+    error_box(text, show);
+}
+
+// Case-insensitive name comparison.
+int drawing_name_compare(const char *a, const char *b)
+{
+    for (;; a++, b++) {
+        int x = std::toupper(static_cast<unsigned char>(*a));
+        int y = std::toupper(static_cast<unsigned char>(*b));
+        if (x != y || x == 0)
+            return x - y;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

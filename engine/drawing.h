@@ -114,4 +114,10 @@ int drawing_open(int mode);
 // Closes the open drawing and clears dwghandle and the open mode (and the translated drawing's path).
 void close_drawing();
 
+// Shows an error of the drawing access in the error box (no box in a batch run whose window is hidden, or
+// with a log level above 2: the text goes to the standard output then).
+void drawing_error_box(const char *text);
+// Compares two names ignoring the case of a to z, as the drawing's tables do; 0 when equal.
+int drawing_name_compare(const char *a, const char *b);
+
 #endif

@@ -41,17 +41,6 @@ int layer_filter_per_layer;
 
 namespace {
 
-// Compares two texts ignoring the case of a to z; 0 when equal.
-int compare_nocase(const char *a, const char *b)
-{
-    for (;; a++, b++) {
-        int x = std::toupper(static_cast<unsigned char>(*a));
-        int y = std::toupper(static_cast<unsigned char>(*b));
-        if (x != y || x == 0)
-            return x - y;
-    }
-}
-
 // Clears the last-name cache.
 void clear_layer_cache()
 {
@@ -248,10 +237,10 @@ int layer_is_translated(const char *layer_name)
     if (block_nesting_depth >= 1 && std::strcmp(layer_name, "0") == 0)
         return 1;
     // 3. The record, through the one-name cache; an unknown layer is translated.
-    if (layer_cache_name[0] == '\0' || compare_nocase(layer_name, layer_cache_name) != 0) {
+    if (layer_cache_name[0] == '\0' || drawing_name_compare(layer_name, layer_cache_name) != 0) {
         clear_layer_cache();
         for (int i = 0; i < layer_count; i++) {
-            if (compare_nocase(layer_name, layer_table[i].name) == 0) {
+            if (drawing_name_compare(layer_name, layer_table[i].name) == 0) {
                 copy_bounded(layer_cache_name, layer_name, LAYER_NAME_SIZE - 1);
                 layer_cache_index = i;
                 break;

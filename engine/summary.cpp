@@ -52,17 +52,6 @@ summary_hooks_rec summary_hooks;
 
 namespace {
 
-// Compares two texts ignoring the case of a to z; 0 when equal.
-int compare_nocase(const char *a, const char *b)
-{
-    for (;; a++, b++) {
-        int x = std::toupper(static_cast<unsigned char>(*a));
-        int y = std::toupper(static_cast<unsigned char>(*b));
-        if (x != y || x == 0)
-            return x - y;
-    }
-}
-
 // The system's fonts folder where there is one (Windows), else "".
 void default_fonts_folder(char *result)
 {
@@ -116,7 +105,7 @@ int load_drawing_for_display(void *window)
         platform_busy_cursor(1);
     // 2. A different drawing resets the drawing state; every load resets the run state.
     if (interactive) {
-        if (compare_nocase(drawing_input_path, loaded_drawing_path) != 0 && summary_hooks.reset_drawing_state)
+        if (drawing_name_compare(drawing_input_path, loaded_drawing_path) != 0 && summary_hooks.reset_drawing_state)
             summary_hooks.reset_drawing_state(0);
         if (summary_hooks.reset_run_state)
             summary_hooks.reset_run_state();
@@ -399,7 +388,7 @@ int collect_registered_apps(int unused)
         if (record.deleted)
             continue;
         xdata_app_record *target = &full_app_list[full_app_count];
-        if (compare_nocase(record.name, OTHER_PRODUCT_APP_NAME) == 0) {
+        if (drawing_name_compare(record.name, OTHER_PRODUCT_APP_NAME) == 0) {
             target = &other_product_app;
             other_product_app_found = 1;
         } else {
@@ -486,7 +475,7 @@ int find_app(const xdata_app_record *list, int count, const char *name)
     if (list == nullptr || name == nullptr || name[0] == '\0')
         return -1;
     for (int i = 0; i < count; i++)
-        if (compare_nocase(list[i].name, name) == 0)
+        if (drawing_name_compare(list[i].name, name) == 0)
             return i;
     return -1;
 }

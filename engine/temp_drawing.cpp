@@ -56,13 +56,6 @@ void copy_path(char *destination, const char *source)
     std::snprintf(destination, PATH_SIZE, "%s", source != nullptr ? source : "");
 }
 
-// Shows an error as the error box rule says: no box in a batch run whose window is hidden.
-void show_drawing_error(const char *text)
-{
-    int show = !(message_batch_mode && (working_batch_flags.HideBatch || log_level > 2));
-    error_box(text, show);
-}
-
 // The folder the private folder goes into: the start-up temporary folder, else the system's.
 std::string temporary_base_folder()
 {
@@ -77,17 +70,6 @@ std::string temporary_base_folder()
     return text;
 }
 
-// Compares two texts ignoring the case of a to z; 0 when equal.
-int strcasecmp_ascii(const char *a, const char *b)
-{
-    for (;; a++, b++) {
-        int x = std::tolower(static_cast<unsigned char>(*a));
-        int y = std::tolower(static_cast<unsigned char>(*b));
-        if (x != y || x == 0)
-            return x - y;
-    }
-}
-
 // Copies a DXF line into a DXF_LINE_SIZE buffer.
 void copy_bounded_line(char *destination, const char *source)
 {
@@ -100,7 +82,7 @@ bool same_file(const char *a, const char *b)
     std::error_code error;
     if (std::filesystem::equivalent(a, b, error))
         return true;
-    return strcasecmp_ascii(a, b) == 0;
+    return drawing_name_compare(a, b) == 0;
 }
 
 // Hands a failed open's code to the run's last error.
@@ -228,7 +210,7 @@ int open_converted_copy(const char *input_path, const char *copy_name, const cha
     dwghandle = dwgkit_open_drawing(target, 1, 1);
     if (dwghandle == nullptr) {
         toolkit_stop();
-        show_drawing_error("\nIncompatible DXF/DWG Version, or corrupt file.\n"
+        drawing_error_box("\nIncompatible DXF/DWG Version, or corrupt file.\n"
                            "Run AutoCAD 'AUDIT' command to check for errors.");
         record_open_error(CONVERT_COPY_FAILED);
         return CONVERT_COPY_FAILED;
@@ -294,26 +276,26 @@ int convert_to_temp(const char *source, char *target, const char *copy_name, con
     if (!temp_drawing_folder(folder, PATH_SIZE)) {
         std::snprintf(message, sizeof message, "\nError: Unable to create a temporary folder in %s",
                       temporary_base_folder().c_str());
-        show_drawing_error(message);
+        drawing_error_box(message);
         return CONVERT_COPY_FAILED;
     }
     std::string path = std::string(folder) + copy_name;
     if (path.size() >= static_cast<size_t>(PATH_SIZE)) {
-        show_drawing_error("\nError: The temporary folder's path is too long.");
+        drawing_error_box("\nError: The temporary folder's path is too long.");
         return CONVERT_COPY_FAILED;
     }
     copy_path(target, path.c_str());
     if (same_file(source, target)) {
         std::snprintf(message, sizeof message,
                       "\nError: %s is the program's own temporary drawing and cannot be translated.", source);
-        show_drawing_error(message);
+        drawing_error_box(message);
         return CONVERT_COPY_FAILED;
     }
 
     // 2. No older copy may survive under the target's name.
     if (platform_path_kind_of(target) != PLATFORM_PATH_NONE && !platform_remove_file(target)) {
         std::snprintf(message, sizeof message, "\nError: Unable to replace the temporary drawing %s", target);
-        show_drawing_error(message);
+        drawing_error_box(message);
         return CONVERT_COPY_FAILED;
     }
 
@@ -330,7 +312,7 @@ int convert_to_temp(const char *source, char *target, const char *copy_name, con
     if (error != 0 || platform_path_kind_of(target) != PLATFORM_PATH_FILE) {
         std::snprintf(message, sizeof message, "\nError: Unable to copy %s to the temporary drawing %s\n%s",
                       source, target, error != 0 ? platform_error_text(error).c_str() : "");
-        show_drawing_error(message);
+        drawing_error_box(message);
         platform_remove_file(target);
         return CONVERT_COPY_FAILED;
     }

@@ -12,6 +12,7 @@
 #include "core/profile.h"
 #include "core/settings.h"
 #include "support/dxf_builder.h"
+#include "support/ogr.h"
 #include "engine/drawing.h"
 #include "engine/temp_drawing.h"
 #include "geometry/transform.h"
@@ -310,6 +311,35 @@ TEST_F(LayersTest, SpecialLinetypesAreLookedUpByName)
     close_drawing();
     lookup_linetype_handles();
     EXPECT_TRUE(dwgkit_handle_is_null(&continuous_ltype_handle)) << "no drawing: null handles";
+}
+
+TEST_F(LayersTest, RealDrawingsListEveryLayerThatGdalFindsEntitiesOn)
+{
+    std::string folder;
+    if (!testdata_folder("acadsharp", folder))
+        GTEST_SKIP() << "no test drawings";
+    if (!ogr_available())
+        GTEST_SKIP() << "ogrinfo is not installed";
+    // (GDAL does not read the binary twins.)
+    for (const char *file : {"sample_AC1009_ascii.dxf", "sample_AC1015_ascii.dxf", "sample_AC1018_ascii.dxf"}) {
+        layers_reset();
+        drawing_reset();
+        std::string copy = scratch().copy_in(folder + "/" + file);
+        ASSERT_FALSE(copy.empty()) << file;
+        std::snprintf(drawing_input_path, PATH_SIZE, "%s", copy.c_str());
+        ASSERT_EQ(read_layer_table(0), 0) << file;
+        std::string output;
+        ASSERT_EQ(run_ogrinfo({"-ro", "-q", "-sql", "SELECT DISTINCT Layer FROM entities", copy}, output), 0);
+        const std::string marker = "Layer (String) = ";
+        int names = 0;
+        for (size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1)) {
+            size_t start = at + marker.size();
+            std::string name = output.substr(start, output.find('\n', start) - start);
+            EXPECT_NE(find_layer(name.c_str()), nullptr) << file << ": " << name;
+            names++;
+        }
+        EXPECT_GT(names, 1) << file;
+    }
 }
 
 } // namespace

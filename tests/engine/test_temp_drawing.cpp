@@ -378,7 +378,11 @@ TEST_F(TempDrawingTest, TheCopyItselfCannotBeOpenedAsInput)
 TEST_F(TempDrawingTest, CopiesLiveInAFolderPrivateToTheProcess)
 {
     std::string input = scratch().write("site.dxf", named_drawing("SITE"));
+    char before[PATH_SIZE], after[PATH_SIZE];
+    ASSERT_EQ(platform_current_folder(before, PATH_SIZE), 1);
     ASSERT_EQ(open_drawing_for_translation(input.c_str()), 0);
+    ASSERT_EQ(platform_current_folder(after, PATH_SIZE), 1);
+    EXPECT_STREQ(after, before) << "a conversion never moves the current folder";
     std::string translation_copy = temp_drawing_path;
     ASSERT_EQ(open_drawing_for_query(input.c_str()), 0);
     std::string query_copy = temp_drawing_path;
