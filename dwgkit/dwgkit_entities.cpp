@@ -79,8 +79,11 @@ short kit_type_of_name(dwgkit_drawing* d, const char* name, int length)
 
 const char* kit_name_of_type(dwgkit_drawing* d, short type)
 {
-    for (const kind_name& k : builtin_kinds)
-        if (k.type == type) return k.name;
+    // Built-in kinds by number, made once.
+    static const char* names[DWGKIT_BODY + 1] = {};
+    if (!names[DWGKIT_LINE])
+        for (const kind_name& k : builtin_kinds) names[k.type] = k.name;
+    if (type > 0 && type <= DWGKIT_BODY && names[type]) return names[type];
     int index = type - DWGKIT_FIRST_CLASS_TYPE;
     if (index >= 0 && std::size_t(index) < d->classes.size) return d->classes[std::size_t(index)].name;
     return "";
@@ -275,6 +278,7 @@ struct kind_spec {
     int field_count;
     kind_handler handler;
     kind_finish finish;
+    unsigned char* map;          // codes 0-127: 0 none, 255 several fields, else 1 + field * 4 + axis
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -799,38 +803,67 @@ bool style_default_finish(entity_read* r)
 
 bool mtext_all_finish(entity_read* r) { return style_default_finish(r) && mtext_finish(r); }
 
-#define KIND(fields, handler, finish) {fields, int(sizeof fields / sizeof fields[0]), handler, finish}
-const kind_spec kind_line = KIND(line_fields, nullptr, nullptr);
-const kind_spec kind_point = KIND(point_fields, nullptr, nullptr);
-const kind_spec kind_circle = KIND(circle_fields, nullptr, nullptr);
-const kind_spec kind_arc = KIND(arc_fields, nullptr, nullptr);
-const kind_spec kind_corners = KIND(corner_fields, nullptr, corners_finish);
-const kind_spec kind_ellipse = KIND(ellipse_fields, nullptr, nullptr);
-const kind_spec kind_spline = KIND(spline_fields, spline_handler, spline_finish);
-const kind_spec kind_text = KIND(text_fields, nullptr, text_finish);
-const kind_spec kind_attrib = KIND(attrib_fields, attrib_handler, text_finish);
-const kind_spec kind_polyline = KIND(polyline_fields, nullptr, nullptr);
-const kind_spec kind_vertex = KIND(vertex_fields, nullptr, vertex_finish);
-const kind_spec kind_insert = KIND(insert_fields, nullptr, nullptr);
-const kind_spec kind_dimension = KIND(dimension_fields, nullptr, nullptr);
-const kind_spec kind_block = KIND(block_fields, nullptr, nullptr);
-const kind_spec kind_leader = KIND(leader_fields, leader_handler, leader_finish);
-const kind_spec kind_mline = KIND(mline_fields, mline_handler, mline_finish);
-const kind_spec kind_mtext = KIND(mtext_fields, mtext_handler, mtext_all_finish);
-const kind_spec kind_viewport = KIND(viewport_fields, nullptr, nullptr);
-const kind_spec kind_ray = KIND(ray_fields, nullptr, nullptr);
-const kind_spec kind_tolerance = KIND(tolerance_fields, nullptr, nullptr);
-const kind_spec kind_shape = KIND(shape_fields, nullptr, nullptr);
-const kind_spec kind_acis = KIND(acis_fields, acis_handler, acis_finish);
-const kind_spec kind_lwpolyline = KIND(lwpolyline_fields, lwpolyline_handler, lwpolyline_finish);
-const kind_spec kind_hatch = KIND(hatch_fields, hatch_handler, hatch_finish);
-const kind_spec kind_image = KIND(image_fields, image_handler, image_finish);
-const kind_spec kind_ole2frame = KIND(ole2frame_fields, nullptr, nullptr);
-const kind_spec kind_rtext = KIND(rtext_fields, nullptr, nullptr);
-const kind_spec kind_arcalignedtext = KIND(arcalignedtext_fields, nullptr, nullptr);
+#define KIND(fields, handler, finish) {fields, int(sizeof fields / sizeof fields[0]), handler, finish, nullptr}
+kind_spec kind_line = KIND(line_fields, nullptr, nullptr);
+kind_spec kind_point = KIND(point_fields, nullptr, nullptr);
+kind_spec kind_circle = KIND(circle_fields, nullptr, nullptr);
+kind_spec kind_arc = KIND(arc_fields, nullptr, nullptr);
+kind_spec kind_corners = KIND(corner_fields, nullptr, corners_finish);
+kind_spec kind_ellipse = KIND(ellipse_fields, nullptr, nullptr);
+kind_spec kind_spline = KIND(spline_fields, spline_handler, spline_finish);
+kind_spec kind_text = KIND(text_fields, nullptr, text_finish);
+kind_spec kind_attrib = KIND(attrib_fields, attrib_handler, text_finish);
+kind_spec kind_polyline = KIND(polyline_fields, nullptr, nullptr);
+kind_spec kind_vertex = KIND(vertex_fields, nullptr, vertex_finish);
+kind_spec kind_insert = KIND(insert_fields, nullptr, nullptr);
+kind_spec kind_dimension = KIND(dimension_fields, nullptr, nullptr);
+kind_spec kind_block = KIND(block_fields, nullptr, nullptr);
+kind_spec kind_leader = KIND(leader_fields, leader_handler, leader_finish);
+kind_spec kind_mline = KIND(mline_fields, mline_handler, mline_finish);
+kind_spec kind_mtext = KIND(mtext_fields, mtext_handler, mtext_all_finish);
+kind_spec kind_viewport = KIND(viewport_fields, nullptr, nullptr);
+kind_spec kind_ray = KIND(ray_fields, nullptr, nullptr);
+kind_spec kind_tolerance = KIND(tolerance_fields, nullptr, nullptr);
+kind_spec kind_shape = KIND(shape_fields, nullptr, nullptr);
+kind_spec kind_acis = KIND(acis_fields, acis_handler, acis_finish);
+kind_spec kind_lwpolyline = KIND(lwpolyline_fields, lwpolyline_handler, lwpolyline_finish);
+kind_spec kind_hatch = KIND(hatch_fields, hatch_handler, hatch_finish);
+kind_spec kind_image = KIND(image_fields, image_handler, image_finish);
+kind_spec kind_ole2frame = KIND(ole2frame_fields, nullptr, nullptr);
+kind_spec kind_rtext = KIND(rtext_fields, nullptr, nullptr);
+kind_spec kind_arcalignedtext = KIND(arcalignedtext_fields, nullptr, nullptr);
 #undef KIND
 
+kind_spec* spec_of_kind(dwgkit_drawing* d, short type);
+
+// Fills a kind's code map once.
+kind_spec* with_map(kind_spec* spec)
+{
+    if (spec->map) return spec;
+    static unsigned char maps[40][128];
+    static int used = 0;
+    if (used >= 40) return spec;
+    unsigned char* map = maps[used++];
+    std::memset(map, 0, 128);
+    for (int i = 0; i < spec->field_count; ++i) {
+        const field_spec& f = spec->fields[i];
+        for (int axis = 0; axis < (f.type == F_POINT ? 3 : 1); ++axis) {
+            int code = f.code + 10 * axis;
+            if (code < 0 || code >= 128) continue;
+            map[code] = map[code] ? 255 : static_cast<unsigned char>(1 + i * 4 + axis);
+        }
+    }
+    spec->map = map;
+    return spec;
+}
+
 const kind_spec* spec_of(dwgkit_drawing* d, short type)
+{
+    kind_spec* spec = spec_of_kind(d, type);
+    return spec ? with_map(spec) : nullptr;
+}
+
+kind_spec* spec_of_kind(dwgkit_drawing* d, short type)
 {
     switch (type) {
     case DWGKIT_LINE:
@@ -957,6 +990,21 @@ bool kind_fields(entity_read* r, const kind_spec* spec, const kit_pair* pair)
 {
     bool used = false;
     int code = pair->code;
+    // Codes below 128 are looked up in the kind's code map, made on first use: one field per code.
+    if (code >= 0 && code < 128 && spec->map) {
+        int entry = spec->map[code];
+        if (entry == 0) return false;
+        if (entry < 255) {
+            const field_spec* f = &spec->fields[(entry - 1) >> 2];
+            store_field(r, f, pair, (entry - 1) & 3);
+            if (code == 11) r->seen |= SEEN_11;
+            else if (code == 13) r->seen |= SEEN_13;
+            else if (code == 31) r->seen |= SEEN_31;
+            else if (code == 7) r->seen |= SEEN_7;
+            return true;
+        }
+        // 255: several fields take the code; the loop below stores it in each.
+    }
     for (int i = 0; i < spec->field_count; ++i) {
         const field_spec* f = &spec->fields[i];
         int axis = 0;
@@ -983,26 +1031,30 @@ bool kind_fields(entity_read* r, const kind_spec* spec, const kit_pair* pair)
 bool common_group(entity_read* r, const kit_pair* pair)
 {
     adenhd* h = r->header;
-    dwgkit_entity_list* list = r->list;
     switch (pair->code) {
     case 8: {
-        char name[DWGKIT_NAME_SIZE];
-        kit_copy_text(name, sizeof name, pair->text, pair->length, r->d->text_mode);
-        if (std::strcmp(name, list->last_layer) != 0) {
-            std::strcpy(list->last_layer, name);
-            list->last_layer_handle = handle_by_name(r->d->layers, kit_layer_index(r->d, name));
+        // Entities name their layer over and over: the raw text is looked up in a small cache first.
+        unsigned slot;
+        int index = kit_cache_find(&r->d->layer_cache, pair->text, pair->length, &slot);
+        if (index < 0) {
+            char name[DWGKIT_NAME_SIZE];
+            kit_copy_text(name, sizeof name, pair->text, pair->length, r->d->text_mode);
+            index = kit_layer_index(r->d, name);
+            kit_cache_keep(&r->d->layer_cache, slot, pair->text, pair->length, index);
         }
-        h->layer_handle = list->last_layer_handle;
+        h->layer_handle = handle_by_name(r->d->layers, index);
         return true;
     }
     case 6: {
-        char name[DWGKIT_NAME_SIZE];
-        kit_copy_text(name, sizeof name, pair->text, pair->length, r->d->text_mode);
-        if (std::strcmp(name, list->last_ltype) != 0) {
-            std::strcpy(list->last_ltype, name);
-            list->last_ltype_handle = handle_by_name(r->d->ltypes, kit_ltype_index(r->d, name));
+        unsigned slot;
+        int index = kit_cache_find(&r->d->ltype_cache, pair->text, pair->length, &slot);
+        if (index < 0) {
+            char name[DWGKIT_NAME_SIZE];
+            kit_copy_text(name, sizeof name, pair->text, pair->length, r->d->text_mode);
+            index = kit_ltype_index(r->d, name);
+            kit_cache_keep(&r->d->ltype_cache, slot, pair->text, pair->length, index);
         }
-        h->ltype_handle = list->last_ltype_handle;
+        h->ltype_handle = handle_by_name(r->d->ltypes, index);
         return true;
     }
     case 62: h->colour = short(kit_pair_int(pair)); return true;
@@ -1028,9 +1080,27 @@ bool common_group(entity_read* r, const kit_pair* pair)
     }
 }
 
+// Bytes of the body member a kind fills (the whole body for kinds without one).
+std::size_t body_size(short type)
+{
+    switch (type) {
+    case DWGKIT_LINE:
+    case DWGKIT_3DLINE: return sizeof(dwgkit_line);
+    case DWGKIT_POINT: return sizeof(dwgkit_point_ent);
+    case DWGKIT_CIRCLE: return sizeof(dwgkit_circle);
+    case DWGKIT_ARC: return sizeof(dwgkit_arc);
+    case DWGKIT_VERTEX: return sizeof(dwgkit_vertex);
+    case DWGKIT_SEQEND:
+    case DWGKIT_ENDBLK: return 64;
+    default: break;
+    }
+    if (type == DWGKIT_FIRST_CLASS_TYPE + C_LWPOLYLINE) return sizeof(dwgkit_lwpolyline);
+    return sizeof(dwgkit_entity_body);
+}
+
 dwgkit_entity_body* empty_body(dwgkit_entity_body* body, short type)
 {
-    std::memset(body, 0, sizeof *body);
+    std::memset(body, 0, body_size(type));
     switch (type) {
     case DWGKIT_INSERT:
         body->insert.f.scale = {1, 1, 1};
@@ -1077,8 +1147,8 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
     header->owner_handle = list->block_handle;
     header->extrusion = {0, 0, 1};
     if (synthetic) header->flags |= DWGKIT_FLAG_SYNTHETIC;
-    kit_copy_text(header->kind_name, sizeof header->kind_name, kit_name_of_type(d, type),
-                  int(std::strlen(kit_name_of_type(d, type))), KIT_TEXT_RAW);
+    const char* kind = kit_name_of_type(d, type);
+    kit_copy_text(header->kind_name, sizeof header->kind_name, kind, int(std::strlen(kind)), KIT_TEXT_RAW);
     empty_body(body, type);
     for (kit_bytes& part : list->parts) part.size = 0;
     list->work.size = 0;

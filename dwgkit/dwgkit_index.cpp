@@ -100,10 +100,7 @@ struct index_pass {
     bool parent_attribs;     // the INSERT's 66 was set or an ATTRIB followed
     int parent_flags;        // its KIT_ENT_PAPER bit
     long block;              // block record of the block being indexed, -1 outside
-    char last_layer[DWGKIT_NAME_SIZE]; // the layer name looked up last
-    char last_ltype[DWGKIT_NAME_SIZE]; // the linetype name looked up last
-    char last_kind[32];      // the kind name looked up last
-    short last_type;         // its type
+    kit_name_cache kinds;    // entity kinds by their names
 };
 
 bool read(index_pass* p)
@@ -449,11 +446,15 @@ bool close_parent(index_pass* p)
 // Looks up a layer name of an entity; a name the table lacks gets a record of its own.
 bool use_layer(index_pass* p, const kit_pair* pair)
 {
+    unsigned slot;
+    if (kit_cache_find(&p->d->layer_cache, pair->text, pair->length, &slot) >= 0) return true;
     char name[DWGKIT_NAME_SIZE];
     kit_copy_text(name, sizeof name, pair->text, pair->length, p->d->text_mode);
-    if (std::strcmp(name, p->last_layer) == 0) return true;
-    std::strcpy(p->last_layer, name);
-    if (kit_layer_index(p->d, name) >= 0) return true;
+    int index = kit_layer_index(p->d, name);
+    if (index >= 0) {
+        kit_cache_keep(&p->d->layer_cache, slot, pair->text, pair->length, index);
+        return true;
+    }
     dwgkit_layer_rec rec;
     std::memset(&rec, 0, sizeof rec);
     std::strcpy(rec.name, name);
@@ -471,7 +472,7 @@ bool use_ltype_name(dwgkit_drawing* d, const char* name)
     if (kit_ltype_index(d, name) >= 0) return true;
     dwgkit_ltype_rec rec;
     std::memset(&rec, 0, sizeof rec);
-    std::strncpy(rec.name, name, DWGKIT_NAME_SIZE - 1);
+    kit_copy_text(rec.name, DWGKIT_NAME_SIZE, name, int(std::strlen(name)), KIT_TEXT_RAW);
     rec.implicit = 1;
     if (kit_add_ltype(d, &rec) < 0) return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for a linetype");
     return true;
@@ -479,11 +480,13 @@ bool use_ltype_name(dwgkit_drawing* d, const char* name)
 
 bool use_ltype(index_pass* p, const kit_pair* pair)
 {
+    unsigned slot;
+    if (kit_cache_find(&p->d->ltype_cache, pair->text, pair->length, &slot) >= 0) return true;
     char name[DWGKIT_NAME_SIZE];
     kit_copy_text(name, sizeof name, pair->text, pair->length, p->d->text_mode);
-    if (std::strcmp(name, p->last_ltype) == 0) return true;
-    std::strcpy(p->last_ltype, name);
-    return use_ltype_name(p->d, name);
+    if (!use_ltype_name(p->d, name)) return false;
+    kit_cache_keep(&p->d->ltype_cache, slot, pair->text, pair->length, kit_ltype_index(p->d, name));
+    return true;
 }
 
 bool use_appid_name(dwgkit_drawing* d, const char* name)
@@ -491,7 +494,7 @@ bool use_appid_name(dwgkit_drawing* d, const char* name)
     if (kit_appid_index(d, name) >= 0) return true;
     dwgkit_appid_rec rec;
     std::memset(&rec, 0, sizeof rec);
-    std::strncpy(rec.name, name, DWGKIT_NAME_SIZE - 1);
+    kit_copy_text(rec.name, DWGKIT_NAME_SIZE, name, int(std::strlen(name)), KIT_TEXT_RAW);
     rec.implicit = 1;
     if (kit_add_appid(d, &rec) < 0) return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for an application");
     return true;
@@ -609,15 +612,12 @@ int index_entities(index_pass* p, bool in_blocks)
             return 1;
         }
         // The kind, with the last one remembered (most entities follow one of their own kind).
-        short type;
-        if (pair->length < int(sizeof p->last_kind) && int(std::strlen(p->last_kind)) == pair->length &&
-            std::memcmp(p->last_kind, pair->text, std::size_t(pair->length)) == 0) {
-            type = p->last_type;
-        } else {
+        unsigned slot;
+        short type = short(kit_cache_find(&p->kinds, pair->text, pair->length, &slot));
+        if (type < 0) {
             type = kit_type_of_name(d, pair->text, pair->length);
             if (!type) return 0;
-            kit_copy_text(p->last_kind, sizeof p->last_kind, pair->text, pair->length, KIT_TEXT_RAW);
-            p->last_type = type;
+            kit_cache_keep(&p->kinds, slot, pair->text, pair->length, type);
         }
         entity_scan s;
         if (!scan_entity(p, type, &s)) return 0;
@@ -890,7 +890,7 @@ file_format sniff(const unsigned char* head, std::size_t n, std::uint64_t* data_
         return F_BINARY;
     }
     if (n >= 6 && head[0] == 'A' && head[1] == 'C' &&
-        ((head[2] >= '0' && head[2] <= '9') && (head[3] >= '0' && head[3] <= '9' || head[3] == '.')))
+        (head[2] >= '0' && head[2] <= '9') && ((head[3] >= '0' && head[3] <= '9') || head[3] == '.'))
         return F_DWG;
     std::size_t i = 0;
     if (n >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) i = 3; // UTF-8 byte order mark

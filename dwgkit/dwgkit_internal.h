@@ -220,6 +220,7 @@ struct kit_table {
     kit_name_index names;              // name -> index
     kit_buf<int> handle_slots;         // handle -> index (open addressing), built when first searched
     std::size_t handle_count;          // records the handle index covers; rebuilt when it differs
+    std::size_t last_found;            // the record found by handle last (most searches repeat it)
     std::size_t cursor;                // next record for *_next
 };
 
@@ -262,11 +263,37 @@ struct dwgkit_entity_list {
     dwgkit_blob_desc streams[4];       // their descriptors (the blob references handed out)
     kit_buf<double> work;              // vertex collection while an entity is read
     kit_buf<double> work2;             // a second one (weights, fit points)
-    char last_layer[DWGKIT_NAME_SIZE]; // the layer name resolved last, and its handle
-    dwgkit_handle last_layer_handle;
-    char last_ltype[DWGKIT_NAME_SIZE]; // the linetype name resolved last, and its handle
-    dwgkit_handle last_ltype_handle;
 };
+
+// Table records by the raw text of a name as the file writes it (short names only): entities name their
+// layer and linetype over and over.
+struct kit_name_cache {
+    struct entry {
+        unsigned char length;          // bytes of text + 1; 0 for an empty slot
+        char text[31];                 // the raw name
+        int record;                    // its record index
+    } slots[64];
+};
+
+// The record index of a raw name, -1 when not cached.
+inline int kit_cache_find(const kit_name_cache* cache, const char* text, int length, unsigned* slot)
+{
+    std::uint32_t h = 2166136261u;
+    for (int i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    *slot = h & 63;
+    const kit_name_cache::entry& e = cache->slots[*slot];
+    if (length < 31 && e.length == length + 1 && std::memcmp(e.text, text, std::size_t(length)) == 0) return e.record;
+    return -1;
+}
+
+inline void kit_cache_keep(kit_name_cache* cache, unsigned slot, const char* text, int length, int record)
+{
+    kit_name_cache::entry& e = cache->slots[slot];
+    if (length >= 31 || record < 0) return;
+    e.length = static_cast<unsigned char>(length + 1);
+    std::memcpy(e.text, text, std::size_t(length));
+    e.record = record;
+}
 
 struct dwgkit_drawing {
     kit_stream stream;                 // the drawing file
@@ -298,6 +325,8 @@ struct dwgkit_drawing {
     long repaired;                     // handles made
     dwgkit_handle bylayer, byblock, continuous; // linetype handles
     dwgkit_handle layer0, standard_style;       // layer "0" and style STANDARD
+    kit_name_cache layer_cache;        // layers by raw name
+    kit_name_cache ltype_cache;        // linetypes by raw name
 };
 
 // Table helpers used by the index and the entity reader.

@@ -99,9 +99,66 @@ static void trim(const char** text, int* length)
     *length = n;
 }
 
+// Exact powers of ten a double holds.
+static const double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Plain decimals ("-12.3456") of at most 15 digits: the digits as an integer and one division by an exact
+// power of ten give the correctly rounded double (both operands are exact, IEEE division rounds once).
+// False for any other form, which from_chars reads.
+static inline bool fast_real(const char* s, int n, double* value)
+{
+    const char* end = s + n;
+    while (s < end && *s == ' ') ++s;
+    bool negative = false;
+    if (s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false, any = false;
+    for (; s < end; ++s) {
+        // Eight fraction digits at once when they are there (the common "0.1234567890" form).
+        if (point && end - s >= 8 && digits + 8 <= 15) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, s, 8);
+            std::uint64_t low = chunk - 0x3030303030303030ull;
+            if (((chunk & 0xF0F0F0F0F0F0F0F0ull) | (((chunk + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+                0x3333333333333333ull) {
+                // low holds eight digit values, first digit in the lowest byte.
+                low = (low * 10) + (low >> 8);
+                low = (((low & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+                       (((low >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+                if (mantissa || low) digits += mantissa ? 8 : 8; // leading zeros of a fraction count as digits
+                mantissa = mantissa * 100000000ull + low;
+                fraction += 8;
+                any = true;
+                s += 7;
+                continue;
+            }
+        }
+        unsigned d = unsigned(*s - '0');
+        if (d < 10u) {
+            any = true;
+            if ((mantissa | d) && ++digits > 15) return false;
+            mantissa = mantissa * 10 + d;
+            fraction += point;
+        } else if (*s == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    while (s < end && (*s == ' ' || *s == '\r')) ++s;
+    if (!any || s != end || fraction > 22) return false;
+    double v = double(mantissa) / powers_of_ten[fraction];
+    *value = negative ? -v : v;
+    return true;
+}
+
 double kit_pair_real(const kit_pair* pair)
 {
     if (pair->typed) return pair->real;
+    double fast;
+    if (fast_real(pair->text, pair->length, &fast)) return fast;
     const char* s = pair->text;
     int n = pair->length;
     trim(&s, &n);
@@ -210,10 +267,54 @@ static bool read_line(kit_reader* reader, const char** text, int* length)
     }
 }
 
+// The common case in a few instructions: LF or CR LF line ends, both lines inside the window, a code of
+// blanks and digits. Returns false (nothing consumed) for anything else, which the general path reads.
+static inline bool fast_ascii_pair(kit_reader* reader)
+{
+    kit_source* src = &reader->source;
+    const char* p = reinterpret_cast<const char*>(src->buffer + src->cursor);
+    const char* end = reinterpret_cast<const char*>(src->buffer + src->length);
+    const char* q = p;
+    int code = 0;
+    if (end - p >= 5 && (p[3] == '\n' || (p[3] == '\r' && p[4] == '\n'))) {
+        // The usual right-aligned code of three characters: "  0", " 10", "100".
+        unsigned d0 = unsigned(p[0] - '0'), d1 = unsigned(p[1] - '0'), d2 = unsigned(p[2] - '0');
+        if (d2 >= 10u) return false;
+        if (d0 < 10u && d1 < 10u) code = int(d0 * 100 + d1 * 10 + d2);
+        else if (p[0] == ' ' && d1 < 10u) code = int(d1 * 10 + d2);
+        else if (p[0] == ' ' && p[1] == ' ') code = int(d2);
+        else return false;
+        q = p + (p[3] == '\n' ? 4 : 5);
+    } else {
+        while (q < end && *q == ' ') ++q;
+        const char* digits = q;
+        while (q < end && unsigned(*q - '0') < 10u && q - digits < 6) code = code * 10 + (*q++ - '0');
+        if (q == digits || q >= end) return false;
+        if (*q == '\r') ++q;
+        if (q >= end || *q != '\n') return false;
+        ++q;
+    }
+    const char* nl = static_cast<const char*>(std::memchr(q, '\n', std::size_t(end - q)));
+    if (!nl) return false;
+    int n = int(nl - q);
+    if (n > 0 && q[n - 1] == '\r') --n;
+    kit_pair* pair = &reader->pair;
+    pair->offset = src->window_offset + src->cursor;
+    pair->code = code;
+    pair->text = q;
+    pair->length = n;
+    pair->typed = false;
+    pair->raw = false;
+    src->keep = src->cursor;
+    src->cursor = std::size_t(reinterpret_cast<const unsigned char*>(nl + 1) - src->buffer);
+    return true;
+}
+
 static int read_ascii_pair(kit_reader* reader)
 {
     kit_source* src = &reader->source;
     kit_pair* pair = &reader->pair;
+    if (reader->lines == KIT_LINES_LF && fast_ascii_pair(reader)) return 1;
     src->keep = src->cursor;
     pair->offset = kit_source_tell(src);
     const char* line;

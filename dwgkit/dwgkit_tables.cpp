@@ -70,6 +70,9 @@ template <typename R>
 static int find_handle(kit_table<R>& table, const dwgkit_handle* handle)
 {
     if (!handle || dwgkit_handle_is_null(handle)) return -1;
+    if (table.last_found < table.records.size &&
+        std::memcmp(table.records[table.last_found].handle.bytes, handle->bytes, 8) == 0)
+        return int(table.last_found);
     kit_buf<int>& slots = table.handle_slots;
     if (table.handle_count != table.records.size) {
         std::size_t size = 16;
@@ -97,7 +100,10 @@ static int find_handle(kit_table<R>& table, const dwgkit_handle* handle)
     for (std::size_t i = handle_hash(h) & mask;; i = (i + 1) & mask) {
         int record = slots[i];
         if (record < 0) return -1;
-        if (dwgkit_handle_to_u64(&table.records[std::size_t(record)].handle) == h) return record;
+        if (dwgkit_handle_to_u64(&table.records[std::size_t(record)].handle) == h) {
+            table.last_found = std::size_t(record);
+            return record;
+        }
     }
 }
 

@@ -147,14 +147,14 @@ static bool take(dwgkit_blob* blob, void* out, std::size_t n)
 int dwgkit_blob_read_byte(dwgkit_blob* blob, unsigned char* value) { return take(blob, value, 1); }
 int dwgkit_blob_read_short(dwgkit_blob* blob, short* value)
 {
-    std::int16_t v;
+    std::int16_t v = 0;
     if (!take(blob, &v, 2)) return 0;
     *value = v;
     return 1;
 }
 int dwgkit_blob_read_long(dwgkit_blob* blob, int* value)
 {
-    std::int32_t v;
+    std::int32_t v = 0;
     if (!take(blob, &v, 4)) return 0;
     *value = v;
     return 1;
@@ -219,13 +219,13 @@ int dwgkit_blob_read_xdata_item(dwgkit_blob* blob, dwgkit_xdata_item* item)
         return take(blob, item->value.reals, 8 * std::size_t(count));
     }
     if (code >= 1060 && code <= 1070) {
-        std::int16_t v;
+        std::int16_t v = 0;
         if (!take(blob, &v, 2)) return 0;
         item->value.short_value = v;
         return 1;
     }
     if (code == 1071) {
-        std::int32_t v;
+        std::int32_t v = 0;
         if (!take(blob, &v, 4)) return 0;
         item->value.long_value = v;
         return 1;
