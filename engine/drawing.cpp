@@ -85,6 +85,7 @@ void drawing_reset()
     drawing_input_path[0] = '\0';
     drawing_input_type = INPUT_NONE;
     drawing_version_index = 0;
+    toolkit_init_file_path[0] = '\0';
     fatal_exit_cleanup_hook = nullptr;
     drawing_error_hook = nullptr;
     toolkit_init_entry = dwgkit_init;
@@ -146,7 +147,9 @@ int toolkit_start()
     dwgkit_set_error_callback(toolkit_error_callback);
     kit_install_toolkit_hooks();
 
-    // 4. Initialise.
+    // 4. Initialise (with the program folder's file unless start-up named one).
+    if (toolkit_init_file_path[0] == '\0' && data_folder_path[0] != '\0')
+        path_join(data_folder_path, TOOLKIT_INIT_FILE_NAME, toolkit_init_file_path);
     short code = 0;
     if (!toolkit_init_entry(toolkit_init_file_path, &code)) {
         drawing_error_box("\nUnable to initialise DXF/DWG translation module.\n"

@@ -62,7 +62,8 @@ extern int drawing_open_mode;
 // driver; drawing_open opens it. Its input type (input_type_value), set by drawing_open.
 extern char drawing_input_path[PATH_SIZE];
 extern int drawing_input_type;
-// The toolkit's initialisation file: program folder + "adinit26.dat" (set at start-up; empty: not needed).
+// The toolkit's initialisation file: program folder + "adinit26.dat" (set at start-up, else by the first
+// toolkit_start from data_folder_path).
 extern char toolkit_init_file_path[PATH_SIZE];
 // Version index (0..9) of the drawing opened last (dwg_version_index of its version text).
 extern int drawing_version_index;

@@ -176,8 +176,6 @@ int read_layer_selection_section(int class_index)
     } else if (TransAllLayers == LAYERS_ALL) {
         for (int i = 0; i < layer_count; i++)
             layer_table[i].translate = 1;
-    } else if (TransAllLayers != LAYERS_VISIBLE) {
-        TransAllLayers = LAYERS_VISIBLE; // a value the program never writes: the default filter
     }
     profile_set_section("plndr");
     return 0;

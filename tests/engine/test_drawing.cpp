@@ -191,8 +191,10 @@ TEST_F(DrawingTest, StartAndStopAreIdempotentAndOwnTheBuffers)
     EXPECT_TRUE(seen.error_boxes.empty());
 }
 
-bool failing_init(const char *, short *code)
+std::string init_path_seen; // the initialisation file the toolkit was started with
+bool failing_init(const char *path, short *code)
 {
+    init_path_seen = path;
     *code = 7;
     return false;
 }
@@ -208,6 +210,7 @@ TEST_F(DrawingTest, FailedInitialisationReportsItsCodeAndLeavesTheToolkitStopped
     EXPECT_EQ(seen.error_boxes[0], "\nUnable to initialise DXF/DWG translation module.\n"
                                    "Try re-installing the software, otherwise contact Orvtek Technical Support.");
     EXPECT_NE(seen.messages.find("Error number 7"), std::string::npos);
+    EXPECT_EQ(init_path_seen, scratch().path() + "/adinit26.dat");
 }
 
 int allocations_left; // the allocation that fails: the one made when this reaches 0
