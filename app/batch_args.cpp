@@ -227,7 +227,7 @@ int parse_program_arguments(const std::vector<std::string> &arguments)
     }
 
     std::string name = arguments[0][0] == '@' ? arguments[0].substr(1) : arguments[0];
-    std::FILE *file = platform_fopen(name.c_str(), "r");
+    std::FILE *file = open_command_file(name);
     if (file == nullptr) {
         std::string reason = platform_errno_text(platform_last_errno());
         std::string text = "\n" + format_string(STR_COMMAND_FILE_OPEN, name.c_str()) + "\n" + reason + "\n";
@@ -287,25 +287,37 @@ int read_joined_line(std::FILE *file, char *line, int *physical_lines)
     return too_long ? -2 : n;
 }
 
-void read_command_file(std::FILE *file)
+std::FILE *open_command_file(const std::string &name)
 {
-    char line[COMMAND_LINE_SIZE];
-    int physical = 0;
+    return platform_fopen(name.c_str(), "r");
+}
+
+int next_command_line(std::FILE *file, char *line, int *physical_lines, int *line_number)
+{
     for (;;) {
-        int line_number = physical + 1;
-        int n = read_joined_line(file, line, &physical);
+        *line_number = *physical_lines + 1;
+        int n = read_joined_line(file, line, physical_lines);
         if (n == -2) {
             // Never run what is left of a line that did not fit: report it and go on with the next.
             char text[256];
-            std::snprintf(text, sizeof text, string_table_text(STR_COMMAND_LINE_TOO_LONG), line_number);
+            std::snprintf(text, sizeof text, string_table_text(STR_COMMAND_LINE_TOO_LONG), *line_number);
             error_display(text, 1);
             ++batch_settings.over_long_lines;
             continue;
         }
         if (n <= 0)
-            return;
-        if (line[0] == ';')
-            continue;
+            return -1;
+        if (line[0] != ';')
+            return n;
+    }
+}
+
+void read_command_file(std::FILE *file)
+{
+    char line[COMMAND_LINE_SIZE];
+    int physical = 0;
+    int line_number = 0;
+    while (next_command_line(file, line, &physical, &line_number) > 0) {
         std::vector<std::string> arguments;
         if (split_command_line(line, arguments) == 0)
             return;
@@ -368,9 +380,21 @@ std::string make_typed_output_name(const std::string &name, int word_number)
     }
 }
 
-namespace {
+void find_input_output_args(const std::vector<std::string> &arguments, int *input, int *output)
+{
+    *input = *output = -1;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (is_switch(arguments[i]) || arguments[i][0] == ';')
+            continue;
+        if (*input < 0) {
+            *input = static_cast<int>(i);
+        } else {
+            *output = static_cast<int>(i);
+            return;
+        }
+    }
+}
 
-// One command for a shape word from the line's arguments.
 void add_command(const std::vector<std::string> &arguments, int word_number, int type_count, int line_number)
 {
     batch_command command;
@@ -380,9 +404,10 @@ void add_command(const std::vector<std::string> &arguments, int word_number, int
     command.line_number = line_number;
     command.argv.push_back(std::string("/SHP=") + shape_type_words[word_number - 1].word);
 
-    const std::string *input = nullptr;
+    int input = -1;
     int outputs = 0;
-    for (const std::string &argument : arguments) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &argument = arguments[i];
         if (command.argv.size() >= static_cast<size_t>(MAX_ARGUMENTS))
             break;
         if (apply_global_switch(argument))
@@ -394,8 +419,8 @@ void add_command(const std::vector<std::string> &arguments, int word_number, int
                 command.argv.push_back(argument);
             continue;
         }
-        if (input == nullptr) {
-            input = &argument;
+        if (input < 0) {
+            input = static_cast<int>(i);
             command.argv.push_back(argument);
             continue;
         }
@@ -403,10 +428,12 @@ void add_command(const std::vector<std::string> &arguments, int word_number, int
         command.argv.push_back(type_count < 2 ? argument : make_typed_output_name(argument, word_number));
     }
     // Without an input there is nothing to name the output after; the check then refuses the command.
-    if (outputs == 0 && input != nullptr && command.argv.size() < static_cast<size_t>(MAX_ARGUMENTS))
-        command.argv.push_back(make_typed_output_name(*input, word_number));
+    if (outputs == 0 && input >= 0 && command.argv.size() < static_cast<size_t>(MAX_ARGUMENTS))
+        command.argv.push_back(make_typed_output_name(arguments[static_cast<size_t>(input)], word_number));
     batch_settings.commands.push_back(command);
 }
+
+namespace {
 
 // Pre-scan of /SHP= and /XYZ=: the type flags (index 1..17) and the line's output format.
 void prescan_switches(const std::vector<std::string> &arguments, int *flags)
@@ -473,12 +500,11 @@ void expand_command_line(const std::vector<std::string> &arguments, int line_num
     }
 
     // 4. and 5. The input; the default types when the line chose none.
-    int has_input = 0;
-    for (const std::string &argument : arguments)
-        if (!is_switch(argument) && argument[0] != ';')
-            has_input = 1;
+    int input = -1;
+    int output = -1;
+    find_input_output_args(arguments, &input, &output);
     if (count == 0) {
-        if (!has_input) {
+        if (input < 0) {
             for (const std::string &argument : arguments)
                 apply_global_switch(argument);
             return;
@@ -638,173 +664,193 @@ int read_switch_pattern_file(const char *value)
     return read_layer_pattern_file(path);
 }
 
-void on_shape_type(const char *value, switch_requests &)
+int on_shape_type(const char *value, switch_requests &)
 {
     parse_shape_type_switch(value);
+    return 1;
 }
 
-void on_entity_mask(const char *value, switch_requests &r)
+int on_entity_mask(const char *value, switch_requests &r)
 {
-    read_int(value, &r.entity_mask);
+    return read_int(value, &r.entity_mask);
 }
 
-void on_attrib_mask(const char *value, switch_requests &r)
+int on_attrib_mask(const char *value, switch_requests &r)
 {
-    read_int(value, &r.attrib_mask);
+    return read_int(value, &r.attrib_mask);
 }
 
-void on_insert_columns(const char *value, switch_requests &)
+int on_insert_columns(const char *value, switch_requests &)
 {
-    read_int(value, &attribute_settings.EntAttribsInsert);
+    return read_int(value, &attribute_settings.EntAttribsInsert);
 }
 
-void on_text_columns(const char *value, switch_requests &)
+int on_text_columns(const char *value, switch_requests &)
 {
-    read_int(value, &attribute_settings.ExtAttribsText);
+    return read_int(value, &attribute_settings.ExtAttribsText);
 }
 
-void on_all_tags(const char *, switch_requests &r)
+int on_all_tags(const char *, switch_requests &r)
 {
     r.attrib_mode = SELECT_ALL;
+    return 1;
 }
 
-void on_tags_too(const char *value, switch_requests &r)
+int on_tags_too(const char *value, switch_requests &r)
 {
     parse_name_list(value, attrib_name_list);
     r.attrib_mode = SELECT_LISTED_TOO;
+    return 1;
 }
 
-void on_only_tags(const char *value, switch_requests &r)
+int on_only_tags(const char *value, switch_requests &r)
 {
     parse_name_list(value, attrib_name_list);
     r.attrib_mode = SELECT_ONLY_LISTED;
+    return 1;
 }
 
-void on_nothing(const char *, switch_requests &)
+int on_nothing(const char *, switch_requests &)
 {
+    return 1;
 }
 
-void on_all_xdata(const char *, switch_requests &r)
+int on_all_xdata(const char *, switch_requests &r)
 {
     r.xdata_mode = SELECT_ALL;
+    return 1;
 }
 
-void on_xdata_too(const char *value, switch_requests &r)
+int on_xdata_too(const char *value, switch_requests &r)
 {
     parse_name_list(value, xdata_name_list);
     r.xdata_mode = SELECT_LISTED_TOO;
+    return 1;
 }
 
-void on_only_xdata(const char *value, switch_requests &r)
+int on_only_xdata(const char *value, switch_requests &r)
 {
     parse_name_list(value, xdata_name_list);
     r.xdata_mode = SELECT_ONLY_LISTED;
+    return 1;
 }
 
-void on_xdata_format(const char *value, switch_requests &)
+int on_xdata_format(const char *value, switch_requests &)
 {
-    read_int(value, &batch_xdata_format);
+    return read_int(value, &batch_xdata_format);
 }
 
-void on_xdata_app(const char *value, switch_requests &)
+int on_xdata_app(const char *value, switch_requests &)
 {
     copy_bounded(batch_xdata_appid, value, APPID_SIZE - 1);
+    return 1;
 }
 
-void on_layers(const char *value, switch_requests &r)
+int on_layers(const char *value, switch_requests &r)
 {
     add_pattern_names(value);
     r.layer_request = 1;
+    return 1;
 }
 
-void on_not_layers(const char *value, switch_requests &r)
+int on_not_layers(const char *value, switch_requests &r)
 {
     add_pattern_names(value);
     r.layer_request = 2;
+    return 1;
 }
 
-void on_layer_file(const char *value, switch_requests &r)
+// A layer list file that does not exist leaves the switch without effect.
+int on_layer_file(const char *value, switch_requests &r)
 {
     if (read_switch_pattern_file(value))
         r.layer_request = 1;
+    return 1;
 }
 
-void on_not_layer_file(const char *value, switch_requests &r)
+int on_not_layer_file(const char *value, switch_requests &r)
 {
     if (read_switch_pattern_file(value))
         r.layer_request = 2;
+    return 1;
 }
 
-void on_all_layers(const char *, switch_requests &r)
+int on_all_layers(const char *, switch_requests &r)
 {
     r.all_layers = 1;
+    return 1;
 }
 
-void on_per_layer(const char *, switch_requests &)
+int on_per_layer(const char *, switch_requests &)
 {
     if (batch_engine_hooks.set_per_layer != nullptr)
         batch_engine_hooks.set_per_layer(1);
+    return 1;
 }
 
 // Pens: "-1..." all pens; otherwise a range list, parsed into a copy so that a refused list leaves the
-// pens exactly as they were.
-void on_pens(const char *value, switch_requests &)
+// pens exactly as they were (the refusal has its own warning).
+int on_pens(const char *value, switch_requests &)
 {
     if (std::strncmp(value, "-1", 2) == 0) {
         filter_settings.TransAllPens = 1;
         enable_all_pens();
-        return;
+        return 1;
     }
     int flags[PEN_COUNT];
     if (!parse_number_ranges(value, flags, PEN_COUNT, 1)) {
         char text[1200];
         std::snprintf(text, sizeof text, string_table_text(STR_PEN_OUT_OF_RANGE), value);
         warning_box(nullptr, text, load_string_c(STR_WARNING), 1);
-        return;
+        return 1;
     }
     for (int pen = 1; pen <= PEN_COUNT; ++pen)
         filter_settings.pen_flags[pen] = flags[pen - 1];
     filter_settings.TransAllPens = 0;
     copy_bounded(filter_settings.Pens, value, PENS_SIZE - 1);
+    return 1;
 }
 
-void on_region(const char *value, switch_requests &)
+// Only four numbers change the region.
+int on_region(const char *value, switch_requests &)
 {
     double x0, y0, x1, y1;
     char rest;
     if (std::sscanf(value, "%lf,%lf,%lf,%lf%c", &x0, &y0, &x1, &y1, &rest) != 4)
-        return;
+        return 0;
     area_settings.minx = x0;
     area_settings.miny = y0;
     area_settings.maxx = x1;
     area_settings.maxy = y1;
     area_settings.WholeArea = 0;
+    return 1;
 }
 
-void on_region_flags(const char *value, switch_requests &)
+int on_region_flags(const char *value, switch_requests &)
 {
     int n = 0;
     if (!read_int(value, &n))
-        return;
+        return 0;
     area_settings.DrawBoundary = n & 1;
     int method = (n & 2) ? 1 : (n & 4) ? 2 : (n & 8) ? 3 : 0;
     if (method != 0)
         batch_settings.clip_method_set = method;
+    return 1;
 }
 
-void on_hide(const char *, switch_requests &)
+int on_hide(const char *, switch_requests &)
 {
-    apply_global_switch("/H");
+    return apply_global_switch("/H");
 }
 
-void on_next(const char *, switch_requests &)
+int on_next(const char *, switch_requests &)
 {
-    apply_global_switch("/N");
+    return apply_global_switch("/N");
 }
 
-void on_exit(const char *, switch_requests &)
+int on_exit(const char *, switch_requests &)
 {
-    apply_global_switch("/X");
+    return apply_global_switch("/X");
 }
 
 // The switches of a command: the letters after the prefix character, either exactly (exact 1) or as the
@@ -812,7 +858,7 @@ void on_exit(const char *, switch_requests &)
 struct switch_entry {
     const char *name;
     int exact;
-    void (*apply)(const char *value, switch_requests &r);
+    int (*apply)(const char *value, switch_requests &r); // 0: the value cannot be read
 };
 const switch_entry switch_table[] = {
     {"SHP=", 0, on_shape_type},      {"E=", 0, on_entity_mask},        {"AEB=", 0, on_insert_columns},
@@ -832,6 +878,13 @@ int switch_needs_value(const switch_entry &entry)
     return std::strchr(entry.name, '=') != nullptr || std::strcmp(entry.name, "AXI") == 0;
 }
 
+// A switch that changes nothing: said on stderr and in the log, so that a typing error does not pass unseen.
+void report_ignored_switch(const std::string &argument, const char *why)
+{
+    std::fprintf(stderr, "Warning: switch '%s' %s; it is ignored.\n", argument.c_str(), why);
+    log_printf("Switch '%s' %s; it is ignored.\n", argument.c_str(), why);
+}
+
 void apply_one_switch(const std::string &argument, switch_requests &r)
 {
     std::string name = upper(argument.substr(1));
@@ -841,12 +894,15 @@ void apply_one_switch(const std::string &argument, switch_requests &r)
         if (!hit)
             continue;
         const char *value = switch_value(argument);
-        if (switch_needs_value(entry) && value == nullptr)
+        if (switch_needs_value(entry) && value == nullptr) {
+            report_ignored_switch(argument, "has no value");
             return;
-        entry.apply(value != nullptr ? value : "", r);
+        }
+        if (!entry.apply(value != nullptr ? value : "", r))
+            report_ignored_switch(argument, "has a value that cannot be read");
         return;
     }
-    // Unrecognised switches are ignored.
+    report_ignored_switch(argument, "is not known");
 }
 
 // The layer filter of the command from its requests, or from the settings' layer list file.

@@ -135,10 +135,22 @@ int names_command_file(const std::string &first_argument);
 // CR before a line feed dropped, "\" at the end of a line joins the next. Its length, -1 at end of file,
 // or -2 for a line longer than 1023 characters (read to its end and not returned).
 int read_joined_line(std::FILE *file, char *line, int *physical_lines);
+// Opens a command file for reading (text); null when it cannot be opened (errno kept).
+std::FILE *open_command_file(const std::string &name);
+// The next command line of a command file that is not a comment, into line (COMMAND_LINE_SIZE bytes), with
+// the number of its first physical line. Over-long lines are reported and passed over. Its length, or -1
+// at the end (end of file or an empty line).
+int next_command_line(std::FILE *file, char *line, int *physical_lines, int *line_number);
 // Expands every line of an open command file up to the first empty line.
 void read_command_file(std::FILE *file);
 // Expands one command line into commands (one per kept shape type).
 void expand_command_line(const std::vector<std::string> &arguments, int line_number);
+// The indices of the input (first argument that is not a switch) and the output (the second); -1 when
+// absent. Arguments beginning with ';' are passed over.
+void find_input_output_args(const std::vector<std::string> &arguments, int *input, int *output);
+// Appends the command of one shape word (1..17) made from a line's arguments; type_count is the number of
+// kept types of the line (with two or more, output names get the type's suffix).
+void add_command(const std::vector<std::string> &arguments, int word_number, int type_count, int line_number);
 // Applies a switch that acts on the whole run (/LOG=, /N, /X, /H). 1 when it was one.
 int apply_global_switch(const std::string &argument);
 // The output name of a command for a shape word (1..17): name without extension + the type's suffix + the

@@ -541,6 +541,36 @@ TEST_F(BatchArgs, AttribAndXdataSelections)
     EXPECT_EQ(xdata_switch, 1);
 }
 
+TEST_F(BatchArgs, SwitchesThatChangeNothingAreReported)
+{
+    std::string drawing = scratch().write("d.dxf", "0\nEOF\n");
+    const struct {
+        const char *argument;
+        const char *said;  // null: applied without a word
+    } cases[] = {
+        {"/ZZZ=1", "switch '/ZZZ=1' is not known"},
+        {"/E=x", "switch '/E=x' has a value that cannot be read"},
+        {"/RG=0,0,100", "switch '/RG=0,0,100' has a value that cannot be read"},
+        {"/AXI", "switch '/AXI' has no value"},
+        {"/AEB=4", nullptr},
+        {"/AB=T1", nullptr},
+    };
+    for (const auto &c : cases) {
+        area_settings.WholeArea = 1;
+        batch_command command{{"/SHP=LIN", c.argument, drawing}, 0, 0, 0, 0};
+        ASSERT_EQ(validate_command(command), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(apply_switches(command), 0);
+        std::string said = testing::internal::GetCapturedStderr();
+        if (c.said == nullptr)
+            EXPECT_EQ(said, "") << c.argument;
+        else
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(area_settings.WholeArea, 1);
+    }
+    EXPECT_EQ(attribute_settings.EntAttribsInsert, 4);
+}
+
 TEST(NameLists, CutTrimAndLimit)
 {
     name_list_rec list;

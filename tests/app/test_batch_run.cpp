@@ -3,6 +3,7 @@
 // an output folder, the command's clipping method and the text shape types.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/batch_run.h"
 #include "app/layer_patterns.h"
 #include "app/startup.h"
+#include "app/strings.h"
 #include "core/output.h"
 #include "core/platform.h"
 #include "core/settings.h"
@@ -277,6 +279,61 @@ TEST(OutputFolderArgument, TakesOnlyAFolderWithAnExtension)
         }
     }
     startup_reset();
+}
+
+// A resource loader that answers every string number with its number, so that the buffers can be told apart.
+int numbered_strings(int id, char *buffer, int size)
+{
+    return std::snprintf(buffer, static_cast<size_t>(size), "string %d", id);
+}
+
+TEST(StringBuffers, EachLoaderKeepsItsOwnBuffer)
+{
+    platform_frontend frontend = {};
+    frontend.load_string = numbered_strings;
+    platform_set_frontend(&frontend);
+    const char *a = load_string(135);
+    const char *b = load_string_b(10);
+    const char *c = load_string_c(8);
+    EXPECT_STREQ(a, "string 135");
+    EXPECT_STREQ(b, "string 10");
+    EXPECT_STREQ(c, "string 8");
+    EXPECT_STREQ(load_string_nl(175), "\nstring 175");
+    load_string(137);
+    EXPECT_STREQ(a, "string 137");  // the same loader overwrites its buffer
+    EXPECT_STREQ(b, "string 10");
+    platform_set_frontend(nullptr);
+    // Without a front-end table the program's own texts are used.
+    EXPECT_STREQ(load_string(175), "Error: Command line format incorrect");
+    EXPECT_STREQ(load_string_b(10), "Plandor");
+}
+
+TEST(TranslationDefaults, HiddenBatchForcesNoNextButtonAndClosing)
+{
+    settings_reset();
+    batch_args_reset();
+    window_settings.HideBatch = 1;
+    window_settings.ShowNextButton = 1;
+    window_settings.ExitBatch = 0;
+    batch_settings.batch_mode = 1;
+    batch_settings.command_file = 1;
+    attrib_name_list.count = 4;
+    add_layer_pattern("Main*");
+    TransAllLayers = LAYERS_SELECTED;
+    reset_translation_defaults();
+    EXPECT_EQ(working_batch_flags.HideBatch, 1);
+    EXPECT_EQ(working_batch_flags.ShowNextButton, 0);
+    EXPECT_EQ(working_batch_flags.ExitBatch, 1);
+    EXPECT_EQ(batch_settings.batch_mode, 0);
+    EXPECT_EQ(batch_settings.command_file, 0);
+    EXPECT_EQ(attrib_name_list.count, 0);
+    EXPECT_TRUE(layer_pattern_list.empty());
+    EXPECT_EQ(TransAllLayers, LAYERS_VISIBLE);
+    window_settings.HideBatch = 0;
+    reset_translation_defaults();
+    EXPECT_EQ(working_batch_flags.ShowNextButton, 1);
+    EXPECT_EQ(working_batch_flags.ExitBatch, 0);
+    settings_reset();
 }
 
 TEST_F(BatchRun, ClippingMethodGoesToTheOutputKindOfTheCommand)
