@@ -48,9 +48,21 @@ bool kit_source_fill(kit_source* source)
     // Keep the bytes from `keep` on; move them to the front when the window is full.
     if (source->length == source->capacity) {
         std::size_t keep = source->keep < source->cursor ? source->keep : source->cursor;
-        if (keep == 0) return kit_fail(DWGKIT_ERR_LIMIT, "a group longer than %zu bytes at offset %llu",
-                                       source->capacity,
-                                       static_cast<unsigned long long>(source->window_offset));
+        if (keep == 0) {
+            // One group fills the whole window: the window grows, up to a limit.
+            constexpr std::size_t MAX_WINDOW = std::size_t(64) << 20;
+            if (source->capacity >= MAX_WINDOW)
+                return kit_fail(DWGKIT_ERR_LIMIT, "a group longer than %zu bytes at offset %llu", source->capacity,
+                                static_cast<unsigned long long>(source->window_offset));
+            std::size_t grown = source->capacity * 2;
+            unsigned char* fresh = static_cast<unsigned char*>(kit_alloc(grown + 1));
+            if (!fresh) return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for a read window of %zu bytes", grown);
+            std::memcpy(fresh, source->buffer, source->length);
+            kit_release(source->buffer);
+            source->buffer = fresh;
+            source->capacity = grown;
+            return kit_source_fill(source);
+        }
         std::memmove(source->buffer, source->buffer + keep, source->length - keep);
         source->length -= keep;
         source->cursor -= keep;

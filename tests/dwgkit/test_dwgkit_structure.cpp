@@ -319,8 +319,8 @@ TEST_F(BrokenFiles, EachGivesItsErrorAndNoDrawing)
         {"DWG magic", std::string("AC1015\0\0\0\0\0\0", 12) + std::string(100, 'x'), DWGKIT_ERR_DWG_UNSUPPORTED},
         {"text file", "Hello, this is not a drawing\n", DWGKIT_ERR_NOT_DRAWING},
         {"entity outside a section", "  0\nLINE\n  8\n0\n  0\nEOF\n", DWGKIT_ERR_BAD_STRUCTURE},
-        {"group longer than the window", "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  1\n" + std::string(3 << 20, 'a') + "\n",
-         DWGKIT_ERR_LIMIT},
+        {"group longer than the largest window",
+         "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  1\n" + std::string(65 << 20, 'a') + "\n", DWGKIT_ERR_LIMIT},
     };
     for (const broken_case& c : cases) {
         SCOPED_TRACE(c.name);
