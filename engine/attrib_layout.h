@@ -72,6 +72,8 @@ extern found_column_rec *layout_tags;      // the ATTRIB tags of the last layout
 extern int layout_tag_count;
 extern found_column_rec *layout_xdata;     // the XDATA fields of the last layout
 extern int layout_xdata_count;
+// The drawing's text labels are attached to lines (chosen per drawing; the drawing reset clears it).
+extern int AttribsFromText;
 
 // ---------------------------------------------------------------------------------------------------------
 // Functions
