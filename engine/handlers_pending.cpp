@@ -18,34 +18,15 @@
 // ---------------------------------------------------------------------------------------------------------
 
 int explode_text_outlines() { return 0; }
-int collect_text_box() { return 0; }
-int process_text() { return 0; }
-int set_block_base_point() { return 0; }
-int clear_block_base_point() { return 0; }
-int process_insert() { return 0; }
-int skip_attdef_exploded() { return 0; }
-int process_attdef() { return 0; }
-int skip_attrib_exploded() { return 0; }
-int process_attrib_as_text() { return 0; }
 int process_seqend() { return 0; }
 int process_polyline_header() { return 0; }
 int read_polyline_vertices() { return 2; }
 int emit_bulge_polyline(const dwgkit_entity_body *, int) { return 0; }
 int process_vertex() { return 0; }
-int process_dimension() { return 0; }
 int process_hatch_to_polygon() { return 0; }
 int process_hatch_to_lines() { return 0; }
-int process_arcalignedtext() { return 0; }
-int process_rtext() { return 0; }
-int save_insert() { return 0; }
 int attach_attrib_to_polygon() { return 0; }
 int after_entity_hook() { return 0; }
-int skip_leader_exploded() { return 0; }
-int skip_tolerance_exploded() { return 0; }
-int collect_block_part(int) { return 0; }
-int collect_block_line(int) { return 0; }
-int collect_block_multipatch(int) { return 0; }
-int write_insert_and_attrib_fields(int) { return 1; }
 void run_memory_postpass() {}
 void nest_and_emit_island_rings() {}
 

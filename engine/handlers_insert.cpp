@@ -1,0 +1,477 @@
+// Block inserts and block expansion.
+//
+// Decisions beyond the plain walk:
+// - A block that is being expanded is not expanded again inside itself (a block that inserts itself, which
+//   a broken or hostile drawing can hold, would otherwise repeat to the nesting limit in every branch), and
+//   nothing deeper than the nesting limit is expanded.
+// - The NAME, ROTATION, SCALE and ATTRIB values of an insert go to the records of that insert only; records
+//   written outside inserts get the default insert values.
+// - Every top-level insert becomes the saved insert, with or without ATTRIBs, so that its records carry its
+//   own block name.
+// - Runs collected inside a block for point and multipoint shape types are written from the block store.
+// - The shapes made of a block carry the ENTITY name and the HANDLE of the top-level INSERT.
+#include "engine/handlers_insert.h"
+
+#include <cstring>
+
+#include <shapefil.h>
+
+#include "core/attrib_tables.h"
+#include "core/buffers.h"
+#include "core/output.h"
+#include "core/settings.h"
+#include "core/utils.h"
+#include "engine/handlers_line.h"
+#include "engine/handlers_pending.h"
+#include "engine/handlers_text.h"
+#include "engine/output_set.h"
+#include "engine/run.h"
+#include "engine/walk.h"
+#include "engine/writers.h"
+#include "geometry/cleanup.h"
+#include "geometry/transform.h"
+#include "geometry/vector.h"
+#include "geometry/view.h"
+
+dwgkit_handle insert_handle_stack[MAX_BLOCK_NESTING];
+dwgkit_insert_fields saved_insert;
+int saved_insert_valid = 0;
+std::vector<harvested_attrib> insert_attrib_values;
+int insert_in_progress = 0;
+int insert_start_records = 0;
+int insert_kept_line_index = -1;
+
+// Records being written now belong to the saved insert (its columns apply to them).
+static int insert_values_active = 0;
+// ENTITY value of the top-level insert being expanded: the shapes made of its block carry it.
+static char insert_entity_name[ENTITY_NAME_SIZE] = "INSERT";
+
+static const double RADIANS_PER_DEGREE = 0.017453292519943295;
+
+void insert_state_reset() {
+    std::memset(insert_handle_stack, 0, sizeof insert_handle_stack);
+    std::memset(&saved_insert, 0, sizeof saved_insert);
+    saved_insert_valid = 0;
+    insert_attrib_values.clear();
+    insert_in_progress = 0;
+    insert_start_records = 0;
+    insert_kept_line_index = -1;
+    insert_values_active = 0;
+    std::strcpy(insert_entity_name, "INSERT");
+}
+
+// The fields an INSERT and a DIMENSION share (both bodies begin with them).
+static const dwgkit_insert_fields &current_insert_fields() { return current_entity_body->insert.f; }
+
+static bool is_point_shape(int t) { return t == SHPT_POINT || t == SHPT_POINTZ || t == SHPT_POINTM; }
+static bool is_multipoint_shape(int t) {
+    return t == SHPT_MULTIPOINT || t == SHPT_MULTIPOINTZ || t == SHPT_MULTIPOINTM;
+}
+static bool is_grouped_shape(int t) {
+    return t == SHPT_ARC || t == SHPT_ARCZ || t == SHPT_ARCM || t == SHPT_POLYGON || t == SHPT_POLYGONZ ||
+           t == SHPT_POLYGONM || t == SHPT_MULTIPATCH;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// ATTRIB values of an insert (the least the insert needs: tag columns are written by the column layout's
+// writers once they exist)
+// ---------------------------------------------------------------------------------------------------------
+
+// Reads the entities after the current INSERT through its SEQEND; with keep, the ATTRIB values go into
+// insert_attrib_values. An entity that is neither ATTRIB nor SEQEND ends the read and is left for the walk.
+// The number of ATTRIBs read.
+static int read_insert_attribs(int keep) {
+    dwgkit_entity_list *list = entlist;
+    adenhd *header = current_entity_header;
+    dwgkit_entity_body *body = current_entity_body;
+    if (!list || !header || !body) return 0;
+    dwgkit_handle last = header->handle;
+    int count = 0;
+    while (dwgkit_next_entity(list, header, body)) {
+        if (header->enttype == DWGKIT_SEQEND) return count;
+        if (header->enttype != DWGKIT_ATTRIB) {
+            // Not the insert's: the cursor goes back behind the last entity taken.
+            dwgkit_get_entity_by_handle(list, &last, header, body);
+            return count;
+        }
+        last = header->handle;
+        if (keep) insert_attrib_values.push_back(harvested_attrib{body->attrib.tag, body->attrib.props.text});
+        ++count;
+    }
+    return count;
+}
+
+static int harvest_insert_attribs() {
+    insert_attrib_values.clear();
+    if (!current_insert_fields().attribs_follow) return 0;
+    return read_insert_attribs(1);
+}
+
+static int count_selected_attrib_tags() { return 0; }
+
+// Writes the ATTRIB values of the insert's shapes. Returns 1 when it read the insert's ATTRIBs through the
+// SEQEND (never: the values were harvested before and every record took its columns when written).
+static int write_saved_attrib_fields(int, int) { return 0; }
+
+// ---------------------------------------------------------------------------------------------------------
+// Columns
+// ---------------------------------------------------------------------------------------------------------
+
+int save_insert() {
+    saved_insert = current_insert_fields();
+    saved_insert_valid = 1;
+    insert_kept_line_index = -1;
+    return 0;
+}
+
+int write_insert_and_attrib_fields(int record) {
+    if (!insert_columns_present || output_settings.SaveFileType != SAVE_SHAPEFILE || !record_table) return 1;
+    char name[DWGKIT_NAME_SIZE] = "";
+    double rotation = 0.0, scale = 1.0;
+    if (insert_values_active && saved_insert_valid) {
+        dwgkit_block_rec block;
+        if (current_drawing && dwgkit_block_find_by_handle(current_drawing, &saved_insert.block_handle, &block))
+            copy_bounded(name, block.name, DWGKIT_NAME_SIZE - 1);
+        rotation = angle_to_output_units(saved_insert.rotation);
+        scale = saved_insert.scale.x;
+    }
+    const attrib_field_def *t = insert_attrib_table;
+    int ok = 1;
+    if (t[INS_NAME].enabled) ok &= write_string_field(record_table, record, t[INS_NAME].dbf_index, name);
+    if (t[INS_ROTATION].enabled) ok &= write_double_field(record_table, record, t[INS_ROTATION].dbf_index, rotation);
+    if (t[INS_SCALE].enabled) ok &= write_double_field(record_table, record, t[INS_SCALE].dbf_index, scale);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Block parts
+// ---------------------------------------------------------------------------------------------------------
+
+int collect_block_part(int n) {
+    if (n <= 0) return 1;
+    if (block_parts.count >= block_parts.capacity) {
+        int want = block_parts.capacity < 50 ? 100 : block_parts.capacity * 2;
+        if (!grow_block_parts(want)) return 0;
+    }
+    block_point_store.request = block_point_store.count + n;
+    if (!grow_block_point_store()) return 0;
+    block_part_record &r = block_parts.items[block_parts.count];
+    std::memset(&r, 0, sizeof r);
+    r.first = block_point_store.count;
+    const attrib_field_def *t = standard_attrib_table;
+    const attribute_values_rec &v = current_attribute_values;
+    if (t[STD_LAYER].enabled) std::memcpy(r.layer_handle.bytes, v.layer_handle.bytes, 8);
+    if (t[STD_COLOR].enabled || t[STD_RGB0].enabled) r.colour = v.colour;
+    if (t[STD_LINETYPE].enabled) std::memcpy(r.linetype_handle.bytes, v.linetype_handle.bytes, 8);
+    if (t[STD_THICKNESS].enabled) r.thickness = v.thickness;
+    if (t[STD_LINEWIDTH].enabled) r.linewidth = v.linewidth;
+    if (t[STD_ELEVATION].enabled) r.elevation = v.elevation;
+    if (t[STD_LENGTH].enabled) r.length = v.length;
+    if (output_kind == KIND_POINTS) {
+        if (t[STD_XCOORD].enabled) r.xcoord = v.xcoord;
+        if (t[STD_YCOORD].enabled) r.ycoord = v.ycoord;
+    }
+    // The record writer turns the lineweight into the column's unit itself: the part keeps hundredths of a
+    // millimetre.
+    if (t[STD_LINEWEIGHT].enabled) r.lineweight = v.lineweight == DWGKIT_LW_DEFAULT ? 25 : v.lineweight;
+    ++block_parts.count;
+    int at = block_point_store.count;
+    std::memcpy(block_point_store.x + at, vertex_buffer.x, sizeof(double) * n);
+    std::memcpy(block_point_store.y + at, vertex_buffer.y, sizeof(double) * n);
+    std::memcpy(block_point_store.z + at, vertex_buffer.z, sizeof(double) * n);
+    block_point_store.count += n;
+    return 1;
+}
+
+int collect_block_line(int n) { return collect_block_part(n); }
+int collect_block_multipatch(int n) { return collect_block_part(n); }
+
+// The column values of a part back into current_attribute_values.
+static void restore_part_values(const block_part_record &part) {
+    attribute_values_rec &v = current_attribute_values;
+    v.colour = part.colour;
+    v.lineweight = static_cast<int>(part.lineweight);
+    v.linewidth = part.linewidth;
+    v.elevation = part.elevation;
+    v.thickness = part.thickness;
+    v.length = part.length;
+    dwgkit_handle handle;
+    std::memcpy(handle.bytes, part.layer_handle.bytes, 8);
+    dwgkit_layer_rec layer;
+    if (current_drawing && dwgkit_layer_find_by_handle(current_drawing, &handle, &layer))
+        copy_bounded(v.layer_name, layer.name, DWGKIT_NAME_SIZE - 1);
+    std::memcpy(handle.bytes, part.linetype_handle.bytes, 8);
+    dwgkit_ltype_rec ltype;
+    if (current_drawing && dwgkit_ltype_find_by_handle(current_drawing, &handle, &ltype))
+        copy_bounded(v.linetype_name, ltype.name, DWGKIT_NAME_SIZE - 1);
+}
+
+// Points first to first + count of the block store into vertex_buffer from 0. 1, or 0 when memory ran out.
+static int take_block_points(int first, int count) {
+    vertex_buffer.request = count;
+    if (!grow_vertex_buffer()) return 0;
+    std::memcpy(vertex_buffer.x, block_point_store.x + first, sizeof(double) * count);
+    std::memcpy(vertex_buffer.y, block_point_store.y + first, sizeof(double) * count);
+    std::memcpy(vertex_buffer.z, block_point_store.z + first, sizeof(double) * count);
+    vertex_buffer.count = count;
+    return 1;
+}
+
+int flush_block_geometry() {
+    int t = output_shape_type, n = block_point_store.count, shapes = 0;
+    set_entity_type_name(insert_entity_name);
+    if (is_grouped_shape(t)) {
+        shapes = write_insert_geometry(block_parts.count, block_parts.items, n, block_point_store.x,
+                                       block_point_store.y, block_point_store.z, 1);
+    } else if (is_point_shape(t) || is_multipoint_shape(t)) {
+        int saved_base = vertex_base;
+        vertex_base = 0;
+        for (int p = 0; p < block_parts.count && !writers_error; ++p) {
+            int first = block_parts.items[p].first;
+            int end = p + 1 < block_parts.count ? block_parts.items[p + 1].first : n;
+            if (first < 0 || end > n || end <= first) continue;
+            restore_part_values(block_parts.items[p]);
+            int before = records_written;
+            if (is_point_shape(t)) {
+                for (int i = first; i < end && !writers_error; ++i) {
+                    if (!take_block_points(i, 1)) break;
+                    current_attribute_values.elevation = vertex_buffer.z[0];
+                    emit_point(0, 1);
+                }
+            } else if (take_block_points(first, end - first)) {
+                emit_vertex_run(end - first);
+            }
+            shapes += records_written - before;
+        }
+        vertex_base = saved_base;
+        vertex_buffer.count = 0;
+    }
+    block_point_store.count = 0;
+    free_block_parts();
+    return shapes;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The walk of a block
+// ---------------------------------------------------------------------------------------------------------
+
+int process_block_entities(const dwgkit_handle *block_handle) {
+    dwgkit_drawing *drawing = current_drawing;
+    adenhd *header = current_entity_header;
+    dwgkit_entity_body *body = current_entity_body;
+    dwgkit_entity_list *list = drawing ? dwgkit_open_block_entities(drawing, block_handle) : nullptr;
+    if (!list) {
+        trace_printf("Error:: AD_VMNULL == block entlist\n");
+        return 0;
+    }
+    dwgkit_entity_list *outer = entlist;
+    entlist = list;
+    dwgkit_rewind_entities(list);
+    while (dwgkit_next_entity(list, header, body)) {
+        dispatch_block_entity(drawing, list, header, body);
+        if (header->xdblob) after_entity_hook();
+        skip_entity_blobs(header, body);
+        if (writers_error) break;
+    }
+    entlist = outer;
+    if (nesting_depth == 0 && !writers_error) return flush_block_geometry();
+    return 0;
+}
+
+// 1 when the block is already being expanded by an enclosing insert (or is the list being walked).
+static int block_in_chain(const dwgkit_handle *block, int depth) {
+    for (int i = 0; i <= depth && i <= MAX_BLOCK_NESTING; ++i)
+        if (dwgkit_handle_equal(&block_handle_stack[i], block)) return 1;
+    return 0;
+}
+
+// Reads past the ATTRIBs of the current INSERT when it has them.
+static void skip_insert_attribs() {
+    if (current_insert_fields().attribs_follow) read_insert_attribs(0);
+}
+
+int expand_block_insert() {
+    int d = nesting_depth;
+    dwgkit_drawing *drawing = current_drawing;
+    adenhd *header = current_entity_header;
+    dwgkit_entity_body *body = current_entity_body;
+    const dwgkit_insert_fields f = current_insert_fields();
+    const dwgkit_handle insert_handle = header->handle;
+    if (d >= MAX_BLOCK_NESTING) {
+        trace_printf("Blocks nested deeper than %d levels: insert left out\n", MAX_BLOCK_NESTING);
+        skip_insert_attribs();
+        return 0;
+    }
+    if (block_in_chain(&f.block_handle, d)) {
+        trace_printf("A block inserted into itself is left out\n");
+        skip_insert_attribs();
+        return 0;
+    }
+    insert_handle_stack[d] = insert_handle;
+    block_handle_stack[d + 1] = f.block_handle;
+
+    // The insert's transform: scales, the rotations of its extrusion and rotation, then the translation.
+    double angle_x = 0.0, angle_y = 0.0, angle_z = f.rotation;
+    point3d at{f.insertion.x, f.insertion.y, f.insertion.z};
+    if (extrusion_flag) {
+        double dx = 0.0, dy = 0.0, dz = 0.0;
+        ocs_transform_angles(&current_extrusion, f.rotation * GEO_DEGREES, &dx, &dy, &dz, nullptr, nullptr);
+        angle_x = dx * RADIANS_PER_DEGREE;
+        angle_y = dy * RADIANS_PER_DEGREE;
+        angle_z = dz * RADIANS_PER_DEGREE;
+        ocs_point_to_wcs(&current_extrusion, &at);
+    }
+    int saved_levels = view_matrices.saved;
+    if (!view_transform_set(f.scale.x, f.scale.y, f.scale.z, at.x - block_base_point.x, at.y - block_base_point.y,
+                            at.z - block_base_point.z, angle_z, angle_x, angle_y, 1)) {
+        skip_insert_attribs();
+        return 0;
+    }
+    if (d == 0) {
+        copy_bounded(insert_entity_name, current_attribute_values.entity_name, ENTITY_NAME_SIZE - 1);
+        save_insert();
+        harvest_insert_attribs();
+        insert_values_active = 1;
+    }
+    point3d base_before = block_base_point;
+    int shapes = process_block_entities(&f.block_handle);
+
+    // A walk cut short (no entity list, a write error) leaves its depth, base point and transform behind.
+    if (nesting_depth != d) nesting_depth = d;
+    block_base_point = base_before;
+    while (view_matrices.saved > saved_levels) view_transform_restore();
+    if (d == 0 && block_parts.count + block_point_store.count > 0) {
+        block_point_store.count = 0;
+        free_block_parts();
+    }
+
+    // Back onto the INSERT in the list that met it; the walk goes on after it.
+    dwgkit_entity_list *list = dwgkit_open_block_entities(drawing, &block_handle_stack[d]);
+    current_drawing = drawing;
+    current_entity_header = header;
+    current_entity_body = body;
+    if (!list || !dwgkit_get_entity_by_handle(list, &insert_handle, header, body)) {
+        trace_printf("Error: the insert could not be found again in its entity list\n");
+        if (d == 0) insert_values_active = 0;
+        return 0;
+    }
+    entlist = list;
+
+    if (output_kind != KIND_POLYGONS) {
+        insert_polygon_count = 1;
+    } else if (shapes == 0) {
+        shapes = records_written - insert_start_records;
+        insert_start_records = records_written;
+    }
+    int consumed = write_saved_attrib_fields(shapes, records_written - 1);
+    if (d == 0) {
+        insert_in_progress = 0;
+        insert_values_active = 0;
+    }
+    if (!consumed) skip_insert_attribs();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Inserts as points
+// ---------------------------------------------------------------------------------------------------------
+
+// Writes vertex_buffer's point 0 as the insert's record unless the region test refuses it. 1 when written.
+static int write_insert_point() {
+    current_attribute_values.elevation = vertex_buffer.z[0];
+    current_attribute_values.length = 0.0;
+    if (run_outside_area(1, vertex_buffer.x, vertex_buffer.y)) return 0;
+    int before = records_written;
+    insert_values_active = 1;
+    emit_point(0, 1);
+    insert_values_active = 0;
+    return records_written > before || output_settings.SaveFileType != SAVE_SHAPEFILE;
+}
+
+int insert_as_point() {
+    const dwgkit_insert_fields &f = current_insert_fields();
+    save_insert();
+    insert_attrib_values.clear();
+    vertex_buffer.count = 0;
+    vertex_buffer.request = vertex_base + 1;
+    if (!grow_vertex_buffer() || !add_transformed_point(f.insertion.x, f.insertion.y, f.insertion.z)) return 0;
+    insert_polygon_count = 1;
+    int written = write_insert_point();
+    int consumed = written ? write_saved_attrib_fields(written, records_written - 1) : 0;
+    insert_in_progress = 0;
+    if (!consumed) skip_insert_attribs();
+    return 0;
+}
+
+int insert_attribs_match() {
+    if (insert_attrib_values.empty()) return 0;
+    int criterion = attribute_settings.PointAttribsCriteria;
+    if (criterion == 1) return 1;
+    if (criterion != 0) return 0;
+    // Every selected tag must be among the harvested ones; no tag is selected yet.
+    return static_cast<int>(insert_attrib_values.size()) >= count_selected_attrib_tags() ? 1 : 0;
+}
+
+int insert_point_with_attribs() {
+    if (!current_insert_fields().attribs_follow) return 0;
+    save_insert();
+    harvest_insert_attribs();
+    if (!insert_attribs_match()) return 0;
+    vertex_buffer.count = 0;
+    vertex_buffer.request = vertex_base + 1;
+    if (!grow_vertex_buffer() ||
+        !add_drawing_point(saved_insert.insertion.x, saved_insert.insertion.y, saved_insert.insertion.z))
+        return 0;
+    if (!is_point_shape(output_shape_type)) return 0;
+    if (write_insert_point()) insert_in_progress = 0;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The handler
+// ---------------------------------------------------------------------------------------------------------
+
+int process_insert_entity(int dimension) {
+    if (!insert_in_progress) {
+        insert_start_records = records_written;
+        insert_in_progress = 1;
+    }
+    load_entity_extrusion();
+    // The properties the block's entities inherit (BYBLOCK, layer "0"): the insert's own, as resolved.
+    int d = nesting_depth;
+    if (d >= 0 && d < MAX_BLOCK_NESTING) {
+        const attribute_values_rec &v = current_attribute_values;
+        block_layer_stack[d] = v.layer_handle;
+        block_colour_stack[d] = v.colour;
+        block_ltype_stack[d] = v.linetype_handle;
+        block_lineweight_stack[d] = v.lineweight;
+    }
+    format_entity_handle();
+    int paused = elimination_paused;
+    elimination_paused = 1;
+    if (output_kind == KIND_POINTS) {
+        int criterion = attribute_settings.PointAttribsCriteria;
+        if (!dimension && attribute_settings.AttribsFromAttribs[CLASS_POINT] && (criterion == 0 || criterion == 1))
+            insert_point_with_attribs();
+        else
+            insert_as_point();
+    } else {
+        expand_block_insert();
+    }
+    elimination_paused = paused;
+    return 0;
+}
+
+int process_insert() { return process_insert_entity(0); }
+int process_dimension() { return process_insert_entity(1); }
+
+int set_block_base_point() {
+    const dwgkit_point &b = current_entity_body->block.base;
+    block_base_point = point3d{b.x, b.y, b.z};
+    return 0;
+}
+
+int clear_block_base_point() {
+    block_base_point = point3d{0.0, 0.0, 0.0};
+    return 0;
+}

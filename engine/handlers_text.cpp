@@ -1,0 +1,234 @@
+// Text, attribute and class-entity handlers.
+//
+// A text point lies in the object coordinate system of the entity's extrusion (as a TEXT's insertion point
+// does in the drawing), so the handlers load the extrusion first: a mirrored text lands where it is drawn.
+// Inside a block a point output writes the text's point at once rather than collecting it with the block's
+// other runs, so that the text columns are filled on the text's own record.
+#include "core/output.h"
+#include "engine/handlers_text.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <shapefil.h>
+
+#include "core/attrib_tables.h"
+#include "core/buffers.h"
+#include "core/settings.h"
+#include "core/utils.h"
+#include "engine/handlers_line.h"
+#include "engine/output_set.h"
+#include "engine/run.h"
+#include "engine/summary.h"
+#include "engine/walk.h"
+#include "engine/writers.h"
+#include "engine/handlers_pending.h"
+#include "geometry/cleanup.h"
+#include "geometry/transform.h"
+#include "geometry/vector.h"
+
+char current_style_name[DWGKIT_NAME_SIZE] = "STANDARD";
+int text_entity_mark = 0;
+
+// Width of a character cell in text heights, for the width estimate of a collected text.
+static const double CHARACTER_WIDTH_FACTOR = 0.67;
+
+void lookup_current_style(const dwgkit_handle *handle) {
+    dwgkit_style_rec style;
+    if (current_drawing && handle && dwgkit_style_find_by_handle(current_drawing, handle, &style) && style.name[0])
+        copy_bounded(current_style_name, style.name, DWGKIT_NAME_SIZE - 1);
+    else
+        std::strcpy(current_style_name, "STANDARD");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Text columns
+// ---------------------------------------------------------------------------------------------------------
+
+// One text's values for its columns.
+struct text_column_values {
+    const char *text;       // TEXTSTRING
+    double height;          // HEIGHT, drawing units
+    const char *style;      // STYLE
+    const char *font;       // FONT
+    double rotation;        // ANGLE, radians (written in the output's angle units)
+    int justification;      // JUST
+    int vjustification;     // VJUST
+    double width_factor;    // WIDTHSCALE
+};
+
+// Writes the enabled text columns of record. 1, or 0 when a value could not be stored.
+static int write_text_columns(int record, const text_column_values &v) {
+    if (output_settings.SaveFileType != SAVE_SHAPEFILE || !record_table || record < 0) return 1;
+    const attrib_field_def *t = text_attrib_table;
+    int ok = 1;
+    if (t[TXT_TEXTSTRING].enabled) ok &= write_string_field(record_table, record, t[TXT_TEXTSTRING].dbf_index, v.text);
+    if (t[TXT_HEIGHT].enabled) ok &= write_double_field(record_table, record, t[TXT_HEIGHT].dbf_index, v.height);
+    if (t[TXT_STYLE].enabled) ok &= write_string_field(record_table, record, t[TXT_STYLE].dbf_index, v.style);
+    if (t[TXT_ANGLE].enabled)
+        ok &= write_double_field(record_table, record, t[TXT_ANGLE].dbf_index, angle_to_output_units(v.rotation));
+    if (t[TXT_JUST].enabled) ok &= write_int_field(record_table, record, t[TXT_JUST].dbf_index, v.justification);
+    if (t[TXT_VJUST].enabled) ok &= write_int_field(record_table, record, t[TXT_VJUST].dbf_index, v.vjustification);
+    if (t[TXT_FONT].enabled) ok &= write_string_field(record_table, record, t[TXT_FONT].dbf_index, v.font);
+    if (t[TXT_WIDTHSCALE].enabled)
+        ok &= write_double_field(record_table, record, t[TXT_WIDTHSCALE].dbf_index, v.width_factor);
+    return ok;
+}
+
+// The font file of the current style handle ("" when none).
+static void style_font(const dwgkit_handle *handle, char *font) {
+    char style[DWGKIT_NAME_SIZE] = "", bigfont[DWGKIT_NAME_SIZE] = "";
+    font[0] = '\0';
+    if (!current_drawing) return;
+    lookup_style_by_handle(handle, style, font, bigfont);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The text point
+// ---------------------------------------------------------------------------------------------------------
+
+// The block base point in the object coordinates of the extrusion in force (subtracting it there equals
+// subtracting it in world coordinates after the object-to-world step).
+static point3d base_point_in_ocs() {
+    point3d b = block_base_point;
+    if (!extrusion_flag || (b.x == 0.0 && b.y == 0.0 && b.z == 0.0)) return b;
+    point3d n = current_extrusion;
+    double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (!(len > 0.0) || !std::isfinite(len)) return b;
+    n = point3d{n.x / len, n.y / len, n.z / len};
+    point3d ax;
+    arbitrary_axis(n, &ax);
+    point3d ay{n.y * ax.z - n.z * ax.y, n.z * ax.x - n.x * ax.z, n.x * ax.y - n.y * ax.x};
+    return point3d{b.x * ax.x + b.y * ax.y + b.z * ax.z, b.x * ay.x + b.y * ay.y + b.z * ay.z,
+                   b.x * n.x + b.y * n.y + b.z * n.z};
+}
+
+static bool point_shape_type() {
+    int t = output_shape_type;
+    return t == SHPT_POINT || t == SHPT_POINTZ || t == SHPT_POINTM;
+}
+
+// Writes the text's point p (object coordinates) as a one-point run. The record index it was written as, or
+// -1 when no record was written (blank text, outside the region, a text output, or collected in a block).
+static int write_text_point(const dwgkit_point &p, const char *text) {
+    if (is_blank(text) && !text_settings.OutputBlankText) return -1;
+    load_entity_extrusion();
+    vertex_buffer.request = vertex_base + 1;
+    if (!grow_vertex_buffer()) return -1;
+    vertex_buffer.count = 0;
+    point3d b = base_point_in_ocs();
+    if (!add_transformed_point(p.x - b.x, p.y - b.y, p.z - b.z)) return -1;
+    current_attribute_values.elevation = vertex_buffer.z[vertex_base];
+    current_attribute_values.length = 0.0;
+    int before = records_written;
+    int paused = elimination_paused;
+    elimination_paused = 1;
+    text_entity_mark = 1;
+    format_entity_handle();
+    if (nesting_depth > 0 && point_shape_type()) {
+        // The point is already in output coordinates: written as a model-space point would be.
+        int depth = nesting_depth;
+        nesting_depth = 0;
+        emit_vertex_run(vertex_buffer.count);
+        nesting_depth = depth;
+    } else {
+        emit_vertex_run(vertex_buffer.count);
+    }
+    elimination_paused = paused;
+    if (output_settings.SaveFileType != SAVE_SHAPEFILE || records_written == before) return -1;
+    return records_written - 1;
+}
+
+// A TEXT or ATTRIB point with the columns of its property block.
+static int write_text_entity(const dwgkit_point &insertion, const dwgkit_text_props &props) {
+    lookup_current_style(&props.style_handle);
+    int record = write_text_point(insertion, props.text);
+    if (record < 0) return 0;
+    char font[DWGKIT_NAME_SIZE];
+    style_font(&props.style_handle, font);
+    text_column_values v{props.text, props.height, current_style_name, font, props.rotation,
+                         props.hjust, props.vjust, props.width_factor};
+    if (!write_text_columns(record, v)) trace_printf("Error: the text values of record %d were not written\n", record);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Handlers
+// ---------------------------------------------------------------------------------------------------------
+
+int process_text() {
+    const dwgkit_text &t = current_entity_body->text;
+    return write_text_entity(t.insertion, t.props);
+}
+
+int process_attrib_as_text() {
+    const dwgkit_attrib &a = current_entity_body->attrib;
+    if ((a.flags & 1) && !text_settings.TransAttribInvis) return 0;
+    return write_text_entity(a.insertion, a.props);
+}
+
+int process_rtext() {
+    const dwgkit_rtext &r = current_entity_body->rtext;
+    lookup_current_style(&r.style_handle);
+    int record = write_text_point(r.insertion, r.text);
+    if (record < 0) return 0;
+    char font[DWGKIT_NAME_SIZE];
+    style_font(&r.style_handle, font);
+    text_column_values v{r.text, r.height, current_style_name, font, r.rotation, 0, 0, 1.0};
+    write_text_columns(record, v);
+    return 0;
+}
+
+int process_arcalignedtext() {
+    const dwgkit_arcalignedtext &a = current_entity_body->arcalignedtext;
+    lookup_current_style(&a.style_handle);
+    int record = write_text_point(a.centre, a.text);
+    if (record < 0) return 0;
+    char font[DWGKIT_NAME_SIZE];
+    style_font(&a.style_handle, font);
+    text_column_values v{a.text, a.text_size, current_style_name, font, 0.0, 0, 0, 1.0};
+    write_text_columns(record, v);
+    return 0;
+}
+
+int collect_text_box() {
+    const dwgkit_text &t = current_entity_body->text;
+    if (!grow_text_boxes()) return 0;
+    lookup_current_style(&t.props.style_handle);
+    text_box_record &r = text_boxes.items[text_boxes.count];
+    std::memset(&r, 0, sizeof r);
+    copy_bounded(r.text, t.props.text, static_cast<int>(sizeof r.text) - 1);
+    r.rotation = t.props.rotation;
+    r.height = t.props.height;
+    r.justification = t.props.hjust;
+    r.insert_x = t.insertion.x;
+    r.insert_y = t.insertion.y;
+    double width = static_cast<double>(std::strlen(r.text)) * r.height * CHARACTER_WIDTH_FACTOR;
+    // The alignment point in the text's own axes.
+    double u = t.props.alignment.x - t.insertion.x, v = t.props.alignment.y - t.insertion.y;
+    rotate_point(&u, &v, -r.rotation);
+    double centre_u, end_u;
+    switch (r.justification) {
+    case 1: width = 2 * u, centre_u = u, end_u = 2 * u; break;
+    case 2: width = u, centre_u = u / 2, end_u = u; break;
+    default: centre_u = width / 2, end_u = width; break;
+    }
+    r.width = width;
+    double cx = centre_u, cy = r.height / 2, ex = end_u, ey = 0.0;
+    rotate_point(&cx, &cy, r.rotation);
+    rotate_point(&ex, &ey, r.rotation);
+    r.centre_x = r.insert_x + cx;
+    r.centre_y = r.insert_y + cy;
+    r.end_x = r.insert_x + ex;
+    r.end_y = r.insert_y + ey;
+    ++text_boxes.count;
+    return 0;
+}
+
+int process_attdef() { return 0; }
+int skip_attdef_exploded() { return 0; }
+int skip_attrib_exploded() { return 0; }
+int skip_leader_exploded() { return 0; }
+int skip_tolerance_exploded() { return 0; }
+
+int skip_entity_blobs(const adenhd *, const dwgkit_entity_body *) { return 0; }
