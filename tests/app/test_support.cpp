@@ -51,6 +51,31 @@ TEST(ScratchFolder, IsKeptWhenAsked)
     EXPECT_EQ(run_capture({"rm", "-r", folder}, output), 0) << output;
 }
 
+// A test whose process ends through exit() (a death test's child) runs no destructors; its scratch folder
+// must still go, and the parent's folder must stay.
+TEST(ScratchFolder, IsRemovedWhenTheProcessExits)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    scratch_folder parent("support-parent");
+    ASSERT_TRUE(parent.ok());
+    std::string report = parent.file("child_folder.txt");
+    // The death test's child runs this test again from the start: it keeps the report path it inherited.
+    setenv("PLANDOR_SUPPORT_REPORT", report.c_str(), 0);
+    EXPECT_EXIT(
+        {
+            scratch_folder child("support-child");
+            write_text_file(std::getenv("PLANDOR_SUPPORT_REPORT"), child.path());
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+    unsetenv("PLANDOR_SUPPORT_REPORT");
+    std::string child_folder;
+    ASSERT_TRUE(read_text_file(report, child_folder));
+    ASSERT_FALSE(child_folder.empty());
+    EXPECT_FALSE(path_exists(child_folder)) << child_folder;
+    EXPECT_TRUE(path_exists(parent.path()));
+}
+
 TEST(ScratchFolder, LocatesTheTestDrawingsNextToTheSourceTree)
 {
     std::string folder = "x";

@@ -29,6 +29,50 @@ std::string folder_label(const std::string &label)
     return out.empty() ? "test" : out;
 }
 
+// Scratch folders alive in this process, with the process that made each. A test that ends its process
+// through exit() (a death test's child) never runs the destructors; an exit handler removes its folders.
+// Only the maker's folders go: a forked child must not remove its parent's.
+struct live_folder {
+    pid_t maker;         // process that made the folder
+    std::string folder;  // its path
+};
+std::vector<live_folder> *live_folders = nullptr;  // made on first use, never freed (used at exit)
+
+bool keep_scratch();
+
+void remove_live_folders_at_exit()
+{
+    if (live_folders == nullptr || keep_scratch())
+        return;
+    for (const live_folder &live : *live_folders) {
+        if (live.maker != getpid())
+            continue;
+        std::error_code ec;
+        fs::remove_all(live.folder, ec);
+    }
+}
+
+void register_live_folder(const std::string &folder)
+{
+    if (live_folders == nullptr) {
+        live_folders = new std::vector<live_folder>();
+        std::atexit(remove_live_folders_at_exit);
+    }
+    live_folders->push_back({getpid(), folder});
+}
+
+void forget_live_folder(const std::string &folder)
+{
+    if (live_folders == nullptr)
+        return;
+    for (size_t i = 0; i < live_folders->size(); ++i) {
+        if ((*live_folders)[i].folder == folder && (*live_folders)[i].maker == getpid()) {
+            live_folders->erase(live_folders->begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
 bool keep_scratch()
 {
     const char *keep = std::getenv("PLANDOR_KEEP_SCRATCH");
@@ -46,9 +90,10 @@ scratch_folder::scratch_folder(const std::string &label)
     std::string pattern = (temp / ("plandor-" + folder_label(label) + "-XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    if (mkdtemp(name.data()) != nullptr)
+    if (mkdtemp(name.data()) != nullptr) {
         folder_ = name.data();
-    else
+        register_live_folder(folder_);
+    } else
         ADD_FAILURE() << "cannot make a scratch folder " << pattern << ": " << std::strerror(errno);
 }
 
@@ -56,6 +101,7 @@ scratch_folder::~scratch_folder()
 {
     if (folder_.empty())
         return;
+    forget_live_folder(folder_);
     if (keep_scratch()) {
         std::fprintf(stderr, "scratch folder kept: %s\n", folder_.c_str());
         return;
