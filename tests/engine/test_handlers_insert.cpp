@@ -1,0 +1,260 @@
+// Tests of block inserts: inserts as points, blocks expanded through scale, rotation, extrusion and base
+// point, nesting applied innermost first, properties inherited from the insert (layer "0", BYBLOCK), the walk
+// going on after an insert's ATTRIBs, broken blocks (missing, self-inserting, nested too deep), and the
+// expanded geometry compared with GDAL's reading of the same drawing.
+#include "engine/handlers_insert.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "spine_fixture.h"
+#include "support/ogr.h"
+
+namespace {
+
+class HandlersInsertTest : public SpineTest {
+protected:
+    void SetUp() override {
+        SpineTest::SetUp();
+        insert_state_reset();
+        output_settings.TransInMemory = 0;
+        for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) {
+            class_entity_switches.Line[c] = 1;
+            class_entity_switches.Insert[c] = 1;
+            class_entity_switches.Point[c] = 1;
+            class_entity_switches.Attrib[c] = 1;
+            class_entity_switches.Text[c] = 1;
+        }
+    }
+    void again() {
+        reset_all();
+        SetUp();
+    }
+    // Every vertex of every record as "x,y" rounded to 1e-6, sorted.
+    static std::vector<std::string> vertex_set(const shapefile_contents &c) {
+        std::vector<std::string> out;
+        for (const shp_record &r : c.records)
+            for (const shp_part &p : r.parts)
+                for (const shp_vertex &v : p.vertices) out.push_back(xy_text(v.x, v.y));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static std::string xy_text(double x, double y) {
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "%.6f,%.6f", std::fabs(x) < 5e-7 ? 0.0 : x, std::fabs(y) < 5e-7 ? 0.0 : y);
+        return buf;
+    }
+};
+
+// One block placed by one INSERT of the given scale, rotation and extrusion: the block's line lands where
+// the insert puts it, its base point taken off first.
+TEST_F(HandlersInsertTest, InsertTransformPlacesTheBlock) {
+    struct {
+        const char *name;
+        double base_x, base_y;    // block base point
+        double sx, sy, rotation;  // insert scale and rotation (degrees)
+        double nz;                // insert extrusion z
+        double x0, y0, x1, y1;    // expected line
+    } cases[] = {
+        {"plain", 0, 0, 1, 1, 0, 1, 10, 20, 11, 21},
+        {"base point", 5, -2, 1, 1, 0, 1, 5, 22, 6, 23},
+        {"scaled", 0, 0, 2, 3, 0, 1, 10, 20, 12, 23},
+        {"rotated", 0, 0, 1, 1, 90, 1, 10, 20, 9, 21},
+        {"scaled and rotated", 0, 0, 2, 1, 180, 1, 10, 20, 8, 19},
+        {"mirrored by its extrusion", 0, 0, 1, 1, 0, -1, -10, 20, -11, 21},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        dxf_builder b;
+        b.begin_block("B", k.base_x, k.base_y, 0).line(0, 0, 0, 1, 1, 0).end_block();
+        b.entity("INSERT").g(2, "B").point(10, 10, 20, 0).g(41, k.sx).g(42, k.sy).g(43, 1.0).g(50, k.rotation)
+            .point(210, 0, 0, k.nz);
+        ASSERT_EQ(convert(b, 3), 0);
+        shapefile_contents c = read_back();
+        ASSERT_EQ(c.records.size(), 1u);
+        const std::vector<shp_vertex> &v = c.records[0].parts.at(0).vertices;
+        ASSERT_EQ(v.size(), 2u);
+        EXPECT_NEAR(v[0].x, k.x0, 1e-9);
+        EXPECT_NEAR(v[0].y, k.y0, 1e-9);
+        EXPECT_NEAR(v[1].x, k.x1, 1e-9);
+        EXPECT_NEAR(v[1].y, k.y1, 1e-9);
+        EXPECT_EQ(value(c, 0, "ENTITY"), "INSERT");
+        again();
+    }
+}
+
+// A block nested three deep: every point passes the three insert transforms, innermost first.
+TEST_F(HandlersInsertTest, NestedInsertsApplyInnermostFirst) {
+    dxf_builder b;
+    b.begin_block("C", 0, 0, 0).line(0, 0, 0, 1, 0, 0).end_block();
+    b.begin_block("B", 0, 0, 0);
+    b.entity("INSERT").g(2, "C").point(10, 0, 1, 0).g(41, 2.0).g(42, 2.0).g(43, 2.0);
+    b.end_block();
+    b.begin_block("A", 0, 0, 0);
+    b.entity("INSERT").g(2, "B").point(10, 1, 0, 0).g(50, 90.0);
+    b.end_block();
+    b.insert("A", 100, 0, 0);
+    ASSERT_EQ(convert(b, 3), 0);
+    shapefile_contents c = read_back();
+    ASSERT_EQ(c.records.size(), 1u);
+    const std::vector<shp_vertex> &v = c.records[0].parts.at(0).vertices;
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_NEAR(v[0].x, 100, 1e-9);
+    EXPECT_NEAR(v[0].y, 0, 1e-9);
+    EXPECT_NEAR(v[1].x, 100, 1e-9);
+    EXPECT_NEAR(v[1].y, 2, 1e-9);
+}
+
+// Entities on layer "0" and with colour BYBLOCK take the insert's layer and colour; an insert whose own
+// colour is BYBLOCK in model space passes 7; entities with their own layer and colour keep them.
+TEST_F(HandlersInsertTest, BlockEntitiesInheritFromTheInsert) {
+    struct {
+        const char *name;
+        const char *entity_layer;
+        int entity_colour;
+        int insert_colour;
+        const char *layer;
+        int colour;
+    } cases[] = {
+        {"layer 0 and BYBLOCK", "0", 0, 3, "WALLS", 3},
+        {"BYBLOCK of a BYBLOCK insert", "0", 0, 0, "WALLS", 7},
+        {"BYLAYER on layer 0", "0", 256, 3, "WALLS", 1},
+        {"own layer and colour", "ROAD", 5, 3, "ROAD", 5},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        dxf_builder b;
+        b.add_layer("WALLS", 1);
+        b.add_layer("ROAD", 2);
+        b.begin_block("B", 0, 0, 0);
+        b.entity("LINE", k.entity_layer).g(62, k.entity_colour).point(10, 0, 0, 0).point(11, 1, 0, 0);
+        b.end_block();
+        b.entity("INSERT", "WALLS").g(62, k.insert_colour).g(2, "B").point(10, 0, 0, 0);
+        ASSERT_EQ(convert(b, 3), 0);
+        shapefile_contents c = read_back();
+        ASSERT_EQ(c.records.size(), 1u);
+        EXPECT_EQ(value(c, 0, "LAYER"), k.layer);
+        EXPECT_EQ(value(c, 0, "COLOR"), std::to_string(k.colour));
+        again();
+    }
+}
+
+// After an INSERT with ATTRIBs and a SEQEND the walk goes on with the entity after the SEQEND, in line
+// output (expanded) and in point output (one point at the insertion point, never the block's geometry);
+// the ATTRIBs are not written on their own.
+TEST_F(HandlersInsertTest, WalkGoesOnAfterTheAttribs) {
+    struct {
+        const char *name;
+        int shape_type;
+        std::vector<std::string> vertices;
+    } cases[] = {
+        {"line output", 3, {"10.000000,20.000000", "11.000000,20.000000", "50.000000,50.000000",
+                            "60.000000,60.000000"}},
+        {"point output", 1, {"10.000000,20.000000", "50.000000,50.000000"}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        dxf_builder b;
+        b.begin_block("TREE", 0, 0, 0).line(0, 0, 0, 1, 0, 0).end_block();
+        b.insert("TREE", 10, 20, 0, {{"KIND", "oak"}, {"AGE", "40"}});
+        unsigned long insert_handle = b.last_handle();
+        if (k.shape_type == 1)
+            b.point_entity(50, 50, 0);
+        else
+            b.line(50, 50, 0, 60, 60, 0);
+        ASSERT_EQ(convert(b, k.shape_type), 0);
+        shapefile_contents c = read_back();
+        ASSERT_EQ(c.records.size(), 2u);
+        EXPECT_EQ(vertex_set(c), k.vertices);
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "%lX", insert_handle);
+        EXPECT_EQ(value(c, 0, "HANDLE"), hex);
+        EXPECT_EQ(value(c, 0, "ENTITY"), "INSERT");
+        again();
+    }
+}
+
+// Broken blocks never stop the walk: an INSERT of a block the drawing lacks gives nothing, a block that
+// inserts itself is drawn once, and a chain of blocks nested deeper than the limit is cut at the limit.
+TEST_F(HandlersInsertTest, BrokenBlocksAreLeftOut) {
+    struct {
+        const char *name;
+        int depth;          // blocks in the chain (0: the missing block, -1: the block inserting itself)
+        size_t lines;       // block lines written
+    } cases[] = {
+        {"missing block", 0, 0},
+        {"block inserting itself", -1, 1},
+        {"chain of 70 blocks", 70, 64},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        dxf_builder b;
+        if (k.depth == -1) {
+            b.begin_block("L0", 0, 0, 0).line(0, 0, 0, 1, 0, 0);
+            b.entity("INSERT").g(2, "L0").point(10, 0, 1, 0);
+            b.end_block();
+        }
+        for (int i = k.depth - 1; i >= 0; --i) {
+            // Block Li holds one line and an insert of block Li+1 one unit higher.
+            b.begin_block("L" + std::to_string(i), 0, 0, 0).line(0, 0, 0, 1, 0, 0);
+            if (i + 1 < k.depth) b.entity("INSERT").g(2, "L" + std::to_string(i + 1)).point(10, 0, 1, 0);
+            b.end_block();
+        }
+        b.insert(k.depth == 0 ? "NOSUCHBLOCK" : "L0", 0, 0, 0);
+        b.line(50, 50, 0, 60, 60, 0);
+        ASSERT_EQ(convert(b, 3), 0);
+        shapefile_contents c = read_back();
+        size_t block_parts = 0;
+        bool model_line = false;
+        for (const shp_record &r : c.records) {
+            if (r.parts.size() == 1 && r.parts[0].vertices.at(0).x == 50) {
+                model_line = true;
+                continue;
+            }
+            block_parts += r.parts.size();
+        }
+        EXPECT_TRUE(model_line);
+        EXPECT_EQ(block_parts, k.lines);
+        EXPECT_EQ(nesting_depth, 0);
+        again();
+    }
+}
+
+// The expanded geometry of nested, scaled, rotated and extruded inserts agrees with GDAL's, which explodes
+// blocks too.
+TEST_F(HandlersInsertTest, ExpandedGeometryAgreesWithOgr2ogr) {
+    if (!ogr_available()) GTEST_SKIP() << "GDAL is not installed";
+    dxf_builder b;
+    b.begin_block("LEAF", 2, 1, 0).line(2, 1, 0, 3, 1, 0).line(2, 1, 0, 2, 4, 0).end_block();
+    b.begin_block("BRANCH", 0, 0, 0);
+    b.entity("INSERT").g(2, "LEAF").point(10, 5, 0, 0).g(41, 2.0).g(42, 0.5).g(43, 1.0).g(50, 30.0);
+    b.line(0, 0, 0, 5, 0, 0);
+    b.end_block();
+    b.entity("INSERT").g(2, "BRANCH").point(10, 100, 200, 0).g(50, 45.0);
+    b.entity("INSERT").g(2, "BRANCH").point(10, -50, 10, 0).g(41, 3.0).g(42, 3.0).g(43, 3.0).g(50, -120.0);
+    b.entity("INSERT").g(2, "LEAF").point(10, 7, 8, 0).g(50, 10.0).point(210, 0, 0, -1);
+    std::string path = use_drawing(b);
+    output_settings.ShapeType = 3;
+    derive_output_values();
+    std::snprintf(output_file_path, PATH_SIZE, "%s", scratch_file("ours.shp").c_str());
+    ASSERT_EQ(run_conversion(nullptr), 0);
+    std::vector<std::string> ours = vertex_set(read_back("ours.shp"));
+
+    std::string theirs_path = scratch_file("gdal.shp"), log;
+    ASSERT_EQ(run_ogr2ogr({"-f", "ESRI Shapefile", theirs_path, path, "entities", "-explodecollections", "-nlt",
+                           "LINESTRING"},
+                          log),
+              0)
+        << log;
+    shapefile_contents theirs;
+    std::string error;
+    ASSERT_TRUE(read_shapefile(theirs_path, theirs, error)) << error;
+    EXPECT_EQ(ours, vertex_set(theirs));
+    EXPECT_EQ(ours.size(), 16u);
+}
+
+}  // namespace
