@@ -209,6 +209,7 @@ int open_converted_copy(const char *input_path, const char *copy_name, const cha
     close_drawing();
     dwghandle = dwgkit_open_drawing(target, 1, 1);
     if (dwghandle == nullptr) {
+        trace_printf("open of %s failed: %s\n", target, dwgkit_last_error_detail());
         toolkit_stop();
         drawing_error_box("\nIncompatible DXF/DWG Version, or corrupt file.\n"
                            "Run AutoCAD 'AUDIT' command to check for errors.");
