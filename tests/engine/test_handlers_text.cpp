@@ -1,0 +1,216 @@
+// Tests of the text handlers: TEXT, ATTRIB, RTEXT and ARCALIGNEDTEXT as points at their insertion points
+// (blank and invisible texts, mirrored texts, texts inside blocks), the text boxes collected for the
+// text-to-line matching, and the text points compared with GDAL's reading of the same drawing.
+#include "engine/handlers_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include "engine/handlers_insert.h"
+#include "spine_fixture.h"
+#include "support/ogr.h"
+
+namespace {
+
+class HandlersTextTest : public SpineTest {
+protected:
+    void SetUp() override {
+        SpineTest::SetUp();
+        insert_state_reset();
+        output_settings.TransInMemory = 0;
+        text_settings.ExplodeTextMethod = 0;  // texts as points
+        for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) {
+            class_entity_switches.Text[c] = 1;
+            class_entity_switches.Attrib[c] = 1;
+        }
+    }
+    void again() {
+        reset_all();
+        SetUp();
+    }
+    // Converts the drawing as text points (shape type 2) into out. The text pass's own copy of the drawing
+    // is the font module's work: the walk reads the drawing itself.
+    int convert_texts(const dxf_builder &b, const std::string &out = "out.shp") {
+        use_drawing(b);
+        output_settings.ShapeType = 2;
+        derive_output_values();
+        std::snprintf(output_file_path, PATH_SIZE, "%s", scratch_file(out).c_str());
+        engine_install_hooks();
+        return run_outputs(nullptr);
+    }
+    // An INSERT of block B followed by one ATTRIB with the flags.
+    static void attrib_after_insert(dxf_builder &b, double x, double y, const char *value, int flags) {
+        b.begin_block("B", 0, 0, 0).end_block();
+        b.entity("INSERT").g(66, 1).g(2, "B").point(10, 0, 0, 0);
+        b.entity("ATTRIB").point(10, x, y, 0).g(40, 1.0).g(1, value).g(2, "TAG").g(70, flags);
+        b.entity("SEQEND");
+    }
+};
+
+// Each text kind gives one point at its insertion point, blank texts and invisible ATTRIBs none unless
+// their setting asks for them, and a text mirrored by its extrusion lies where it is drawn.
+TEST_F(HandlersTextTest, TextsBecomePoints) {
+    enum kind { TEXT, BLANK_TEXT, ATTRIB, INVISIBLE_ATTRIB, MIRRORED_TEXT, RTEXT, ARCALIGNEDTEXT };
+    struct {
+        const char *name;
+        kind what;
+        int blank_setting;      // OutputBlankText
+        int invisible_setting;  // TransAttribInvis
+        size_t records;
+        double x, y;
+    } cases[] = {
+        {"text", TEXT, 0, 0, 1, 3, 4},
+        {"blank text", BLANK_TEXT, 0, 0, 0, 0, 0},
+        {"blank text asked for", BLANK_TEXT, 1, 0, 1, 3, 4},
+        {"attrib", ATTRIB, 0, 0, 1, 3, 4},
+        {"invisible attrib", INVISIBLE_ATTRIB, 0, 0, 0, 0, 0},
+        {"invisible attrib asked for", INVISIBLE_ATTRIB, 0, 1, 1, 3, 4},
+        {"mirrored text", MIRRORED_TEXT, 0, 0, 1, -3, 4},
+        {"rtext", RTEXT, 0, 0, 1, 3, 4},
+        {"arc-aligned text", ARCALIGNEDTEXT, 0, 0, 1, 3, 4},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        text_settings.OutputBlankText = k.blank_setting;
+        text_settings.TransAttribInvis = k.invisible_setting;
+        dxf_builder b;
+        switch (k.what) {
+        case TEXT: b.text(3, 4, 0, 2.5, "Main Street"); break;
+        case BLANK_TEXT: b.text(3, 4, 0, 2.5, "   "); break;
+        case ATTRIB: attrib_after_insert(b, 3, 4, "oak", 0); break;
+        case INVISIBLE_ATTRIB: attrib_after_insert(b, 3, 4, "oak", 1); break;
+        case MIRRORED_TEXT: b.text(3, 4, 0, 2.5, "Main Street").point(210, 0, 0, -1); break;
+        case RTEXT: b.entity("RTEXT").point(10, 3, 4, 0).g(40, 2.0).g(50, 0.0).g(7, "STANDARD").g(1, "$DATE"); break;
+        case ARCALIGNEDTEXT:
+            b.entity("ARCALIGNEDTEXT").g(1, "ARC").g(2, "Arial").point(10, 3, 4, 0).g(40, 10.0).g(42, 1.5)
+                .g(50, 0.0).g(51, 1.0);
+            break;
+        }
+        // Inserts are not taken in this output: the ATTRIBs after one reach their own handler.
+        for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) class_entity_switches.Insert[c] = 0;
+        ASSERT_EQ(convert_texts(b), 0);
+        if (k.records == 0) {
+            // Nothing was written: the run leaves no output behind.
+            std::FILE *f = std::fopen(scratch_file("out.shp").c_str(), "rb");
+            EXPECT_EQ(f, nullptr);
+            if (f) std::fclose(f);
+        } else {
+            shapefile_contents c = read_back();
+            ASSERT_EQ(c.records.size(), k.records);
+            ASSERT_EQ(c.records[0].parts.at(0).vertices.size(), 1u);
+            EXPECT_NEAR(c.records[0].parts[0].vertices[0].x, k.x, 1e-9);
+            EXPECT_NEAR(c.records[0].parts[0].vertices[0].y, k.y, 1e-9);
+        }
+        again();
+    }
+}
+
+// A text inside an inserted block is one point where the insert puts it, written as its own record;
+// the ATTRIBs of an insert in text output are not written as texts, and the text after them is.
+TEST_F(HandlersTextTest, TextsOfBlocksFollowTheInsert) {
+    for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) class_entity_switches.Insert[c] = 1;
+    dxf_builder b;
+    b.begin_block("SIGN", 1, 0, 0).text(2, 0, 0, 1.0, "north").text(1, 3, 0, 1.0, "south").end_block();
+    b.entity("INSERT").g(66, 1).g(2, "SIGN").point(10, 10, 10, 0).g(50, 90.0);
+    b.entity("ATTRIB").point(10, 7, 7, 0).g(40, 1.0).g(1, "oak").g(2, "TAG").g(70, 0);
+    b.entity("SEQEND");
+    b.text(40, 50, 0, 1.0, "after");
+    ASSERT_EQ(convert_texts(b), 0);
+    shapefile_contents c = read_back();
+    ASSERT_EQ(c.records.size(), 3u);
+    const double expected[3][2] = {{10, 11}, {7, 10}, {40, 50}};
+    for (size_t r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(c.records[r].parts.at(0).vertices.size(), 1u);
+        EXPECT_NEAR(c.records[r].parts[0].vertices[0].x, expected[r][0], 1e-9);
+        EXPECT_NEAR(c.records[r].parts[0].vertices[0].y, expected[r][1], 1e-9);
+    }
+}
+
+// The box of a collected text: width, centre and baseline end by its justification, in the text's
+// rotation; no record is written.
+TEST_F(HandlersTextTest, CollectedTextBoxes) {
+    struct {
+        const char *name;
+        const char *text;
+        int hjust;
+        double rotation;
+        double ax, ay;      // alignment point
+        double width, cx, cy, ex, ey;
+    } cases[] = {
+        {"centred", "ROAD", 1, 0.0, 5, 0, 10, 5, 1, 10, 0},
+        {"left", "ROAD", 0, 0.0, 0, 0, 5.36, 2.68, 1, 5.36, 0},
+        {"right", "ROAD", 2, 0.0, 6, 0, 6, 3, 1, 6, 0},
+        {"centred, turned a right angle", "ROAD", 1, M_PI / 2, 0, 5, 10, -1, 5, 0, 10},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        text_boxes.count = 0;
+        adenhd header;
+        std::memset(&header, 0, sizeof header);
+        header.enttype = DWGKIT_TEXT;
+        dwgkit_entity_body body;
+        std::memset(&body, 0, sizeof body);
+        body.text.props.height = 2.0;
+        body.text.props.rotation = k.rotation;
+        body.text.props.hjust = static_cast<signed char>(k.hjust);
+        body.text.props.alignment = dwgkit_point{k.ax, k.ay, 0};
+        std::strcpy(body.text.props.text, k.text);
+        current_entity_header = &header;
+        current_entity_body = &body;
+        EXPECT_EQ(collect_text_box(), 0);
+        ASSERT_EQ(text_boxes.count, 1);
+        const text_box_record &r = text_boxes.items[0];
+        EXPECT_STREQ(r.text, k.text);
+        EXPECT_NEAR(r.width, k.width, 1e-12);
+        EXPECT_NEAR(r.centre_x, k.cx, 1e-12);
+        EXPECT_NEAR(r.centre_y, k.cy, 1e-12);
+        EXPECT_NEAR(r.end_x, k.ex, 1e-12);
+        EXPECT_NEAR(r.end_y, k.ey, 1e-12);
+        EXPECT_EQ(r.justification, k.hjust);
+        EXPECT_STREQ(current_style_name, "STANDARD");
+    }
+    EXPECT_EQ(records_written, 0);
+}
+
+// Text points of plain, rotated, mirrored and inserted texts agree with GDAL's reading of the drawing.
+TEST_F(HandlersTextTest, TextPointsAgreeWithOgrinfo) {
+    if (!ogr_available()) GTEST_SKIP() << "GDAL is not installed";
+    for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) class_entity_switches.Insert[c] = 1;
+    dxf_builder b;
+    b.begin_block("SIGN", 1, 1, 0).text(2, 3, 0, 1.0, "in block").end_block();
+    b.text(3, 4, 0, 2.5, "plain");
+    b.text(-7, 2, 0, 2.5, "turned").g(50, 30.0);
+    b.text(5, 6, 1, 2.5, "mirrored").point(210, 0, 0, -1);
+    b.entity("INSERT").g(2, "SIGN").point(10, 100, 50, 0).g(41, 2.0).g(42, 2.0).g(43, 2.0).g(50, 45.0);
+    ASSERT_EQ(convert_texts(b, "ours.shp"), 0);
+    std::string path = drawing_input_path;
+    shapefile_contents ours = read_back("ours.shp");
+    std::map<std::string, std::string> ours_by_point, theirs_by_point;
+    auto key = [](double x, double y) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.6f %.6f", std::fabs(x) < 5e-7 ? 0.0 : x, std::fabs(y) < 5e-7 ? 0.0 : y);
+        return std::string(buf);
+    };
+    for (const shp_record &r : ours.records) ours_by_point[key(r.parts.at(0).vertices.at(0).x, r.parts[0].vertices[0].y)];
+
+    std::string theirs_path = scratch_file("gdal.shp"), log;
+    ASSERT_EQ(run_ogr2ogr({"-f", "ESRI Shapefile", theirs_path, path, "entities", "-explodecollections", "-nlt",
+                           "POINT"},
+                          log),
+              0)
+        << log;
+    shapefile_contents theirs;
+    std::string error;
+    ASSERT_TRUE(read_shapefile(theirs_path, theirs, error)) << error;
+    for (const shp_record &r : theirs.records) theirs_by_point[key(r.parts.at(0).vertices.at(0).x, r.parts[0].vertices[0].y)];
+    EXPECT_EQ(ours_by_point.size(), 4u);
+    for (const auto &p : theirs_by_point) EXPECT_TRUE(ours_by_point.count(p.first)) << p.first;
+    for (const auto &p : ours_by_point) EXPECT_TRUE(theirs_by_point.count(p.first)) << p.first;
+}
+
+}  // namespace
