@@ -53,7 +53,7 @@ void projection_reset();
 // The projection of this walk: the suitability check (OK turns `Projection` off, Cancel gives -1), the
 // definition, pj_init. 0; PROJECTION_CANCELLED; PROJECTION_SETUP_FAILED after an error message (an
 // invalid UTM zone, or a definition PROJ refuses): the run must not write unprojected coordinates.
-int setup_projection_impl(int unused);
+int setup_projection_impl(int unused = 0);
 // Puts text at position of the definition list (a position beyond the list appends).
 void add_projection_arg(int position, const char *text);
 void free_projection_args();
