@@ -373,8 +373,8 @@ struct dwgkit_polyline {                                          // POLYLINE: O
 };
 struct dwgkit_vertex {                                            // VERTEX
     dwgkit_point location;      // DXF 10
-    double start_width;         // DXF 40 (default: the POLYLINE's default start width)
-    double end_width;           // DXF 41 (default: the POLYLINE's default end width)
+    double start_width;         // DXF 40 (0 when absent)
+    double end_width;           // DXF 41 (0 when absent)
     double bulge;               // DXF 42
     double tangent;             // DXF 50, radians
     short flags;                // DXF 70: 1 extra, 2 curve-fit tangent, 8 spline vertex, 16 spline frame,
@@ -643,8 +643,8 @@ void dwgkit_register_dxf_readers(void);                        // DXF input (ASC
 void dwgkit_set_load_option_b(int value);                      // accepted; no effect (see README)
 void dwgkit_set_progress_callback(dwgkit_progress_callback callback); // progress while opening
 void dwgkit_terminate(void);                                   // closes every open drawing; stops the toolkit
-short dwgkit_last_error(void);                                 // code of the last failure (DWGKIT_OK after
-                                                               // a success)
+short dwgkit_last_error(void);                                 // code of the last failure (an open and the
+                                                               // entity reads clear it when they succeed)
 const char* dwgkit_error_text(short code);                     // the code's text (never null)
 const char* dwgkit_last_error_detail(void);                    // the last failure with its place (offset,
                                                                // group code), "" when none

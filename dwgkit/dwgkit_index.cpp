@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::size_t INDEX_WINDOW = 1 << 20;     // bytes of the window of the index pass
+constexpr std::size_t INDEX_WINDOW = 256 << 10;   // bytes of the window of the index pass
 constexpr std::size_t MAX_ENTITIES = 0x7FFFFFF0;  // entities one drawing may hold
 constexpr double DEG = 0.017453292519943295;      // radians per degree
 

@@ -89,8 +89,9 @@ TEST_F(RealDrawings, AsciiAndBinaryTwinsHoldTheSameEntities)
             // Heavy polylines (made by an R12 save) and their sub-entities get new handles at every save; the
             // other entities keep theirs.
             short t = ea[i].header.enttype;
-            if (t != DWGKIT_POLYLINE && t != DWGKIT_VERTEX && t != DWGKIT_SEQEND)
+            if (t != DWGKIT_POLYLINE && t != DWGKIT_VERTEX && t != DWGKIT_SEQEND) {
                 EXPECT_EQ(hex_of(ea[i].header.handle), hex_of(eb[i].header.handle)) << i;
+            }
             if (ea[i].header.enttype == DWGKIT_LINE) {
                 // ASCII DXF keeps 16 significant digits or fewer.
                 EXPECT_NEAR(ea[i].body.line.end.x, eb[i].body.line.end.x, 1e-9) << i;
