@@ -18,11 +18,6 @@
 // ---------------------------------------------------------------------------------------------------------
 
 int explode_text_outlines() { return 0; }
-int process_seqend() { return 0; }
-int process_polyline_header() { return 0; }
-int read_polyline_vertices() { return 2; }
-int emit_bulge_polyline(const dwgkit_entity_body *, int) { return 0; }
-int process_vertex() { return 0; }
 int process_hatch_to_polygon() { return 0; }
 int process_hatch_to_lines() { return 0; }
 int attach_attrib_to_polygon() { return 0; }
@@ -100,10 +95,35 @@ int add_attribute_fields(DBFHandle table, int text_fields, int all_tags) {
 
 // A number that does not fit its column is stored as shapelib marks it; only a text that cannot be stored
 // after being cut to its column counts as a failed write.
+// Integers are formatted here, right-aligned in their column as shapelib would write them: shapelib's own
+// formatting goes through snprintf for every value, the largest cost of writing a table.
 int write_int_field(DBFHandle table, int record, int column, int value) {
     if (!table || output_settings.SaveFileType != SAVE_SHAPEFILE) return 1;
-    if (!DBFWriteIntegerAttribute(table, record, column, value)) trace_printf("Value %d does not fit column %d\n", value, column);
-    return 1;
+    int width = 0, decimals = 0;
+    DBFGetFieldInfo(table, column, nullptr, &width, &decimals);
+    if (DBFGetNativeFieldType(table, column) != 'N' || decimals != 0 || width <= 0 || width > 32) {
+        if (!DBFWriteIntegerAttribute(table, record, column, value))
+            trace_printf("Value %d does not fit column %d\n", value, column);
+        return 1;
+    }
+    char digits[16];
+    int n = 0;
+    unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) digits[n++] = '-';
+    if (n > width) {
+        if (!DBFWriteIntegerAttribute(table, record, column, value))
+            trace_printf("Value %d does not fit column %d\n", value, column);
+        return 1;
+    }
+    char text[33];
+    std::memset(text, ' ', width - n);
+    for (int i = 0; i < n; ++i) text[width - n + i] = digits[n - 1 - i];
+    text[width] = '\0';
+    return DBFWriteAttributeDirectly(table, record, column, text) ? 1 : 0;
 }
 
 int write_double_field(DBFHandle table, int record, int column, double value) {

@@ -24,10 +24,7 @@ int keep_memory_line(int n) {
     kept_lines.types.push_back(polyline_shape_type());
     kept_lines.x.insert(kept_lines.x.end(), vertex_buffer.x, vertex_buffer.x + n);
     kept_lines.y.insert(kept_lines.y.end(), vertex_buffer.y, vertex_buffer.y + n);
-    if (output_settings.flg3D)
-        kept_lines.z.insert(kept_lines.z.end(), vertex_buffer.z, vertex_buffer.z + n);
-    else
-        kept_lines.z.insert(kept_lines.z.end(), n, 0.0);
+    if (output_settings.flg3D) kept_lines.z.insert(kept_lines.z.end(), vertex_buffer.z, vertex_buffer.z + n);
     int ok = write_user_table_fields(second_temp_table, row, 0);
     ok = write_standard_fields(second_temp_table, row) && ok;
     ok = write_xdata_fields(second_temp_table, row) && ok;
@@ -51,7 +48,8 @@ int write_memory_lines() {
         project_run(n, x.data(), y.data());
         int type = kept_lines.types[j];
         SHPObject *object = SHPCreateSimpleObject(type, n, x.data(), y.data(),
-                                                  type == SHPT_ARCZ ? &kept_lines.z[first] : nullptr);
+                                                  type == SHPT_ARCZ && !kept_lines.z.empty() ? &kept_lines.z[first]
+                                                                                             : nullptr);
         int index = object && shape_file_handle ? SHPWriteObject(shape_file_handle, -1, object) : -1;
         if (object) SHPDestroyObject(object);
         if (index < 0) {
@@ -84,7 +82,7 @@ static int copy_row(DBFHandle source, int from, int to, const std::vector<int> &
     int count = DBFGetFieldCount(final_table);
     for (int f = 0; f < count; ++f) {
         if (f == id_column) {
-            DBFWriteIntegerAttribute(final_table, to, f, to + 1);
+            ok = write_int_field(final_table, to, f, to + 1) && ok;
             continue;
         }
         int s = map[f];
@@ -100,7 +98,7 @@ static int copy_row(DBFHandle source, int from, int to, const std::vector<int> &
             break;
         }
         case FTInteger:
-            DBFWriteIntegerAttribute(final_table, to, f, DBFReadIntegerAttribute(source, from, s));
+            ok = write_int_field(final_table, to, f, DBFReadIntegerAttribute(source, from, s)) && ok;
             break;
         case FTDouble:
             DBFWriteDoubleAttribute(final_table, to, f, DBFReadDoubleAttribute(source, from, s));

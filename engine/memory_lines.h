@@ -10,7 +10,7 @@
 // The kept lines, compactly: their points one after another (drawing units, not projected), the first
 // point index of each line and its shape type. Line j is row j of the second temporary table.
 struct kept_lines_rec {
-    std::vector<double> x, y, z; // points of every kept line
+    std::vector<double> x, y, z; // points of every kept line (z only with 3D on)
     std::vector<int> starts;     // first point of each line
     std::vector<int> types;      // shape type of each line (3, 13 or 23)
     int count() const { return static_cast<int>(starts.size()); }

@@ -2,7 +2,10 @@
 // temporary tables of the in-memory line mode, the column list and the duplicate-name check.
 #include "engine/output_set.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <new>
+#include <vector>
 #include <cstring>
 #include <cctype>
 
@@ -10,6 +13,149 @@
 #include "core/platform.h"
 #include "core/settings.h"
 #include "core/utils.h"
+
+// ---------------------------------------------------------------------------------------------------------
+// Buffered file hooks for shapelib. shapelib seeks before every record it writes or reads, and a stdio seek
+// empties the stream's buffer, so each record would cost a seek, a write and often a read of the operating
+// system. These hooks keep one window of the file in memory: seeks only move a position, writes and reads
+// inside the window are copies, and the window reaches the file when it moves, on flush and on close.
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr SAOffset WINDOW_SIZE = 1 << 20;
+
+struct buffered_file {
+    std::FILE *file;            // the underlying stream
+    std::vector<char> window;   // WINDOW_SIZE bytes
+    SAOffset window_start;      // file offset of window[0]
+    SAOffset window_length;     // valid bytes in the window
+    SAOffset dirty_end;         // window bytes [0, dirty_end) not yet in the file (0: clean)
+    SAOffset position;          // logical position
+    SAOffset file_length;       // length of the file, pending writes included
+    bool failed;                // a write to the file failed
+};
+
+// Writes the window's pending bytes to the file. false on a write failure.
+bool window_flush(buffered_file *f) {
+    if (f->dirty_end == 0) return !f->failed;
+    if (std::fseek(f->file, static_cast<long>(f->window_start), SEEK_SET) != 0 ||
+        std::fwrite(f->window.data(), 1, f->dirty_end, f->file) != f->dirty_end)
+        f->failed = true;
+    f->dirty_end = 0;
+    return !f->failed;
+}
+
+// Moves the window to start at the position, loading what the file holds there.
+void window_move(buffered_file *f) {
+    window_flush(f);
+    f->window_start = f->position;
+    f->window_length = 0;
+    if (f->position < f->file_length && std::fseek(f->file, static_cast<long>(f->position), SEEK_SET) == 0)
+        f->window_length = std::fread(f->window.data(), 1, WINDOW_SIZE, f->file);
+}
+
+SAFile buffered_open(const char *path, const char *access) {
+    std::FILE *stream = platform_fopen(path, access);
+    if (!stream) return nullptr;
+    buffered_file *f = new (std::nothrow) buffered_file{stream, {}, 0, 0, 0, 0, 0, false};
+    if (!f) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    f->window.resize(WINDOW_SIZE);
+    if (std::fseek(stream, 0, SEEK_END) == 0) {
+        long end = std::ftell(stream);
+        f->file_length = end > 0 ? static_cast<SAOffset>(end) : 0;
+    }
+    return reinterpret_cast<SAFile>(f);
+}
+
+SAOffset buffered_read(void *p, SAOffset size, SAOffset count, SAFile handle) {
+    buffered_file *f = reinterpret_cast<buffered_file *>(handle);
+    char *out = static_cast<char *>(p);
+    SAOffset wanted = size * count, done = 0;
+    while (done < wanted && f->position < f->file_length) {
+        if (f->position < f->window_start || f->position >= f->window_start + f->window_length) {
+            window_move(f);
+            if (f->window_length == 0) break;
+        }
+        SAOffset offset = f->position - f->window_start;
+        SAOffset n = std::min(wanted - done, f->window_length - offset);
+        std::memcpy(out + done, f->window.data() + offset, n);
+        done += n;
+        f->position += n;
+    }
+    return size ? done / size : 0;
+}
+
+SAOffset buffered_write(void *p, SAOffset size, SAOffset count, SAFile handle) {
+    buffered_file *f = reinterpret_cast<buffered_file *>(handle);
+    const char *in = static_cast<const char *>(p);
+    SAOffset wanted = size * count, done = 0;
+    while (done < wanted) {
+        // The window takes the bytes when the position lies in it or just after its valid bytes.
+        if (f->position < f->window_start || f->position > f->window_start + f->window_length ||
+            f->position >= f->window_start + WINDOW_SIZE)
+            window_move(f);
+        SAOffset offset = f->position - f->window_start;
+        SAOffset n = std::min(wanted - done, WINDOW_SIZE - offset);
+        std::memcpy(f->window.data() + offset, in + done, n);
+        done += n;
+        f->position += n;
+        f->window_length = std::max(f->window_length, offset + n);
+        f->dirty_end = std::max(f->dirty_end, offset + n);
+        f->file_length = std::max(f->file_length, f->position);
+    }
+    return f->failed ? 0 : count;
+}
+
+SAOffset buffered_seek(SAFile handle, SAOffset offset, int whence) {
+    buffered_file *f = reinterpret_cast<buffered_file *>(handle);
+    if (whence == SEEK_SET)
+        f->position = offset;
+    else if (whence == SEEK_CUR)
+        f->position += offset;
+    else
+        f->position = f->file_length + offset;
+    return 0;
+}
+
+SAOffset buffered_tell(SAFile handle) { return reinterpret_cast<buffered_file *>(handle)->position; }
+
+int buffered_flush(SAFile handle) {
+    buffered_file *f = reinterpret_cast<buffered_file *>(handle);
+    bool ok = window_flush(f);
+    return std::fflush(f->file) == 0 && ok ? 0 : EOF;
+}
+
+int buffered_close(SAFile handle) {
+    buffered_file *f = reinterpret_cast<buffered_file *>(handle);
+    bool ok = window_flush(f);
+    int result = std::fclose(f->file);
+    delete f;
+    return ok ? result : EOF;
+}
+
+// The hooks, made once from shapelib's defaults.
+SAHooks *buffered_hooks() {
+    static SAHooks hooks;
+    static bool made = false;
+    if (!made) {
+        SASetupDefaultHooks(&hooks);
+        hooks.FOpen = buffered_open;
+        hooks.FRead = buffered_read;
+        hooks.FWrite = buffered_write;
+        hooks.FSeek = buffered_seek;
+        hooks.FTell = buffered_tell;
+        hooks.FFlush = buffered_flush;
+        hooks.FClose = buffered_close;
+        made = true;
+    }
+    return &hooks;
+}
+
+}  // namespace
 
 SHPHandle shape_file_handle = nullptr;
 DBFHandle record_table = nullptr;
@@ -100,7 +246,7 @@ void close_output_files() {
 
 // DBFCreate with the "open in another application" message on failure.
 DBFHandle create_dbf_or_report(const char *path) {
-    DBFHandle table = DBFCreate(path);
+    DBFHandle table = DBFCreateLL(path, "LDID/87", buffered_hooks());
     if (!table) {
         char text[2 * PATH_SIZE + 100];
         std::snprintf(text, sizeof text, "DBFCreate (%s) failed.\nIs the file %s open in another application?\n",
@@ -113,7 +259,7 @@ DBFHandle create_dbf_or_report(const char *path) {
 
 // SHPCreate with a trace line on failure.
 SHPHandle create_shp_or_report(const char *path, int shape_type) {
-    SHPHandle shape_file = SHPCreate(path, shape_type);
+    SHPHandle shape_file = SHPCreateLL(path, shape_type, buffered_hooks());
     if (!shape_file) trace_printf("Create shapefile (%s) failed.\n", path);
     return shape_file;
 }
