@@ -9,10 +9,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "spine_fixture.h"
 #include "support/ogr.h"
+
+#include <fstream>
+#include <iterator>
+#include <map>
 
 namespace {
 
@@ -255,6 +260,138 @@ TEST_F(HandlersInsertTest, ExpandedGeometryAgreesWithOgr2ogr) {
     ASSERT_TRUE(read_shapefile(theirs_path, theirs, error)) << error;
     EXPECT_EQ(ours, vertex_set(theirs));
     EXPECT_EQ(ours.size(), 16u);
+}
+
+
+// Fields of one CSV line (quoted fields may hold commas and doubled quotes).
+std::vector<std::string> csv_split(const std::string &line) {
+    std::vector<std::string> out(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char ch = line[i];
+        if (quoted) {
+            if (ch == '"' && i + 1 < line.size() && line[i + 1] == '"') out.back() += line[++i];
+            else if (ch == '"') quoted = false;
+            else out.back() += ch;
+        } else if (ch == '"') {
+            quoted = true;
+        } else if (ch == ',') {
+            out.emplace_back();
+        } else if (ch != '\r') {
+            out.back() += ch;
+        }
+    }
+    return out;
+}
+
+// The x, y pairs of a WKT text.
+std::vector<double> wkt_pairs(const std::string &wkt) {
+    std::vector<double> out;
+    size_t open = wkt.find('(');
+    if (open == std::string::npos) return out;
+    bool z = wkt.find(" Z ") != std::string::npos || wkt.find(" Z(") != std::string::npos;
+    std::string body = wkt.substr(open);
+    for (char &ch : body)
+        if (ch == '(' || ch == ')' || ch == ',') ch = ' ';
+    std::istringstream in(body);
+    double a, b, c;
+    while (in >> a >> b) {
+        out.push_back(a);
+        out.push_back(b);
+        if (z) in >> c;
+    }
+    return out;
+}
+
+// The example drawing and the real drawings in DXF form, when present.
+std::vector<std::string> drawings_with_inserts() {
+    std::vector<std::string> out{std::string(PLANDOR_SOURCE_DIR) + "/examples/sample.dxf"};
+    std::string folder = std::string(PLANDOR_SOURCE_DIR) + "/../shared/testdata/acadsharp/";
+    for (const char *name : {"sample_AC1015_ascii.dxf", "sample_AC1018_ascii.dxf", "sample_AC1015_binary.dxf"})
+        out.push_back(folder + name);
+    return out;
+}
+
+// GDAL's features of a drawing as CSV rows with the WKT, SubClasses, EntityHandle and PaperSpace columns
+// first; inline: blocks exploded into their entities. False when GDAL cannot read the drawing.
+bool gdal_rows(const std::string &path, bool inline_blocks, const std::string &csv,
+               std::vector<std::vector<std::string>> &rows) {
+    std::string log;
+    std::remove(csv.c_str());
+    std::vector<std::string> args{"--config", "DXF_INLINE_BLOCKS", inline_blocks ? "TRUE" : "FALSE",
+                                  "--config", "DXF_MERGE_BLOCK_GEOMETRIES", "FALSE", "-f", "CSV", csv, path,
+                                  "entities", "-lco", "GEOMETRY=AS_WKT", "-explodecollections"};
+    if (run_ogr2ogr(args, log) != 0) return false;
+    std::ifstream table(csv);
+    std::string line;
+    std::getline(table, line);
+    std::vector<std::string> header = csv_split(line);
+    int wanted[4];
+    const char *names[4] = {"WKT", "SubClasses", "EntityHandle", "PaperSpace"};
+    for (int k = 0; k < 4; ++k) {
+        wanted[k] = static_cast<int>(std::find(header.begin(), header.end(), names[k]) - header.begin());
+        if (wanted[k] >= static_cast<int>(header.size())) return false;
+    }
+    rows.clear();
+    while (std::getline(table, line)) {
+        std::vector<std::string> f = csv_split(line);
+        if (f.size() < header.size()) continue;
+        rows.push_back({f[wanted[0]], f[wanted[1]], f[wanted[2]], f[wanted[3]]});
+    }
+    return true;
+}
+
+// In real drawings the insert points (point output) and the lines of the expanded blocks with the
+// drawing's own lines (line output) agree with GDAL's reading. GDAL draws a DIMENSION's picture as lines
+// carrying the dimension's handle, so a handle of several model-space features is not compared.
+TEST_F(HandlersInsertTest, RealDrawingsAgreeWithOgr2ogr) {
+    if (!ogr_available()) GTEST_SKIP() << "GDAL is not installed";
+    int compared = 0;
+    for (const std::string &source : drawings_with_inserts()) {
+        std::ifstream in(source, std::ios::binary);
+        if (!in) continue;
+        SCOPED_TRACE(source);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (int shape_type : {1, 3}) {
+            SCOPED_TRACE(shape_type);
+            std::string path = scratch().write("drawing.dxf", bytes);
+            std::vector<std::vector<std::string>> model, rows;
+            if (!gdal_rows(path, false, scratch_file("model.csv"), model)) break;  // GDAL cannot read it
+            std::map<std::string, int> handle_uses;
+            for (const auto &f : model) ++handle_uses[f[2]];
+            if (shape_type == 1)
+                rows = model;
+            else
+                ASSERT_TRUE(gdal_rows(path, true, scratch_file("exploded.csv"), rows));
+            std::vector<std::string> theirs;
+            for (const auto &f : rows) {
+                if (f[3] == "1") continue;
+                if (f[1].find(shape_type == 1 ? "AcDbBlockReference" : "AcDbLine") == std::string::npos) continue;
+                if (handle_uses[f[2]] > 1) continue;
+                std::vector<double> xy = wkt_pairs(f[0]);
+                for (size_t i = 0; i + 1 < xy.size(); i += 2) theirs.push_back(xy_text(xy[i], xy[i + 1]));
+            }
+            std::sort(theirs.begin(), theirs.end());
+
+            std::memset(&class_entity_switches, 0, sizeof class_entity_switches);
+            for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) {
+                class_entity_switches.Insert[c] = 1;
+                class_entity_switches.Line[c] = shape_type == 3;
+            }
+            std::snprintf(drawing_input_path, PATH_SIZE, "%s", path.c_str());
+            std::snprintf(selected_drawing_path, PATH_SIZE, "%s", path.c_str());
+            output_settings.ShapeType = shape_type;
+            derive_output_values();
+            std::snprintf(output_file_path, PATH_SIZE, "%s", scratch_file("ours.shp").c_str());
+            ASSERT_EQ(run_conversion(nullptr), 0);
+            std::vector<std::string> ours = vertex_set(read_back("ours.shp"));
+            EXPECT_FALSE(ours.empty());
+            EXPECT_EQ(ours, theirs);
+            ++compared;
+            again();
+        }
+    }
+    if (!compared) GTEST_SKIP() << "no drawing to compare";
 }
 
 }  // namespace
