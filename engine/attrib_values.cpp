@@ -138,10 +138,25 @@ static int leave_number_empty(DBFHandle table, int record, int column, double va
     return DBFWriteNULLAttribute(table, record, column) ? 1 : 0;
 }
 
+// 1 when the column holds characters (or logicals): shapelib would read a number handed to it there as the
+// address of a text.
+static int is_text_column(DBFHandle table, int column) {
+    DBFFieldType type = DBFGetFieldInfo(table, column, nullptr, nullptr, nullptr);
+    return type == FTString || type == FTLogical;
+}
+
+// A number written into a character column as its text.
+static int write_number_as_text(DBFHandle table, int record, int column, const char *format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return write_string_field_impl(table, record, column, text);
+}
+
 int write_int_field_impl(DBFHandle table, int record, int column, int value) {
     switch (output_settings.SaveFileType) {
     case SAVE_SHAPEFILE:
         if (!table) return 1;
+        if (is_text_column(table, column)) return write_number_as_text(table, record, column, "%.0f", value);
         if (!number_fits_column(table, column, value)) return leave_number_empty(table, record, column, value);
         return DBFWriteIntegerAttribute(table, record, column, value) ? 1 : 0;
     case SAVE_XYZ: {
@@ -158,6 +173,7 @@ int write_double_field_impl(DBFHandle table, int record, int column, double valu
     switch (output_settings.SaveFileType) {
     case SAVE_SHAPEFILE:
         if (!table) return 1;
+        if (is_text_column(table, column)) return write_number_as_text(table, record, column, "%.10g", value);
         if (!number_fits_column(table, column, value)) return leave_number_empty(table, record, column, value);
         return DBFWriteDoubleAttribute(table, record, column, value) ? 1 : 0;
     case SAVE_XYZ: {

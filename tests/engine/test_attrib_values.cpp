@@ -224,6 +224,23 @@ TEST_F(AttribValuesTest, NumberTooWideForItsColumnIsLeftEmptyNotCut) {
     EXPECT_NE(recorded().messages.find("does not fit column THICKNESS"), std::string::npos);
 }
 
+TEST_F(AttribValuesTest, NumberIntoACharacterColumnIsWrittenAsItsText) {
+    open(3, 1 << 1);  // LAYER: a character column
+    double x[2] = {0, 1}, y[2] = {0, 1};
+    SHPObject *object = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
+    int record = SHPWriteObject(shape_file_handle, -1, object);
+    SHPDestroyObject(object);
+    EXPECT_EQ(write_int_field_impl(record_table, record, 0, 42), 1);
+    object = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
+    record = SHPWriteObject(shape_file_handle, -1, object);
+    SHPDestroyObject(object);
+    EXPECT_EQ(write_double_field_impl(record_table, record, 0, 2.5), 1);
+    shapefile_contents out = read_back();
+    ASSERT_EQ(out.values.size(), 2u);
+    EXPECT_EQ(value(out, 0, "LAYER"), "42");
+    EXPECT_EQ(value(out, 1, "LAYER"), "2.5");
+}
+
 // --- Text and block-insert columns ------------------------------------------------------------------------
 
 TEST_F(AttribValuesTest, TextColumnsOfALabel) {
