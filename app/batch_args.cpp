@@ -913,14 +913,13 @@ void apply_layer_requests(const switch_requests &r)
     if (r.all_layers) {
         TransAllLayers = LAYERS_ALL;
     } else if (request != 0) {
-        apply_layer_patterns(layer_table, layer_count, request == 1 ? PATTERNS_ONLY_THESE : PATTERNS_ALL_BUT_THESE);
+        apply_layer_filter(request == 1 ? PATTERNS_ONLY_THESE : PATTERNS_ALL_BUT_THESE);
         TransAllLayers = LAYERS_SELECTED;
     } else if (filter_settings.UseLayersList == 1 || filter_settings.UseLayersList == 2) {
         free_layer_patterns();
         read_switch_pattern_file(filter_settings.LayersList);
         if (!layer_pattern_list.empty()) {
-            apply_layer_patterns(layer_table, layer_count,
-                                 filter_settings.UseLayersList == 1 ? PATTERNS_ONLY_THESE : PATTERNS_ALL_BUT_THESE);
+            apply_layer_filter(filter_settings.UseLayersList == 1 ? PATTERNS_ONLY_THESE : PATTERNS_ALL_BUT_THESE);
             TransAllLayers = LAYERS_SELECTED;
         }
     }
@@ -970,6 +969,11 @@ int apply_switches(const batch_command &command)
         select_xdata_fields(r.xdata_mode);
     }
     return 0;
+}
+
+void apply_layer_filter(int mode)
+{
+    apply_layer_patterns(layer_table, layer_count, mode);
 }
 
 void parse_shape_type_switch(const char *value)

@@ -165,6 +165,8 @@ int prepare_command();
 int validate_command(const batch_command &command);
 // Writes the command's switches into the settings. 0, or -1 for a command file named among the switches.
 int apply_switches(const batch_command &command);
+// The pattern list on the drawing's layer table in the mode (layer_pattern_mode), with its log table.
+void apply_layer_filter(int mode);
 // /SHP= value: sets ShapeType, 3D and the exploded-text switch, and the derived output values.
 void parse_shape_type_switch(const char *value);
 // /E= mask (n >= 1) on the entity-kind switches of the current output class.

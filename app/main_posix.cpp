@@ -33,6 +33,17 @@ void print_error_box(const char *text)
     std::fflush(stderr);
 }
 
+// A long step's status line, printed when it changes.
+void print_status(const char *status_text)
+{
+    static std::string last;
+    if (status_text == nullptr || status_text[0] == '\0' || last == status_text)
+        return;
+    last = status_text;
+    std::printf("  %s\n", status_text);
+    std::fflush(stdout);
+}
+
 void set_run_paths(const char *input, const char *output)
 {
     copy_bounded(selected_drawing_path, input, PATH_SIZE - 1);
@@ -82,6 +93,7 @@ int main(int argc, char **argv)
     platform_frontend frontend = {};
     frontend.load_string = string_table_load;
     frontend.error_box = print_error_box;
+    frontend.status_tick = print_status;
     platform_set_frontend(&frontend);
     bind_engine();
     batch_no_window = 1;

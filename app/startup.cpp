@@ -13,6 +13,8 @@
 #include "engine/layers.h"
 
 output_folder_override_rec output_folder_override;
+char program_folder_path[PATH_SIZE];
+char user_definitions_path[PATH_SIZE];
 int program_argc = 0;
 int command_file_failed = 0;
 startup_hooks_rec startup_hooks;
@@ -23,6 +25,13 @@ void startup_reset()
     output_folder_override.folder[0] = '\0';
     program_argc = 0;
     command_file_failed = 0;
+}
+
+void init_paths()
+{
+    module_folder(program_folder_path, 0);
+    if (!path_join(program_folder_path, "userdefs.udf", user_definitions_path))
+        user_definitions_path[0] = '\0';
 }
 
 void get_exe_folder(char *result)
@@ -87,6 +96,7 @@ int program_run(std::vector<std::string> &arguments)
 {
     // 1. and 2. The count, the one-time set-up.
     program_argc = static_cast<int>(arguments.size());
+    init_paths();
     app_startup_init();
 
     // 4. and 5. Batch mode and the settings ("pdrbatch.ini" with arguments), the trace.

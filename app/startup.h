@@ -20,6 +20,10 @@ struct output_folder_override_rec {
 };
 extern output_folder_override_rec output_folder_override;
 
+// The program folder (trailing separator) and the user definitions file "userdefs.udf" in the data folder.
+extern char program_folder_path[PATH_SIZE];
+extern char user_definitions_path[PATH_SIZE];
+
 // The program's arguments as split at start-up and their count remembered for shutdown.
 extern int program_argc;
 // The command file named by the arguments could not be opened (the program ends at once).
@@ -40,6 +44,8 @@ extern startup_hooks_rec startup_hooks;
 // Puts this module's state back to its start. Tests call it first.
 void startup_reset();
 
+// The program folder, the data folder (the same) and the user definitions path.
+void init_paths();
 // The program folder and the data folder (the same) with a trailing separator into result (PATH_SIZE).
 void get_exe_folder(char *result);
 void get_data_folder(char *result);
