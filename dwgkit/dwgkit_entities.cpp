@@ -141,116 +141,114 @@ enum field_type : unsigned char {
 struct field_spec {
     short code;          // group code (for F_POINT the x code)
     field_type type;     // how the value is stored
-    unsigned short offset; // byte offset in dwgkit_entity_body
+    std::size_t offset;  // byte offset in dwgkit_entity_body
 };
 
-#define AT(member) static_cast<unsigned short>(offsetof(dwgkit_entity_body, member))
 
-const field_spec line_fields[] = {{10, F_POINT, AT(line.start)}, {11, F_POINT, AT(line.end)}};
-const field_spec point_fields[] = {{10, F_POINT, AT(point.location)}, {50, F_ANGLE, AT(point.x_angle)}};
-const field_spec circle_fields[] = {{10, F_POINT, AT(circle.centre)}, {40, F_REAL, AT(circle.radius)}};
-const field_spec arc_fields[] = {{10, F_POINT, AT(arc.centre)}, {40, F_REAL, AT(arc.radius)},
-                                 {50, F_ANGLE, AT(arc.start_angle)}, {51, F_ANGLE, AT(arc.end_angle)}};
-const field_spec corner_fields[] = {{10, F_POINT, AT(corners.corner[0])}, {11, F_POINT, AT(corners.corner[1])},
-                                    {12, F_POINT, AT(corners.corner[2])}, {13, F_POINT, AT(corners.corner[3])},
-                                    {70, F_SHORT, AT(corners.invisible_edges)}};
-const field_spec ellipse_fields[] = {{10, F_POINT, AT(ellipse.centre)}, {11, F_POINT, AT(ellipse.major_axis)},
-                                     {40, F_REAL, AT(ellipse.axis_ratio)}, {41, F_REAL, AT(ellipse.start_param)},
-                                     {42, F_REAL, AT(ellipse.end_param)}};
-const field_spec spline_fields[] = {{70, F_SHORT, AT(spline.flags)}, {71, F_SHORT, AT(spline.degree)},
-                                    {12, F_POINT, AT(spline.start_tangent)}, {13, F_POINT, AT(spline.end_tangent)},
-                                    {42, F_REAL, AT(spline.knot_tolerance)},
-                                    {43, F_REAL, AT(spline.control_tolerance)},
-                                    {44, F_REAL, AT(spline.fit_tolerance)}};
-const field_spec text_fields[] = {{10, F_POINT, AT(text.insertion)}, {11, F_POINT, AT(text.props.alignment)},
-                                  {40, F_REAL, AT(text.props.height)}, {50, F_ANGLE, AT(text.props.rotation)},
-                                  {41, F_REAL, AT(text.props.width_factor)}, {51, F_ANGLE, AT(text.props.oblique)},
-                                  {71, F_SHORT, AT(text.props.generation_flags)},
-                                  {72, F_SCHAR, AT(text.props.hjust)}, {73, F_SCHAR, AT(text.props.vjust)},
-                                  {7, F_STYLE, AT(text.props.style_handle)}, {1, F_TEXT, AT(text.props.text)}};
-const field_spec attrib_fields[] = {{10, F_POINT, AT(attrib.insertion)}, {11, F_POINT, AT(attrib.props.alignment)},
-                                    {40, F_REAL, AT(attrib.props.height)}, {50, F_ANGLE, AT(attrib.props.rotation)},
-                                    {41, F_REAL, AT(attrib.props.width_factor)},
-                                    {51, F_ANGLE, AT(attrib.props.oblique)},
-                                    {71, F_SHORT, AT(attrib.props.generation_flags)},
-                                    {72, F_SCHAR, AT(attrib.props.hjust)}, {74, F_SCHAR, AT(attrib.props.vjust)},
-                                    {7, F_STYLE, AT(attrib.props.style_handle)}, {1, F_TEXT, AT(attrib.props.text)},
-                                    {2, F_TEXT, AT(attrib.tag)}, {3, F_TEXT, AT(attrib.prompt)},
-                                    {70, F_UCHAR, AT(attrib.flags)}, {73, F_SHORT, AT(attrib.field_length)}};
-const field_spec polyline_fields[] = {{70, F_SHORT, AT(polyline.flags)}, {71, F_SHORT, AT(polyline.mesh_m)},
-                                      {72, F_SHORT, AT(polyline.mesh_n)}, {73, F_SHORT, AT(polyline.smooth_m)},
-                                      {74, F_SHORT, AT(polyline.smooth_n)}, {75, F_SHORT, AT(polyline.curve_type)},
-                                      {30, F_REAL, AT(polyline.elevation)},
-                                      {40, F_REAL, AT(polyline.default_start_width)},
-                                      {41, F_REAL, AT(polyline.default_end_width)}};
-const field_spec vertex_fields[] = {{10, F_POINT, AT(vertex.location)}, {40, F_REAL, AT(vertex.start_width)},
-                                    {41, F_REAL, AT(vertex.end_width)}, {42, F_REAL, AT(vertex.bulge)},
-                                    {50, F_ANGLE, AT(vertex.tangent)}, {70, F_SHORT, AT(vertex.flags)},
-                                    {71, F_INT, AT(vertex.index[0])}, {72, F_INT, AT(vertex.index[1])},
-                                    {73, F_INT, AT(vertex.index[2])}, {74, F_INT, AT(vertex.index[3])}};
-const field_spec insert_fields[] = {{2, F_BLOCK, AT(insert.f.block_handle)}, {2, F_TEXT, AT(insert.block_name)},
-                                    {10, F_POINT, AT(insert.f.insertion)}, {41, F_REAL, AT(insert.f.scale.x)},
-                                    {42, F_REAL, AT(insert.f.scale.y)}, {43, F_REAL, AT(insert.f.scale.z)},
-                                    {50, F_ANGLE, AT(insert.f.rotation)}, {70, F_SHORT, AT(insert.column_count)},
-                                    {71, F_SHORT, AT(insert.row_count)}, {44, F_REAL, AT(insert.column_spacing)},
-                                    {45, F_REAL, AT(insert.row_spacing)}};
-const field_spec dimension_fields[] = {{2, F_BLOCK, AT(dimension.f.block_handle)},
-                                       {2, F_TEXT, AT(dimension.block_name)},
-                                       {12, F_POINT, AT(dimension.f.insertion)}, {70, F_SHORT, AT(dimension.dim_type)},
-                                       {10, F_POINT, AT(dimension.definition)}, {11, F_POINT, AT(dimension.text_mid)},
-                                       {50, F_ANGLE, AT(dimension.angle)}, {53, F_ANGLE, AT(dimension.text_rotation)},
-                                       {1, F_TEXT, AT(dimension.text)}, {3, F_DIMSTYLE, AT(dimension.style_handle)}};
-const field_spec block_fields[] = {{10, F_POINT, AT(block.base)}, {70, F_SHORT, AT(block.flags)},
-                                   {2, F_TEXT, AT(block.name)}, {1, F_TEXT, AT(block.xref_path)},
-                                   {2, F_BLOCK, AT(block.block_handle)}};
-const field_spec leader_fields[] = {{71, F_SHORT, AT(leader.arrowhead)}, {72, F_SHORT, AT(leader.path_type)},
-                                    {73, F_SHORT, AT(leader.creation)}, {340, F_HANDLE, AT(leader.annotation)}};
-const field_spec mline_fields[] = {{40, F_REAL, AT(mline.scale)}, {70, F_SHORT, AT(mline.justification)},
-                                   {71, F_SHORT, AT(mline.flags)}, {73, F_SHORT, AT(mline.element_count)},
-                                   {10, F_POINT, AT(mline.start)}, {340, F_HANDLE, AT(mline.style_handle)}};
-const field_spec mtext_fields[] = {{10, F_POINT, AT(mtext.insertion)}, {11, F_POINT, AT(mtext.x_direction)},
-                                   {40, F_REAL, AT(mtext.height)}, {41, F_REAL, AT(mtext.ref_width)},
-                                   {44, F_REAL, AT(mtext.line_spacing)}, {50, F_ANGLE, AT(mtext.rotation)},
-                                   {71, F_SHORT, AT(mtext.attachment)}, {72, F_SHORT, AT(mtext.direction)},
-                                   {7, F_STYLE, AT(mtext.style_handle)}};
-const field_spec viewport_fields[] = {{10, F_POINT, AT(viewport.centre)}, {40, F_REAL, AT(viewport.width)},
-                                      {41, F_REAL, AT(viewport.height)}, {68, F_SHORT, AT(viewport.status)},
-                                      {69, F_SHORT, AT(viewport.id)}};
-const field_spec ray_fields[] = {{10, F_POINT, AT(ray.base)}, {11, F_POINT, AT(ray.direction)}};
-const field_spec tolerance_fields[] = {{10, F_POINT, AT(tolerance.insertion)},
-                                       {11, F_POINT, AT(tolerance.x_direction)},
-                                       {3, F_DIMSTYLE, AT(tolerance.style_handle)}, {1, F_TEXT, AT(tolerance.text)}};
-const field_spec shape_fields[] = {{10, F_POINT, AT(shape.insertion)}, {40, F_REAL, AT(shape.size)},
-                                   {50, F_ANGLE, AT(shape.rotation)}, {41, F_REAL, AT(shape.width_factor)},
-                                   {51, F_ANGLE, AT(shape.oblique)}, {2, F_TEXT, AT(shape.name)}};
-const field_spec acis_fields[] = {{70, F_SHORT, AT(acis.version)}};
-const field_spec lwpolyline_fields[] = {{38, F_REAL, AT(lwpolyline.elevation)},
-                                        {43, F_REAL, AT(lwpolyline.constant_width)}};
-const field_spec hatch_fields[] = {{10, F_POINT, AT(hatch.elevation_point)}, {52, F_ANGLE, AT(hatch.pattern_angle)},
-                                   {41, F_REAL, AT(hatch.pattern_scale)}, {70, F_SHORT, AT(hatch.solid_fill)},
-                                   {71, F_SHORT, AT(hatch.associative)}, {75, F_SHORT, AT(hatch.style)},
-                                   {76, F_SHORT, AT(hatch.pattern_type)}, {2, F_TEXT, AT(hatch.pattern_name)}};
-const field_spec image_fields[] = {{10, F_POINT, AT(image.insertion)}, {11, F_POINT, AT(image.u_vector)},
-                                   {12, F_POINT, AT(image.v_vector)}, {13, F_REAL, AT(image.size_u)},
-                                   {23, F_REAL, AT(image.size_v)}, {70, F_SHORT, AT(image.display)},
-                                   {280, F_SHORT, AT(image.clipping)}, {71, F_SHORT, AT(image.clip_type)},
-                                   {340, F_HANDLE, AT(image.image_def)}};
-const field_spec ole2frame_fields[] = {{10, F_POINT, AT(ole2frame.upper_left)},
-                                       {11, F_POINT, AT(ole2frame.lower_right)},
-                                       {70, F_SHORT, AT(ole2frame.version)}, {71, F_SHORT, AT(ole2frame.object_type)},
-                                       {90, F_INT, AT(ole2frame.data_length)}};
-const field_spec rtext_fields[] = {{10, F_POINT, AT(rtext.insertion)}, {50, F_ANGLE, AT(rtext.rotation)},
-                                   {40, F_REAL, AT(rtext.height)}, {70, F_SHORT, AT(rtext.flags)},
-                                   {7, F_STYLE, AT(rtext.style_handle)}, {1, F_TEXT, AT(rtext.text)}};
-const field_spec arcalignedtext_fields[] = {{10, F_POINT, AT(arcalignedtext.centre)},
-                                            {40, F_REAL, AT(arcalignedtext.radius)},
-                                            {42, F_REAL, AT(arcalignedtext.text_size)},
-                                            {50, F_ANGLE, AT(arcalignedtext.start_angle)},
-                                            {51, F_ANGLE, AT(arcalignedtext.end_angle)},
-                                            {7, F_STYLE, AT(arcalignedtext.style_handle)},
-                                            {1, F_TEXT, AT(arcalignedtext.text)},
-                                            {2, F_TEXT, AT(arcalignedtext.font_name)}};
-#undef AT
+const field_spec line_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, line.start)}, {11, F_POINT, offsetof(dwgkit_entity_body, line.end)}};
+const field_spec point_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, point.location)}, {50, F_ANGLE, offsetof(dwgkit_entity_body, point.x_angle)}};
+const field_spec circle_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, circle.centre)}, {40, F_REAL, offsetof(dwgkit_entity_body, circle.radius)}};
+const field_spec arc_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, arc.centre)}, {40, F_REAL, offsetof(dwgkit_entity_body, arc.radius)},
+                                 {50, F_ANGLE, offsetof(dwgkit_entity_body, arc.start_angle)}, {51, F_ANGLE, offsetof(dwgkit_entity_body, arc.end_angle)}};
+const field_spec corner_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, corners.corner[0])}, {11, F_POINT, offsetof(dwgkit_entity_body, corners.corner[1])},
+                                    {12, F_POINT, offsetof(dwgkit_entity_body, corners.corner[2])}, {13, F_POINT, offsetof(dwgkit_entity_body, corners.corner[3])},
+                                    {70, F_SHORT, offsetof(dwgkit_entity_body, corners.invisible_edges)}};
+const field_spec ellipse_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, ellipse.centre)}, {11, F_POINT, offsetof(dwgkit_entity_body, ellipse.major_axis)},
+                                     {40, F_REAL, offsetof(dwgkit_entity_body, ellipse.axis_ratio)}, {41, F_REAL, offsetof(dwgkit_entity_body, ellipse.start_param)},
+                                     {42, F_REAL, offsetof(dwgkit_entity_body, ellipse.end_param)}};
+const field_spec spline_fields[] = {{70, F_SHORT, offsetof(dwgkit_entity_body, spline.flags)}, {71, F_SHORT, offsetof(dwgkit_entity_body, spline.degree)},
+                                    {12, F_POINT, offsetof(dwgkit_entity_body, spline.start_tangent)}, {13, F_POINT, offsetof(dwgkit_entity_body, spline.end_tangent)},
+                                    {42, F_REAL, offsetof(dwgkit_entity_body, spline.knot_tolerance)},
+                                    {43, F_REAL, offsetof(dwgkit_entity_body, spline.control_tolerance)},
+                                    {44, F_REAL, offsetof(dwgkit_entity_body, spline.fit_tolerance)}};
+const field_spec text_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, text.insertion)}, {11, F_POINT, offsetof(dwgkit_entity_body, text.props.alignment)},
+                                  {40, F_REAL, offsetof(dwgkit_entity_body, text.props.height)}, {50, F_ANGLE, offsetof(dwgkit_entity_body, text.props.rotation)},
+                                  {41, F_REAL, offsetof(dwgkit_entity_body, text.props.width_factor)}, {51, F_ANGLE, offsetof(dwgkit_entity_body, text.props.oblique)},
+                                  {71, F_SHORT, offsetof(dwgkit_entity_body, text.props.generation_flags)},
+                                  {72, F_SCHAR, offsetof(dwgkit_entity_body, text.props.hjust)}, {73, F_SCHAR, offsetof(dwgkit_entity_body, text.props.vjust)},
+                                  {7, F_STYLE, offsetof(dwgkit_entity_body, text.props.style_handle)}, {1, F_TEXT, offsetof(dwgkit_entity_body, text.props.text)}};
+const field_spec attrib_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, attrib.insertion)}, {11, F_POINT, offsetof(dwgkit_entity_body, attrib.props.alignment)},
+                                    {40, F_REAL, offsetof(dwgkit_entity_body, attrib.props.height)}, {50, F_ANGLE, offsetof(dwgkit_entity_body, attrib.props.rotation)},
+                                    {41, F_REAL, offsetof(dwgkit_entity_body, attrib.props.width_factor)},
+                                    {51, F_ANGLE, offsetof(dwgkit_entity_body, attrib.props.oblique)},
+                                    {71, F_SHORT, offsetof(dwgkit_entity_body, attrib.props.generation_flags)},
+                                    {72, F_SCHAR, offsetof(dwgkit_entity_body, attrib.props.hjust)}, {74, F_SCHAR, offsetof(dwgkit_entity_body, attrib.props.vjust)},
+                                    {7, F_STYLE, offsetof(dwgkit_entity_body, attrib.props.style_handle)}, {1, F_TEXT, offsetof(dwgkit_entity_body, attrib.props.text)},
+                                    {2, F_TEXT, offsetof(dwgkit_entity_body, attrib.tag)}, {3, F_TEXT, offsetof(dwgkit_entity_body, attrib.prompt)},
+                                    {70, F_UCHAR, offsetof(dwgkit_entity_body, attrib.flags)}, {73, F_SHORT, offsetof(dwgkit_entity_body, attrib.field_length)}};
+const field_spec polyline_fields[] = {{70, F_SHORT, offsetof(dwgkit_entity_body, polyline.flags)}, {71, F_SHORT, offsetof(dwgkit_entity_body, polyline.mesh_m)},
+                                      {72, F_SHORT, offsetof(dwgkit_entity_body, polyline.mesh_n)}, {73, F_SHORT, offsetof(dwgkit_entity_body, polyline.smooth_m)},
+                                      {74, F_SHORT, offsetof(dwgkit_entity_body, polyline.smooth_n)}, {75, F_SHORT, offsetof(dwgkit_entity_body, polyline.curve_type)},
+                                      {30, F_REAL, offsetof(dwgkit_entity_body, polyline.elevation)},
+                                      {40, F_REAL, offsetof(dwgkit_entity_body, polyline.default_start_width)},
+                                      {41, F_REAL, offsetof(dwgkit_entity_body, polyline.default_end_width)}};
+const field_spec vertex_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, vertex.location)}, {40, F_REAL, offsetof(dwgkit_entity_body, vertex.start_width)},
+                                    {41, F_REAL, offsetof(dwgkit_entity_body, vertex.end_width)}, {42, F_REAL, offsetof(dwgkit_entity_body, vertex.bulge)},
+                                    {50, F_ANGLE, offsetof(dwgkit_entity_body, vertex.tangent)}, {70, F_SHORT, offsetof(dwgkit_entity_body, vertex.flags)},
+                                    {71, F_INT, offsetof(dwgkit_entity_body, vertex.index[0])}, {72, F_INT, offsetof(dwgkit_entity_body, vertex.index[1])},
+                                    {73, F_INT, offsetof(dwgkit_entity_body, vertex.index[2])}, {74, F_INT, offsetof(dwgkit_entity_body, vertex.index[3])}};
+const field_spec insert_fields[] = {{2, F_BLOCK, offsetof(dwgkit_entity_body, insert.f.block_handle)}, {2, F_TEXT, offsetof(dwgkit_entity_body, insert.block_name)},
+                                    {10, F_POINT, offsetof(dwgkit_entity_body, insert.f.insertion)}, {41, F_REAL, offsetof(dwgkit_entity_body, insert.f.scale.x)},
+                                    {42, F_REAL, offsetof(dwgkit_entity_body, insert.f.scale.y)}, {43, F_REAL, offsetof(dwgkit_entity_body, insert.f.scale.z)},
+                                    {50, F_ANGLE, offsetof(dwgkit_entity_body, insert.f.rotation)}, {70, F_SHORT, offsetof(dwgkit_entity_body, insert.column_count)},
+                                    {71, F_SHORT, offsetof(dwgkit_entity_body, insert.row_count)}, {44, F_REAL, offsetof(dwgkit_entity_body, insert.column_spacing)},
+                                    {45, F_REAL, offsetof(dwgkit_entity_body, insert.row_spacing)}};
+const field_spec dimension_fields[] = {{2, F_BLOCK, offsetof(dwgkit_entity_body, dimension.f.block_handle)},
+                                       {2, F_TEXT, offsetof(dwgkit_entity_body, dimension.block_name)},
+                                       {12, F_POINT, offsetof(dwgkit_entity_body, dimension.f.insertion)}, {70, F_SHORT, offsetof(dwgkit_entity_body, dimension.dim_type)},
+                                       {10, F_POINT, offsetof(dwgkit_entity_body, dimension.definition)}, {11, F_POINT, offsetof(dwgkit_entity_body, dimension.text_mid)},
+                                       {50, F_ANGLE, offsetof(dwgkit_entity_body, dimension.angle)}, {53, F_ANGLE, offsetof(dwgkit_entity_body, dimension.text_rotation)},
+                                       {1, F_TEXT, offsetof(dwgkit_entity_body, dimension.text)}, {3, F_DIMSTYLE, offsetof(dwgkit_entity_body, dimension.style_handle)}};
+const field_spec block_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, block.base)}, {70, F_SHORT, offsetof(dwgkit_entity_body, block.flags)},
+                                   {2, F_TEXT, offsetof(dwgkit_entity_body, block.name)}, {1, F_TEXT, offsetof(dwgkit_entity_body, block.xref_path)},
+                                   {2, F_BLOCK, offsetof(dwgkit_entity_body, block.block_handle)}};
+const field_spec leader_fields[] = {{71, F_SHORT, offsetof(dwgkit_entity_body, leader.arrowhead)}, {72, F_SHORT, offsetof(dwgkit_entity_body, leader.path_type)},
+                                    {73, F_SHORT, offsetof(dwgkit_entity_body, leader.creation)}, {340, F_HANDLE, offsetof(dwgkit_entity_body, leader.annotation)}};
+const field_spec mline_fields[] = {{40, F_REAL, offsetof(dwgkit_entity_body, mline.scale)}, {70, F_SHORT, offsetof(dwgkit_entity_body, mline.justification)},
+                                   {71, F_SHORT, offsetof(dwgkit_entity_body, mline.flags)}, {73, F_SHORT, offsetof(dwgkit_entity_body, mline.element_count)},
+                                   {10, F_POINT, offsetof(dwgkit_entity_body, mline.start)}, {340, F_HANDLE, offsetof(dwgkit_entity_body, mline.style_handle)}};
+const field_spec mtext_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, mtext.insertion)}, {11, F_POINT, offsetof(dwgkit_entity_body, mtext.x_direction)},
+                                   {40, F_REAL, offsetof(dwgkit_entity_body, mtext.height)}, {41, F_REAL, offsetof(dwgkit_entity_body, mtext.ref_width)},
+                                   {44, F_REAL, offsetof(dwgkit_entity_body, mtext.line_spacing)}, {50, F_ANGLE, offsetof(dwgkit_entity_body, mtext.rotation)},
+                                   {71, F_SHORT, offsetof(dwgkit_entity_body, mtext.attachment)}, {72, F_SHORT, offsetof(dwgkit_entity_body, mtext.direction)},
+                                   {7, F_STYLE, offsetof(dwgkit_entity_body, mtext.style_handle)}};
+const field_spec viewport_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, viewport.centre)}, {40, F_REAL, offsetof(dwgkit_entity_body, viewport.width)},
+                                      {41, F_REAL, offsetof(dwgkit_entity_body, viewport.height)}, {68, F_SHORT, offsetof(dwgkit_entity_body, viewport.status)},
+                                      {69, F_SHORT, offsetof(dwgkit_entity_body, viewport.id)}};
+const field_spec ray_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, ray.base)}, {11, F_POINT, offsetof(dwgkit_entity_body, ray.direction)}};
+const field_spec tolerance_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, tolerance.insertion)},
+                                       {11, F_POINT, offsetof(dwgkit_entity_body, tolerance.x_direction)},
+                                       {3, F_DIMSTYLE, offsetof(dwgkit_entity_body, tolerance.style_handle)}, {1, F_TEXT, offsetof(dwgkit_entity_body, tolerance.text)}};
+const field_spec shape_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, shape.insertion)}, {40, F_REAL, offsetof(dwgkit_entity_body, shape.size)},
+                                   {50, F_ANGLE, offsetof(dwgkit_entity_body, shape.rotation)}, {41, F_REAL, offsetof(dwgkit_entity_body, shape.width_factor)},
+                                   {51, F_ANGLE, offsetof(dwgkit_entity_body, shape.oblique)}, {2, F_TEXT, offsetof(dwgkit_entity_body, shape.name)}};
+const field_spec acis_fields[] = {{70, F_SHORT, offsetof(dwgkit_entity_body, acis.version)}};
+const field_spec lwpolyline_fields[] = {{38, F_REAL, offsetof(dwgkit_entity_body, lwpolyline.elevation)},
+                                        {43, F_REAL, offsetof(dwgkit_entity_body, lwpolyline.constant_width)}};
+const field_spec hatch_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, hatch.elevation_point)}, {52, F_ANGLE, offsetof(dwgkit_entity_body, hatch.pattern_angle)},
+                                   {41, F_REAL, offsetof(dwgkit_entity_body, hatch.pattern_scale)}, {70, F_SHORT, offsetof(dwgkit_entity_body, hatch.solid_fill)},
+                                   {71, F_SHORT, offsetof(dwgkit_entity_body, hatch.associative)}, {75, F_SHORT, offsetof(dwgkit_entity_body, hatch.style)},
+                                   {76, F_SHORT, offsetof(dwgkit_entity_body, hatch.pattern_type)}, {2, F_TEXT, offsetof(dwgkit_entity_body, hatch.pattern_name)}};
+const field_spec image_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, image.insertion)}, {11, F_POINT, offsetof(dwgkit_entity_body, image.u_vector)},
+                                   {12, F_POINT, offsetof(dwgkit_entity_body, image.v_vector)}, {13, F_REAL, offsetof(dwgkit_entity_body, image.size_u)},
+                                   {23, F_REAL, offsetof(dwgkit_entity_body, image.size_v)}, {70, F_SHORT, offsetof(dwgkit_entity_body, image.display)},
+                                   {280, F_SHORT, offsetof(dwgkit_entity_body, image.clipping)}, {71, F_SHORT, offsetof(dwgkit_entity_body, image.clip_type)},
+                                   {340, F_HANDLE, offsetof(dwgkit_entity_body, image.image_def)}};
+const field_spec ole2frame_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, ole2frame.upper_left)},
+                                       {11, F_POINT, offsetof(dwgkit_entity_body, ole2frame.lower_right)},
+                                       {70, F_SHORT, offsetof(dwgkit_entity_body, ole2frame.version)}, {71, F_SHORT, offsetof(dwgkit_entity_body, ole2frame.object_type)},
+                                       {90, F_INT, offsetof(dwgkit_entity_body, ole2frame.data_length)}};
+const field_spec rtext_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, rtext.insertion)}, {50, F_ANGLE, offsetof(dwgkit_entity_body, rtext.rotation)},
+                                   {40, F_REAL, offsetof(dwgkit_entity_body, rtext.height)}, {70, F_SHORT, offsetof(dwgkit_entity_body, rtext.flags)},
+                                   {7, F_STYLE, offsetof(dwgkit_entity_body, rtext.style_handle)}, {1, F_TEXT, offsetof(dwgkit_entity_body, rtext.text)}};
+const field_spec arcalignedtext_fields[] = {{10, F_POINT, offsetof(dwgkit_entity_body, arcalignedtext.centre)},
+                                            {40, F_REAL, offsetof(dwgkit_entity_body, arcalignedtext.radius)},
+                                            {42, F_REAL, offsetof(dwgkit_entity_body, arcalignedtext.text_size)},
+                                            {50, F_ANGLE, offsetof(dwgkit_entity_body, arcalignedtext.start_angle)},
+                                            {51, F_ANGLE, offsetof(dwgkit_entity_body, arcalignedtext.end_angle)},
+                                            {7, F_STYLE, offsetof(dwgkit_entity_body, arcalignedtext.style_handle)},
+                                            {1, F_TEXT, offsetof(dwgkit_entity_body, arcalignedtext.text)},
+                                            {2, F_TEXT, offsetof(dwgkit_entity_body, arcalignedtext.font_name)}};
 
 // The state of one entity being read.
 struct entity_read {
@@ -803,36 +801,39 @@ bool style_default_finish(entity_read* r)
 
 bool mtext_all_finish(entity_read* r) { return style_default_finish(r) && mtext_finish(r); }
 
-#define KIND(fields, handler, finish) {fields, int(sizeof fields / sizeof fields[0]), handler, finish, nullptr}
-kind_spec kind_line = KIND(line_fields, nullptr, nullptr);
-kind_spec kind_point = KIND(point_fields, nullptr, nullptr);
-kind_spec kind_circle = KIND(circle_fields, nullptr, nullptr);
-kind_spec kind_arc = KIND(arc_fields, nullptr, nullptr);
-kind_spec kind_corners = KIND(corner_fields, nullptr, corners_finish);
-kind_spec kind_ellipse = KIND(ellipse_fields, nullptr, nullptr);
-kind_spec kind_spline = KIND(spline_fields, spline_handler, spline_finish);
-kind_spec kind_text = KIND(text_fields, nullptr, text_finish);
-kind_spec kind_attrib = KIND(attrib_fields, attrib_handler, text_finish);
-kind_spec kind_polyline = KIND(polyline_fields, nullptr, nullptr);
-kind_spec kind_vertex = KIND(vertex_fields, nullptr, vertex_finish);
-kind_spec kind_insert = KIND(insert_fields, nullptr, nullptr);
-kind_spec kind_dimension = KIND(dimension_fields, nullptr, nullptr);
-kind_spec kind_block = KIND(block_fields, nullptr, nullptr);
-kind_spec kind_leader = KIND(leader_fields, leader_handler, leader_finish);
-kind_spec kind_mline = KIND(mline_fields, mline_handler, mline_finish);
-kind_spec kind_mtext = KIND(mtext_fields, mtext_handler, mtext_all_finish);
-kind_spec kind_viewport = KIND(viewport_fields, nullptr, nullptr);
-kind_spec kind_ray = KIND(ray_fields, nullptr, nullptr);
-kind_spec kind_tolerance = KIND(tolerance_fields, nullptr, nullptr);
-kind_spec kind_shape = KIND(shape_fields, nullptr, nullptr);
-kind_spec kind_acis = KIND(acis_fields, acis_handler, acis_finish);
-kind_spec kind_lwpolyline = KIND(lwpolyline_fields, lwpolyline_handler, lwpolyline_finish);
-kind_spec kind_hatch = KIND(hatch_fields, hatch_handler, hatch_finish);
-kind_spec kind_image = KIND(image_fields, image_handler, image_finish);
-kind_spec kind_ole2frame = KIND(ole2frame_fields, nullptr, nullptr);
-kind_spec kind_rtext = KIND(rtext_fields, nullptr, nullptr);
-kind_spec kind_arcalignedtext = KIND(arcalignedtext_fields, nullptr, nullptr);
-#undef KIND
+template <std::size_t N>
+constexpr kind_spec make_kind(const field_spec (&fields)[N], kind_handler handler, kind_finish finish)
+{
+    return {fields, int(N), handler, finish, nullptr};
+}
+kind_spec kind_line = make_kind(line_fields, nullptr, nullptr);
+kind_spec kind_point = make_kind(point_fields, nullptr, nullptr);
+kind_spec kind_circle = make_kind(circle_fields, nullptr, nullptr);
+kind_spec kind_arc = make_kind(arc_fields, nullptr, nullptr);
+kind_spec kind_corners = make_kind(corner_fields, nullptr, corners_finish);
+kind_spec kind_ellipse = make_kind(ellipse_fields, nullptr, nullptr);
+kind_spec kind_spline = make_kind(spline_fields, spline_handler, spline_finish);
+kind_spec kind_text = make_kind(text_fields, nullptr, text_finish);
+kind_spec kind_attrib = make_kind(attrib_fields, attrib_handler, text_finish);
+kind_spec kind_polyline = make_kind(polyline_fields, nullptr, nullptr);
+kind_spec kind_vertex = make_kind(vertex_fields, nullptr, vertex_finish);
+kind_spec kind_insert = make_kind(insert_fields, nullptr, nullptr);
+kind_spec kind_dimension = make_kind(dimension_fields, nullptr, nullptr);
+kind_spec kind_block = make_kind(block_fields, nullptr, nullptr);
+kind_spec kind_leader = make_kind(leader_fields, leader_handler, leader_finish);
+kind_spec kind_mline = make_kind(mline_fields, mline_handler, mline_finish);
+kind_spec kind_mtext = make_kind(mtext_fields, mtext_handler, mtext_all_finish);
+kind_spec kind_viewport = make_kind(viewport_fields, nullptr, nullptr);
+kind_spec kind_ray = make_kind(ray_fields, nullptr, nullptr);
+kind_spec kind_tolerance = make_kind(tolerance_fields, nullptr, nullptr);
+kind_spec kind_shape = make_kind(shape_fields, nullptr, nullptr);
+kind_spec kind_acis = make_kind(acis_fields, acis_handler, acis_finish);
+kind_spec kind_lwpolyline = make_kind(lwpolyline_fields, lwpolyline_handler, lwpolyline_finish);
+kind_spec kind_hatch = make_kind(hatch_fields, hatch_handler, hatch_finish);
+kind_spec kind_image = make_kind(image_fields, image_handler, image_finish);
+kind_spec kind_ole2frame = make_kind(ole2frame_fields, nullptr, nullptr);
+kind_spec kind_rtext = make_kind(rtext_fields, nullptr, nullptr);
+kind_spec kind_arcalignedtext = make_kind(arcalignedtext_fields, nullptr, nullptr);
 
 kind_spec* spec_of_kind(dwgkit_drawing* d, short type);
 
@@ -1232,13 +1233,8 @@ int dwgkit_get_space_block_handle(dwgkit_drawing* d, int which, dwgkit_handle* h
 dwgkit_entity_list* dwgkit_open_block_entities(dwgkit_drawing* d, const dwgkit_handle* block_handle)
 {
     if (!d || !block_handle) return kit_fail(DWGKIT_ERR_NO_DRAWING, nullptr), nullptr;
-    long block = -1;
-    for (std::size_t i = 0; i < d->blocks.records.size; ++i)
-        if (dwgkit_handle_equal(&d->blocks.records[i].handle, block_handle)) {
-            block = long(i);
-            break;
-        }
-    if (block < 0 || dwgkit_handle_is_null(block_handle))
+    long block = kit_block_by_handle(d, block_handle);
+    if (block < 0)
         return kit_fail(DWGKIT_ERR_NOT_FOUND, "no block with that handle"), nullptr;
     if (std::size_t(block) >= d->list_count) return kit_fail(DWGKIT_ERR_NOT_FOUND, nullptr), nullptr;
     if (d->lists[block]) return d->lists[block];

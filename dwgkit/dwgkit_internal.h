@@ -336,6 +336,7 @@ int kit_style_index(dwgkit_drawing* drawing, const char* name);
 int kit_appid_index(dwgkit_drawing* drawing, const char* name);
 int kit_block_index(dwgkit_drawing* drawing, const char* name);
 int kit_dimstyle_index(dwgkit_drawing* drawing, const char* name);
+int kit_block_by_handle(dwgkit_drawing* drawing, const dwgkit_handle* handle); // -1 when none
 int kit_add_layer(dwgkit_drawing* drawing, const dwgkit_layer_rec* record);   // index, -1 out of memory
 int kit_add_ltype(dwgkit_drawing* drawing, const dwgkit_ltype_rec* record);
 int kit_add_style(dwgkit_drawing* drawing, const dwgkit_style_rec* record);

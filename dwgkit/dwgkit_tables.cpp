@@ -108,6 +108,7 @@ static int find_handle(kit_table<R>& table, const dwgkit_handle* handle)
 }
 
 int kit_layer_index(dwgkit_drawing* d, const char* name) { return find_name(d->layers, name); }
+int kit_block_by_handle(dwgkit_drawing* d, const dwgkit_handle* handle) { return find_handle(d->blocks, handle); }
 int kit_ltype_index(dwgkit_drawing* d, const char* name) { return find_name(d->ltypes, name); }
 int kit_style_index(dwgkit_drawing* d, const char* name) { return find_name(d->styles, name); }
 int kit_appid_index(dwgkit_drawing* d, const char* name) { return find_name(d->appids, name); }
