@@ -107,19 +107,24 @@ TEST_F(ProjectionTest, EveryUnitOfTheTableIsAcceptedByProj) {
 
 // --- Results against PROJ's own tools ---------------------------------------------------------------------
 
+constexpr char WGS84[] = "+proj=longlat +datum=WGS84";
+constexpr char NZ_GEOGRAPHIC[] = "+proj=longlat +ellps=intl";
+constexpr char NZMG_FULL[] = "+proj=nzmg +lat_0=-41 +lon_0=173 +x_0=2510000 +y_0=6023150 +ellps=intl";
+
 struct place_case {
     const char *name;
     int projection, zone;  // the forward projection and zone entry
     double lon, lat;       // degrees
-    const char *zone_crs;  // an independent definition by zone number, for cs2cs ("" for none)
+    const char *geographic; // the geographic side of the independent definition, for cs2cs
+    const char *zone_crs;   // an independent definition (by zone number, or with every parameter), for cs2cs
 };
 const place_case place_cases[] = {
-    {"WellingtonNzmg", 3, -1, 174.7762, -41.2865, ""},
-    {"AucklandNzmg", 3, -1, 174.7633, -36.8485, ""},
-    {"HobartZone55South", 2, 114, 147.3272, -42.8821, "+proj=utm +zone=55 +south +datum=WGS84"},
-    {"SydneyZone56South", 2, 115, 151.2093, -33.8688, "+proj=utm +zone=56 +south +datum=WGS84"},
-    {"FrankfurtZone32North", 2, 31, 8.6821, 50.1109, "+proj=utm +zone=32 +datum=WGS84"},
-    {"BarrowZone4North", 2, 3, -156.7886, 71.2906, "+proj=utm +zone=4 +datum=WGS84"},
+    {"WellingtonNzmg", 3, -1, 174.7762, -41.2865, NZ_GEOGRAPHIC, NZMG_FULL},
+    {"AucklandNzmg", 3, -1, 174.7633, -36.8485, NZ_GEOGRAPHIC, NZMG_FULL},
+    {"HobartZone55South", 2, 114, 147.3272, -42.8821, WGS84, "+proj=utm +zone=55 +south +datum=WGS84"},
+    {"SydneyZone56South", 2, 115, 151.2093, -33.8688, WGS84, "+proj=utm +zone=56 +south +datum=WGS84"},
+    {"FrankfurtZone32North", 2, 31, 8.6821, 50.1109, WGS84, "+proj=utm +zone=32 +datum=WGS84"},
+    {"BarrowZone4North", 2, 3, -156.7886, 71.2906, WGS84, "+proj=utm +zone=4 +datum=WGS84"},
 };
 
 TEST_F(ProjectionTest, ForwardResultsAgreeWithCctAndCs2cs) {
@@ -141,8 +146,12 @@ TEST_F(ProjectionTest, ForwardResultsAgreeWithCctAndCs2cs) {
         EXPECT_NEAR(x, cx, 1e-5);
         EXPECT_NEAR(y, cy, 1e-5);
         if (c.zone_crs[0]) {
-            // cs2cs by zone number: the central meridian of our definition picks the same zone.
-            std::vector<std::string> cs = {"cs2cs", "-f", "%.6f", "+proj=longlat", "+datum=WGS84", "+to"};
+            // cs2cs on a definition of its own: for UTM by zone number (the central meridian of ours must pick
+            // the same zone), for the Map Grid with its origin and ellipsoid spelt out.
+            std::vector<std::string> cs = {"cs2cs", "-f", "%.6f"};
+            std::istringstream geographic(c.geographic);
+            for (std::string w; geographic >> w;) cs.push_back(w);
+            cs.push_back("+to");
             std::istringstream crs(c.zone_crs);
             for (std::string w; crs >> w;) cs.push_back(w);
             double sx = 0, sy = 0;
