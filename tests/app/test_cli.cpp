@@ -229,6 +229,38 @@ TEST_F(PlandorProgram, XyzOutputAndOneShapefilePerLayer)
     EXPECT_FALSE(path_exists(scratch_file("layer_Water.shp")));
 }
 
+TEST_F(PlandorProgram, RegionFlagsChooseHowACrossingPolygonIsKept)
+{
+    dxf_builder b("AC1015");
+    b.lwpolyline({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, true);
+    b.lwpolyline({{30, 30, 0}, {32, 30, 0}, {32, 32, 0}}, true);
+    write_dxf_file(scratch_file("p.dxf"), b.ascii());
+    const struct {
+        const char *flags;
+        int records;          // -1: no output kept
+        double max_x;         // of the first record
+    } cases[] = {
+        {"/RG_FLAGS=4", 1, 10.0},  // kept whole when any part is inside
+        {"/RG_FLAGS=8", -1, 0.0},  // dropped when any part is outside
+    };
+    for (const auto &c : cases) {
+        run_result r = run_plandor(scratch(), {"/SHP=pol", "/RG=5,-5,20,20", c.flags, "p.dxf", "poly.shp"});
+        if (c.records > 0)
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+        shapefile_contents contents;
+        std::string error;
+        bool read = read_shapefile(scratch_file("poly.shp"), contents, error);
+        if (c.records < 0) {
+            EXPECT_TRUE(!read || contents.records.empty()) << c.flags;
+            continue;
+        }
+        ASSERT_TRUE(read) << error << r.out;
+        ASSERT_EQ(static_cast<int>(contents.records.size()), c.records) << c.flags << r.out;
+        EXPECT_DOUBLE_EQ(contents.records[0].min_bound[0], 0.0) << c.flags;
+        EXPECT_DOUBLE_EQ(contents.records[0].max_bound[0], c.max_x) << c.flags;
+    }
+}
+
 TEST_F(PlandorProgram, ConvertsTheSampleDrawing)
 {
     std::string sample = scratch().copy_in(std::string(PLANDOR_SOURCE_DIR) + "/examples/sample.dxf");
