@@ -142,7 +142,10 @@ int run_batch()
     warnings() = 0;
     message_batch_mode = 1;
 
-    // 2. Every command in order; a refused command ends the run.
+    // 2. Every command in order; a refused command ends the run. Arguments that made no command at all
+    //    (switches only) are an error too: there is nothing to convert.
+    if (batch_settings.commands.empty() && batch_settings.over_long_lines == 0)
+        message_printf("\n%s\n", string_table_text(STR_COMMAND_LINE_FORMAT));
     run_commands(nullptr);
     int total = static_cast<int>(batch_settings.commands.size());
     int not_run = total - batch_settings.next_index;
@@ -277,6 +280,8 @@ void show_batch_summary()
 int batch_exit_status()
 {
     int total = static_cast<int>(batch_settings.commands.size());
+    if (total == 0)
+        return 1;
     if (batch_failed_commands > 0 || batch_settings.over_long_lines > 0 || batch_settings.next_index < total ||
         batch_completed_commands < total)
         return 1;

@@ -46,7 +46,7 @@ int run_commands(void *window);
 int run_command(void *window);
 // "Warnings = ...  Errors = ..." and the translated counts to the message output.
 void show_batch_summary();
-// 0 when every command of the batch ran and succeeded; 1 otherwise.
+// 0 when every command of the batch ran and succeeded; 1 otherwise (also when there was no command).
 int batch_exit_status();
 
 // The batch-aware warning box: echoed at log level 3; no box in a batch run whose window runs the commands

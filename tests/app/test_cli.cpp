@@ -159,6 +159,7 @@ TEST_F(PlandorProgram, RefusedInputsSayWhyAndWriteNothing)
         {{"/SHP=lin", "d.dxb", "x.shp"}, "has incorrect extension"},
         {{"/SHP=lin", "missing.dxf", "x.shp"}, "File does not exist. ( missing.dxf )"},
         {{"/SHP=lin", "/E=5"}, "Command line format incorrect"},
+        {{"/E=5", "/H"}, "Command line format incorrect"},
         {{"/SHP=lin", std::string(300, 'n') + ".dxf"}, "File name too long"},
         {{"@missing.txt"}, "Unable to open command file missing.txt"},
     };
