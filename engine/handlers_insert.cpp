@@ -21,6 +21,7 @@
 #include "core/output.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "engine/attrib_values.h"
 #include "engine/handlers_line.h"
 #include "engine/handlers_pending.h"
 #include "engine/handlers_text.h"
@@ -125,22 +126,17 @@ int save_insert() {
 }
 
 int write_insert_and_attrib_fields(int record) {
-    if (!insert_columns_present || output_settings.SaveFileType != SAVE_SHAPEFILE || !record_table) return 1;
+    if (!insert_columns_present || output_settings.SaveFileType != SAVE_SHAPEFILE) return 1;
     char name[DWGKIT_NAME_SIZE] = "";
     double rotation = 0.0, scale = 1.0;
     if (insert_values_active && saved_insert_valid) {
         dwgkit_block_rec block;
         if (current_drawing && dwgkit_block_find_by_handle(current_drawing, &saved_insert.block_handle, &block))
             copy_bounded(name, block.name, DWGKIT_NAME_SIZE - 1);
-        rotation = angle_to_output_units(saved_insert.rotation);
+        rotation = saved_insert.rotation;
         scale = saved_insert.scale.x;
     }
-    const attrib_field_def *t = insert_attrib_table;
-    int ok = 1;
-    if (t[INS_NAME].enabled) ok &= write_string_field(record_table, record, t[INS_NAME].dbf_index, name);
-    if (t[INS_ROTATION].enabled) ok &= write_double_field(record_table, record, t[INS_ROTATION].dbf_index, rotation);
-    if (t[INS_SCALE].enabled) ok &= write_double_field(record_table, record, t[INS_SCALE].dbf_index, scale);
-    return ok;
+    return write_insert_fields(name, rotation, scale, record);
 }
 
 // ---------------------------------------------------------------------------------------------------------

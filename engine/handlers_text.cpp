@@ -16,6 +16,7 @@
 #include "core/buffers.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "engine/attrib_values.h"
 #include "engine/handlers_line.h"
 #include "engine/output_set.h"
 #include "engine/run.h"
@@ -41,41 +42,7 @@ void lookup_current_style(const dwgkit_handle *handle) {
         std::strcpy(current_style_name, "STANDARD");
 }
 
-// ---------------------------------------------------------------------------------------------------------
-// Text columns
-// ---------------------------------------------------------------------------------------------------------
-
-// One text's values for its columns.
-struct text_column_values {
-    const char *text;       // TEXTSTRING
-    double height;          // HEIGHT, drawing units
-    const char *style;      // STYLE
-    const char *font;       // FONT
-    double rotation;        // ANGLE, radians (written in the output's angle units)
-    int justification;      // JUST
-    int vjustification;     // VJUST
-    double width_factor;    // WIDTHSCALE
-};
-
-// Writes the enabled text columns of record. 1, or 0 when a value could not be stored.
-static int write_text_columns(int record, const text_column_values &v) {
-    if (output_settings.SaveFileType != SAVE_SHAPEFILE || !record_table || record < 0) return 1;
-    const attrib_field_def *t = text_attrib_table;
-    int ok = 1;
-    if (t[TXT_TEXTSTRING].enabled) ok &= write_string_field(record_table, record, t[TXT_TEXTSTRING].dbf_index, v.text);
-    if (t[TXT_HEIGHT].enabled) ok &= write_double_field(record_table, record, t[TXT_HEIGHT].dbf_index, v.height);
-    if (t[TXT_STYLE].enabled) ok &= write_string_field(record_table, record, t[TXT_STYLE].dbf_index, v.style);
-    if (t[TXT_ANGLE].enabled)
-        ok &= write_double_field(record_table, record, t[TXT_ANGLE].dbf_index, angle_to_output_units(v.rotation));
-    if (t[TXT_JUST].enabled) ok &= write_int_field(record_table, record, t[TXT_JUST].dbf_index, v.justification);
-    if (t[TXT_VJUST].enabled) ok &= write_int_field(record_table, record, t[TXT_VJUST].dbf_index, v.vjustification);
-    if (t[TXT_FONT].enabled) ok &= write_string_field(record_table, record, t[TXT_FONT].dbf_index, v.font);
-    if (t[TXT_WIDTHSCALE].enabled)
-        ok &= write_double_field(record_table, record, t[TXT_WIDTHSCALE].dbf_index, v.width_factor);
-    return ok;
-}
-
-// The font file of the current style handle ("" when none).
+// The font file of a style handle ("" when none).
 static void style_font(const dwgkit_handle *handle, char *font) {
     char style[DWGKIT_NAME_SIZE] = "", bigfont[DWGKIT_NAME_SIZE] = "";
     font[0] = '\0';
@@ -143,12 +110,21 @@ static int write_text_point(const dwgkit_point &p, const char *text) {
 static int write_text_entity(const dwgkit_point &insertion, const dwgkit_text_props &props) {
     lookup_current_style(&props.style_handle);
     int record = write_text_point(insertion, props.text);
+    if (record >= 0 && !write_text_entity_fields(props.text, &props, record))
+        trace_printf("Error: the text values of record %d were not written\n", record);
+    return 0;
+}
+
+// An RTEXT or ARCALIGNEDTEXT point with its text columns.
+static int write_class_text(const dwgkit_point &at, const char *text, double height, double rotation,
+                            const dwgkit_handle &style) {
+    lookup_current_style(&style);
+    int record = write_text_point(at, text);
     if (record < 0) return 0;
     char font[DWGKIT_NAME_SIZE];
-    style_font(&props.style_handle, font);
-    text_column_values v{props.text, props.height, current_style_name, font, props.rotation,
-                         props.hjust, props.vjust, props.width_factor};
-    if (!write_text_columns(record, v)) trace_printf("Error: the text values of record %d were not written\n", record);
+    style_font(&style, font);
+    if (!write_text_fields(text, height, current_style_name, font, rotation, 0, record))
+        trace_printf("Error: the text values of record %d were not written\n", record);
     return 0;
 }
 
@@ -169,26 +145,12 @@ int process_attrib_as_text() {
 
 int process_rtext() {
     const dwgkit_rtext &r = current_entity_body->rtext;
-    lookup_current_style(&r.style_handle);
-    int record = write_text_point(r.insertion, r.text);
-    if (record < 0) return 0;
-    char font[DWGKIT_NAME_SIZE];
-    style_font(&r.style_handle, font);
-    text_column_values v{r.text, r.height, current_style_name, font, r.rotation, 0, 0, 1.0};
-    write_text_columns(record, v);
-    return 0;
+    return write_class_text(r.insertion, r.text, r.height, r.rotation, r.style_handle);
 }
 
 int process_arcalignedtext() {
     const dwgkit_arcalignedtext &a = current_entity_body->arcalignedtext;
-    lookup_current_style(&a.style_handle);
-    int record = write_text_point(a.centre, a.text);
-    if (record < 0) return 0;
-    char font[DWGKIT_NAME_SIZE];
-    style_font(&a.style_handle, font);
-    text_column_values v{a.text, a.text_size, current_style_name, font, 0.0, 0, 0, 1.0};
-    write_text_columns(record, v);
-    return 0;
+    return write_class_text(a.centre, a.text, a.text_size, 0.0, a.style_handle);
 }
 
 int collect_text_box() {
