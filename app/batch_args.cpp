@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -735,9 +736,14 @@ int on_only_xdata(const char *value, switch_requests &r)
     return 1;
 }
 
+// The XDATA layouts are 1 to 5.
 int on_xdata_format(const char *value, switch_requests &)
 {
-    return read_int(value, &batch_xdata_format);
+    int n = 0;
+    if (!read_int(value, &n) || n < 1 || n > 5)
+        return 0;
+    batch_xdata_format = n;
+    return 1;
 }
 
 int on_xdata_app(const char *value, switch_requests &)
@@ -817,6 +823,8 @@ int on_region(const char *value, switch_requests &)
     double x0, y0, x1, y1;
     char rest;
     if (std::sscanf(value, "%lf,%lf,%lf,%lf%c", &x0, &y0, &x1, &y1, &rest) != 4)
+        return 0;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
         return 0;
     area_settings.minx = x0;
     area_settings.miny = y0;

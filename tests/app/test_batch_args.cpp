@@ -552,6 +552,8 @@ TEST_F(BatchArgs, SwitchesThatChangeNothingAreReported)
         {"/E=x", "switch '/E=x' has a value that cannot be read"},
         {"/RG=0,0,100", "switch '/RG=0,0,100' has a value that cannot be read"},
         {"/AXI", "switch '/AXI' has no value"},
+        {"/RG=nan,0,10,10", "has a value that cannot be read"},
+        {"/AXF=9", "switch '/AXF=9' has a value that cannot be read"},
         {"/AEB=4", nullptr},
         {"/AB=T1", nullptr},
     };
