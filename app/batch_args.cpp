@@ -290,7 +290,15 @@ int read_joined_line(std::FILE *file, char *line, int *physical_lines)
 
 std::FILE *open_command_file(const std::string &name)
 {
-    return platform_fopen(name.c_str(), "r");
+    std::FILE *file = platform_fopen(name.c_str(), "r");
+    if (file == nullptr)
+        return nullptr;
+    // Editors on Windows may begin a UTF-8 file with a byte order mark; it is not part of the first switch.
+    unsigned char mark[3] = {0, 0, 0};
+    size_t n = std::fread(mark, 1, 3, file);
+    if (!(n == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF))
+        std::rewind(file);
+    return file;
 }
 
 int next_command_line(std::FILE *file, char *line, int *physical_lines, int *line_number)

@@ -135,7 +135,8 @@ int names_command_file(const std::string &first_argument);
 // CR before a line feed dropped, "\" at the end of a line joins the next. Its length, -1 at end of file,
 // or -2 for a line longer than 1023 characters (read to its end and not returned).
 int read_joined_line(std::FILE *file, char *line, int *physical_lines);
-// Opens a command file for reading (text); null when it cannot be opened (errno kept).
+// Opens a command file for reading (text), past a UTF-8 byte order mark; null when it cannot be opened
+// (errno kept).
 std::FILE *open_command_file(const std::string &name);
 // The next command line of a command file that is not a comment, into line (COMMAND_LINE_SIZE bytes), with
 // the number of its first physical line. Over-long lines are reported and passed over. Its length, or -1

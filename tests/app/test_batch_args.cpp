@@ -137,10 +137,10 @@ TEST_F(BatchArgs, CommandFilesWithLfOrCrLfGiveTheSameCommands)
     for (const char *p = fixture; *p != '\0'; ++p)
         crlf += *p == '\n' ? std::string("\r\n") : std::string(1, *p);
     std::vector<std::string> first;
-    for (const std::string &text : {std::string(fixture), crlf}) {
+    for (const std::string &text : {std::string(fixture), crlf, "\xEF\xBB\xBF" + crlf}) {
         reset_all();
         std::string path = scratch().write("jobs.txt", text);
-        std::FILE *file = std::fopen(path.c_str(), "rb");
+        std::FILE *file = open_command_file(path);
         ASSERT_NE(file, nullptr);
         batch_settings.command_file = 1;
         read_command_file(file);
