@@ -747,8 +747,55 @@ void give_handles(dwgkit_drawing* d, kit_table<R>& table)
         if (dwgkit_handle_is_null(&table.records[i].handle)) kit_handle_set(&table.records[i].handle, new_handle(d));
 }
 
+// Calls visit(name, handle bytes) for each 1001 item of an XDATA stream written by kit_read_xdata.
+template <typename F>
+bool each_application(kit_bytes& bytes, const dwgkit_blob_desc& desc, F visit)
+{
+    std::size_t at = desc.offset, end = desc.offset + desc.length;
+    auto text_length = [&](std::size_t where) {
+        std::int32_t n;
+        std::memcpy(&n, bytes.data + where, 4);
+        return std::size_t(n < 0 ? 0 : n);
+    };
+    while (at + 2 <= end) {
+        std::int16_t code;
+        std::memcpy(&code, bytes.data + at, 2);
+        at += 2;
+        if (code == 1001) {
+            if (at + 12 > end) return false;
+            std::size_t n = text_length(at + 8);
+            if (at + 12 + n > end) return false;
+            char name[DWGKIT_NAME_SIZE];
+            kit_copy_text(name, sizeof name, reinterpret_cast<const char*>(bytes.data + at + 12), int(n), KIT_TEXT_RAW);
+            if (!visit(name, bytes.data + at)) return false;
+            at += 12 + n;
+        } else if (code == 1005) {
+            at += 8;
+        } else if ((code >= 1000 && code <= 1009)) {
+            if (at + 4 > end) return false;
+            at += 4 + text_length(at);
+        } else if (code >= 1010 && code <= 1059) {
+            std::int16_t count;
+            if (at + 2 > end) return false;
+            std::memcpy(&count, bytes.data + at, 2);
+            at += 2 + 8 * std::size_t(count < 0 ? 0 : count);
+        } else if (code >= 1060 && code <= 1070) {
+            at += 2;
+        } else {
+            at += 4;
+        }
+    }
+    return true;
+}
+
 bool ensure_records(dwgkit_drawing* d)
 {
+    // Applications named in the XDATA of table records (read before the APPID table) have records too.
+    for (std::size_t i = 0; i < d->style_xdata.size; ++i)
+        if (d->style_xdata[i].store &&
+            !each_application(d->table_data, d->style_xdata[i],
+                              [d](const char* name, unsigned char*) { return use_appid_name(d, name); }))
+            return false;
     const char* ltypes[] = {"BYBLOCK", "BYLAYER", "CONTINUOUS"};
     for (const char* name : ltypes)
         if (!use_ltype_name(d, name)) return false;
@@ -836,6 +883,14 @@ void resolve_references(dwgkit_drawing* d)
     }
     d->layer0 = d->layers.records[std::size_t(kit_layer_index(d, "0"))].handle;
     d->standard_style = d->styles.records[std::size_t(kit_style_index(d, "STANDARD"))].handle;
+    // The 1001 items of table records' XDATA get their applications' handles, which exist now.
+    for (std::size_t i = 0; i < d->style_xdata.size; ++i)
+        if (d->style_xdata[i].store)
+            each_application(d->table_data, d->style_xdata[i], [d](const char* name, unsigned char* handle) {
+                int index = kit_appid_index(d, name);
+                if (index >= 0) std::memcpy(handle, d->appids.records[std::size_t(index)].handle.bytes, 8);
+                return true;
+            });
     // Text styles point at their XDATA now that the table no longer grows.
     for (std::size_t i = 0; i < d->styles.records.size; ++i)
         d->styles.records[i].xdblob = d->style_xdata[i].store ? &d->style_xdata[i] : nullptr;

@@ -82,6 +82,12 @@ TEST_P(Streams, TextStyleXdata)
     ASSERT_STREQ(style.name, "ARIAL");
     std::vector<std::string> items = xdata_items(style.xdblob);
     ASSERT_EQ(items.size(), 3u);
+    // The APPID table comes after the STYLE table, and the 1001 item still carries the application's handle.
+    dwgkit_appid_rec app;
+    dwgkit_appid_rewind(d.get());
+    ASSERT_EQ(dwgkit_appid_next(d.get(), &app), 1);
+    ASSERT_STREQ(app.name, "ACAD");
+    EXPECT_EQ(items[0], "1001=" + hex_of(app.handle) + ":ACAD");
     EXPECT_EQ(items[1], "1000=Arial");
     EXPECT_EQ(items[2], "1071=33554466");
 }
