@@ -7,6 +7,9 @@
 #include <string>
 
 #include "core/attrib_tables.h"
+#include "core/buffers.h"
+#include "core/platform.h"
+#include "core/utils.h"
 #include "core/output.h"
 #include "core/settings.h"
 #include "engine/handlers_pending.h"
@@ -14,17 +17,59 @@
 #include "engine/run.h"
 #include "engine/writers.h"
 
-kept_lines_rec kept_lines;
+kept_lines_rec kept_lines = {nullptr, "", {}};
 
-void free_kept_lines() { kept_lines = kept_lines_rec(); }
+void free_kept_lines() {
+    if (kept_lines.spill) std::fclose(kept_lines.spill);
+    if (kept_lines.spill_path[0]) platform_remove_file(kept_lines.spill_path);
+    kept_lines.spill = nullptr;
+    kept_lines.spill_path[0] = '\0';
+    kept_lines.starts.clear();
+    kept_lines.starts.shrink_to_fit();
+}
+
+// Opens the spill file "<output base>_tmp.lin". 1, or 0 after a message.
+static int open_spill() {
+    char path[PATH_SIZE];
+    copy_bounded(path, output_file_path, PATH_SIZE - 1);
+    path_change_extension(path, "");
+    if (std::strlen(path) + 9 >= static_cast<size_t>(PATH_SIZE)) return 0;
+    std::strcat(path, "_tmp.lin");
+    kept_lines.spill = platform_fopen(path, "wb+");
+    if (!kept_lines.spill) {
+        message_printf("\nError: could not create %s.\n", path);
+        return 0;
+    }
+    static char buffer[1 << 20];
+    std::setvbuf(kept_lines.spill, buffer, _IOFBF, sizeof buffer);
+    copy_bounded(kept_lines.spill_path, path, PATH_SIZE - 1);
+    return 1;
+}
+
+// One kept line in the spill file: its type, its point count, then the X, Y and (3D) Z arrays.
+static bool spill_line(int type, int n) {
+    int head[2] = {type, n};
+    bool ok = std::fwrite(head, sizeof head, 1, kept_lines.spill) == 1 &&
+              std::fwrite(vertex_buffer.x, sizeof(double), n, kept_lines.spill) == static_cast<size_t>(n) &&
+              std::fwrite(vertex_buffer.y, sizeof(double), n, kept_lines.spill) == static_cast<size_t>(n);
+    if (ok && output_settings.flg3D)
+        ok = std::fwrite(vertex_buffer.z, sizeof(double), n, kept_lines.spill) == static_cast<size_t>(n);
+    return ok;
+}
 
 int keep_memory_line(int n) {
+    if (writers_error) return 0;
+    if (!kept_lines.spill && !open_spill()) {
+        writers_error = WRITE_FAILED;
+        return 0;
+    }
     int row = kept_lines.count();
-    kept_lines.starts.push_back(static_cast<int>(kept_lines.x.size()));
-    kept_lines.types.push_back(polyline_shape_type());
-    kept_lines.x.insert(kept_lines.x.end(), vertex_buffer.x, vertex_buffer.x + n);
-    kept_lines.y.insert(kept_lines.y.end(), vertex_buffer.y, vertex_buffer.y + n);
-    if (output_settings.flg3D) kept_lines.z.insert(kept_lines.z.end(), vertex_buffer.z, vertex_buffer.z + n);
+    if (!spill_line(polyline_shape_type(), n)) {
+        writers_error = WRITE_FAILED;
+        message_printf("\nError: could not write %s.\n", kept_lines.spill_path);
+        return 0;
+    }
+    kept_lines.starts.push_back(n);
     int ok = write_user_table_fields(second_temp_table, row, 0);
     ok = write_standard_fields(second_temp_table, row) && ok;
     ok = write_xdata_fields(second_temp_table, row) && ok;
@@ -37,21 +82,31 @@ int keep_memory_line(int n) {
 }
 
 int write_memory_lines() {
-    int lines = kept_lines.count();
-    int total = static_cast<int>(kept_lines.x.size());
-    std::vector<double> x, y;
-    for (int j = 0; j < lines; ++j) {
-        int first = kept_lines.starts[j];
-        int n = (j + 1 < lines ? kept_lines.starts[j + 1] : total) - first;
-        x.assign(kept_lines.x.begin() + first, kept_lines.x.begin() + first + n);
-        y.assign(kept_lines.y.begin() + first, kept_lines.y.begin() + first + n);
-        project_run(n, x.data(), y.data());
-        int type = kept_lines.types[j];
-        SHPObject *object = SHPCreateSimpleObject(type, n, x.data(), y.data(),
-                                                  type == SHPT_ARCZ && !kept_lines.z.empty() ? &kept_lines.z[first]
-                                                                                             : nullptr);
-        int index = object && shape_file_handle ? SHPWriteObject(shape_file_handle, -1, object) : -1;
-        if (object) SHPDestroyObject(object);
+    if (kept_lines.count() == 0) return 0;
+    std::FILE *spill = kept_lines.spill;
+    if (!spill || std::fflush(spill) != 0 || std::fseek(spill, 0, SEEK_SET) != 0) return WRITE_FAILED;
+    std::vector<double> x, y, z;
+    bool three_d = output_settings.flg3D != 0;
+    for (int j = 0; j < kept_lines.count(); ++j) {
+        int head[2];
+        bool ok = std::fread(head, sizeof head, 1, spill) == 1 && head[1] >= 0;
+        int n = ok ? head[1] : 0;
+        if (ok) {
+            x.resize(n);
+            y.resize(n);
+            z.assign(n, 0.0);
+            ok = std::fread(x.data(), sizeof(double), n, spill) == static_cast<size_t>(n) &&
+                 std::fread(y.data(), sizeof(double), n, spill) == static_cast<size_t>(n) &&
+                 (!three_d || std::fread(z.data(), sizeof(double), n, spill) == static_cast<size_t>(n));
+        }
+        int index = -1;
+        if (ok) {
+            project_run(n, x.data(), y.data());
+            SHPObject *object = SHPCreateSimpleObject(head[0], n, x.data(), y.data(),
+                                                      head[0] == SHPT_ARCZ && three_d ? z.data() : nullptr);
+            index = object && shape_file_handle ? SHPWriteObject(shape_file_handle, -1, object) : -1;
+            if (object) SHPDestroyObject(object);
+        }
         if (index < 0) {
             trace_printf("Error: could not write kept line %d.\n", j);
             message_printf("\nError: could not write a line to %s.\n", output_file_path);

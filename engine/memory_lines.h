@@ -5,19 +5,23 @@
 #ifndef PLANDOR_ENGINE_MEMORY_LINES_H
 #define PLANDOR_ENGINE_MEMORY_LINES_H
 
+#include <cstdio>
 #include <vector>
 
-// The kept lines, compactly: their points one after another (drawing units, not projected), the first
-// point index of each line and its shape type. Line j is row j of the second temporary table.
+#include "core/types.h"
+
+// The kept lines: their geometry goes to a spill file beside the output (so that memory stays flat whatever
+// the drawing's size) and comes back in the same order when they are written. Line j is row j of the
+// second temporary table.
 struct kept_lines_rec {
-    std::vector<double> x, y, z; // points of every kept line (z only with 3D on)
-    std::vector<int> starts;     // first point of each line
-    std::vector<int> types;      // shape type of each line (3, 13 or 23)
+    std::FILE *spill;            // the spill file while lines are kept, else null
+    char spill_path[PATH_SIZE];  // its path, "" when none
+    std::vector<int> starts;     // per kept line: its point count (the spill holds the points)
     int count() const { return static_cast<int>(starts.size()); }
 };
 extern kept_lines_rec kept_lines;
 
-// Frees the kept lines.
+// Forgets the kept lines and removes the spill file.
 void free_kept_lines();
 // Keeps the run of n points of vertex_buffer as a line of shape type `polyline_shape_type` and writes its
 // columns into the second temporary table. 1 when kept, 0 when memory ran out or a value failed.

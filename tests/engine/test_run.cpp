@@ -32,6 +32,7 @@ TEST_F(RunTest, SingleSetWritesRecordsReportAndLastTranslation) {
     EXPECT_NE(ini.find("[LastTrans]"), std::string::npos);
     EXPECT_FALSE(path_exists(scratch_file("out_tmp.dbf")));   // temporary tables of the line mode are gone
     EXPECT_FALSE(path_exists(scratch_file("out_tmp0.dbf")));
+    EXPECT_FALSE(path_exists(scratch_file("out_tmp.lin")));   // nor the kept lines' spill file
 }
 
 // Nothing inside the filters: the error box, no files, one warning, result 0, no time line.
