@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -129,6 +130,60 @@ TEST_F(HandlersTextTest, TextsOfBlocksFollowTheInsert) {
         EXPECT_NEAR(c.records[r].parts[0].vertices[0].x, expected[r][0], 1e-9);
         EXPECT_NEAR(c.records[r].parts[0].vertices[0].y, expected[r][1], 1e-9);
     }
+}
+
+// The text columns of a text go to its own record: a text outside the region writes no record and leaves
+// the record before it alone; an RTEXT whose style is not found is of the STANDARD style.
+TEST_F(HandlersTextTest, TextColumnsGoToTheTextsOwnRecord) {
+    dxf_builder b;
+    b.add_style("ROADS", "romans.shx");
+    b.text(3, 4, 0, 2.5, "Main Street").g(7, "ROADS");
+    b.text(500, 500, 0, 1.0, "far away");
+    b.entity("RTEXT").point(10, 5, 5, 0).g(40, 2.0).g(50, 0.0).g(7, "NOSUCH").g(1, "$DATE");
+    use_drawing(b);
+    output_settings.ShapeType = 2;
+    derive_output_values();
+    area_settings.WholeArea = 0;
+    area_settings.minx = -100, area_settings.miny = -100, area_settings.maxx = 100, area_settings.maxy = 100;
+    engine_install_hooks();
+    ASSERT_EQ(drawing_open(DRAWING_OPEN_TRANSLATION), 0);
+    collect_text_styles();
+    // An output set of the three text columns only.
+    std::string base = scratch_file("cols");
+    SHPHandle shp = SHPCreate(base.c_str(), SHPT_POINT);
+    DBFHandle dbf = DBFCreate((base + ".dbf").c_str());
+    ASSERT_TRUE(shp && dbf);
+    for (attrib_field_def &f : standard_attrib_table) f.enabled = 0;
+    for (attrib_field_def &f : text_attrib_table) f.enabled = 0;
+    const struct {
+        int row;
+        const char *name;
+        DBFFieldType type;
+        int width, decimals;
+    } columns[] = {{TXT_TEXTSTRING, "TEXTSTRING", FTString, 60, 0},
+                   {TXT_HEIGHT, "HEIGHT", FTDouble, 12, 3},
+                   {TXT_STYLE, "STYLE", FTString, 31, 0}};
+    for (const auto &c : columns) {
+        text_attrib_table[c.row].enabled = 1;
+        text_attrib_table[c.row].dbf_index = DBFAddField(dbf, c.name, c.type, c.width, c.decimals);
+    }
+    shape_file_handle = shp;
+    record_table = dbf;
+    walk_model_space(0);
+    shape_file_handle = nullptr;
+    record_table = nullptr;
+    SHPClose(shp);
+    DBFClose(dbf);
+    shapefile_contents c;
+    std::string error;
+    ASSERT_TRUE(read_shapefile(base, c, error)) << error;
+    ASSERT_EQ(c.records.size(), 2u);
+    EXPECT_EQ(value(c, 0, "TEXTSTRING"), "Main Street");
+    EXPECT_DOUBLE_EQ(std::atof(value(c, 0, "HEIGHT").c_str()), 2.5);
+    EXPECT_EQ(value(c, 0, "STYLE"), "ROADS");
+    EXPECT_EQ(value(c, 1, "TEXTSTRING"), "$DATE");
+    EXPECT_DOUBLE_EQ(std::atof(value(c, 1, "HEIGHT").c_str()), 2.0);
+    EXPECT_EQ(value(c, 1, "STYLE"), "STANDARD");
 }
 
 // The box of a collected text: width, centre and baseline end by its justification, in the text's
