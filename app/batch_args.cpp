@@ -1165,6 +1165,7 @@ void open_log_file()
 void start_batch_log()
 {
     batch_settings.batch_mode = 1;
+    message_batch_mode = 1;  // from here on /LOG=0 keeps messages out of the log
     diagnostic_settings.Log = 2;
     open_log_file();
 }

@@ -230,6 +230,18 @@ TEST_F(PlandorProgram, XyzOutputAndOneShapefilePerLayer)
     EXPECT_FALSE(path_exists(scratch_file("layer_Water.shp")));
 }
 
+TEST_F(PlandorProgram, LogLevelZeroKeepsMessagesOutOfTheLog)
+{
+    write_layer_drawing(scratch(), "d.dxf");
+    run_result r = run_plandor(scratch(), {"/LOG=0", "/SHP=lin", "d.dxf", "quiet.shp"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Input File:  d.dxf"), std::string::npos);  // the terminal still shows them
+    std::string text = log();
+    EXPECT_EQ(text.rfind("Start: ", 0), 0u) << text;
+    EXPECT_EQ(text.find("Input File:"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nEnd: "), std::string::npos) << text;
+}
+
 TEST_F(PlandorProgram, RegionFlagsChooseHowACrossingPolygonIsKept)
 {
     dxf_builder b("AC1015");
