@@ -12,6 +12,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "engine/handlers_pending.h"
 #include "spine_fixture.h"
 #include "support/ogr.h"
 
@@ -262,6 +263,68 @@ TEST_F(HandlersInsertTest, ExpandedGeometryAgreesWithOgr2ogr) {
     EXPECT_EQ(ours.size(), 16u);
 }
 
+
+// The NAME, ROTATION and SCALE columns: each insert's records carry its own block, rotation and X scale,
+// with ATTRIBs or without, in line and point output; a record written after the inserts gets the default
+// values, not the last insert's.
+TEST_F(HandlersInsertTest, InsertColumnsBelongToTheirInsert) {
+    for (int shape_type : {3, 1}) {
+        SCOPED_TRACE(shape_type);
+        dxf_builder b;
+        b.begin_block("TREE", 0, 0, 0).line(0, 0, 0, 1, 0, 0).end_block();
+        b.begin_block("LAMP", 0, 0, 0).line(0, 0, 0, 0, 1, 0).end_block();
+        b.insert("TREE", 10, 20, 0, {{"KIND", "oak"}});
+        b.entity("INSERT").g(2, "LAMP").point(10, 30, 40, 0).g(41, 2.0).g(42, 2.0).g(43, 2.0).g(50, 90.0);
+        if (shape_type == 1)
+            b.point_entity(50, 50, 0);
+        else
+            b.line(50, 50, 0, 60, 60, 0);
+        use_drawing(b);
+        output_settings.ShapeType = shape_type;
+        derive_output_values();
+        geometry_settings.Degrees = 1;
+        engine_install_hooks();
+        ASSERT_EQ(drawing_open(DRAWING_OPEN_TRANSLATION), 0);
+        std::string base = scratch_file("cols");
+        SHPHandle shp = SHPCreate(base.c_str(), shape_type == 1 ? SHPT_POINT : SHPT_ARC);
+        DBFHandle dbf = DBFCreate((base + ".dbf").c_str());
+        ASSERT_TRUE(shp && dbf);
+        for (attrib_field_def &f : standard_attrib_table) f.enabled = 0;
+        const struct {
+            int row;
+            const char *name;
+            DBFFieldType type;
+            int width, decimals;
+        } columns[] = {{INS_NAME, "NAME", FTString, 31, 0},
+                       {INS_ROTATION, "ROTATION", FTDouble, 12, 3},
+                       {INS_SCALE, "SCALE", FTDouble, 12, 3}};
+        for (const auto &c : columns) {
+            insert_attrib_table[c.row].enabled = 1;
+            insert_attrib_table[c.row].dbf_index = DBFAddField(dbf, c.name, c.type, c.width, c.decimals);
+        }
+        insert_columns_present = 1;
+        shape_file_handle = shp;
+        record_table = dbf;
+        walk_model_space(0);
+        shape_file_handle = nullptr;
+        record_table = nullptr;
+        insert_columns_present = 0;
+        SHPClose(shp);
+        DBFClose(dbf);
+        shapefile_contents c;
+        std::string error;
+        ASSERT_TRUE(read_shapefile(base, c, error)) << error;
+        ASSERT_EQ(c.records.size(), 3u);
+        const char *expected[3][3] = {{"TREE", "0", "1"}, {"LAMP", "90", "2"}, {"", "0", "1"}};
+        for (size_t r = 0; r < 3; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(value(c, r, "NAME"), expected[r][0]);
+            EXPECT_DOUBLE_EQ(std::atof(value(c, r, "ROTATION").c_str()), std::atof(expected[r][1]));
+            EXPECT_DOUBLE_EQ(std::atof(value(c, r, "SCALE").c_str()), std::atof(expected[r][2]));
+        }
+        again();
+    }
+}
 
 // Fields of one CSV line (quoted fields may hold commas and doubled quotes).
 std::vector<std::string> csv_split(const std::string &line) {
