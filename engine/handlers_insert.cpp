@@ -27,6 +27,7 @@
 #include "engine/handlers_text.h"
 #include "engine/output_set.h"
 #include "engine/run.h"
+#include "engine/text_outputs.h"
 #include "engine/walk.h"
 #include "engine/writers.h"
 #include "geometry/cleanup.h"
@@ -376,6 +377,7 @@ int expand_block_insert() {
 static int write_insert_point() {
     current_attribute_values.elevation = vertex_buffer.z[0];
     current_attribute_values.length = 0.0;
+    chain_run = 0;  // an insert's point never continues the line before it
     if (run_outside_area(1, vertex_buffer.x, vertex_buffer.y)) return 0;
     int before = records_written;
     insert_values_active = 1;
