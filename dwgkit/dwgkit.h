@@ -284,7 +284,7 @@ struct adenhd {
     double thickness;           // DXF 39
     dwgkit_point extrusion;     // DXF 210 (default 0, 0, 1)
     dwgkit_blobref xdblob;      // the entity's XDATA, null when none
-    dwgkit_blobref proxyblob;   // proxy graphics of a class entity, null when none (the DXF reader gives none)
+    dwgkit_blobref proxyblob;   // proxy graphics of a class entity without a body, null when none
     int class_data[2];          // two class values of a type-498 entity (never set by the DXF reader)
     char kind_name[24];         // the DXF record name ("LINE", "ACAD_TABLE"...), cut to 23 characters
 };

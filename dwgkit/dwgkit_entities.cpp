@@ -1122,6 +1122,18 @@ dwgkit_entity_body* empty_body(dwgkit_entity_body* body, short type)
     return body;
 }
 
+// Appends one 310 chunk: raw bytes in binary DXF, hexadecimal text in ASCII DXF.
+bool proxy_chunk(kit_bytes& out, const kit_pair* pair)
+{
+    if (pair->raw) return out.append(pair->text, std::size_t(pair->length));
+    for (int i = 0; i + 1 < pair->length; i += 2) {
+        std::uint64_t v = 0;
+        if (!kit_parse_hex(pair->text + i, 2, &v)) break;
+        if (!out.push(static_cast<unsigned char>(v))) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1194,6 +1206,18 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
             if (ok) set_stream(&r, 0, &header->xdblob);
             continue;
         }
+        if (!spec && !synthetic && type >= DWGKIT_FIRST_CLASS_TYPE) {
+            // Other class entities: the proxy graphics are the 310 chunks after their 92 size group.
+            if (code == 92) {
+                r.pending = true;
+                continue;
+            }
+            if (code == 310 && r.pending) {
+                if (!proxy_chunk(list->parts[1], pair)) ok = false;
+                continue;
+            }
+            r.pending = false;
+        }
         if (spec && spec->handler && spec->handler(&r, pair)) continue;
         if (r.stop_body) continue;
         if (common_group(&r, pair)) continue;
@@ -1203,6 +1227,7 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
     if (!ok) return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for the data of an entity");
     if (spec && spec->finish && !spec->finish(&r)) return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for an entity stream");
     if (synthetic) empty_body(body, type);
+    if (!spec && list->parts[1].size) set_stream(&r, 1, &header->proxyblob);
     if (type == DWGKIT_INSERT) body->insert.f.attribs_follow = (flags & KIT_ENT_ATTRIBS) ? 1 : 0;
     const dwgkit_point& x = header->extrusion;
     if (!(x.x == 0 && x.y == 0 && x.z == 1)) header->flags |= DWGKIT_FLAG_EXTRUSION;

@@ -281,6 +281,63 @@ TEST_P(Streams, StreamsStayWithTheirListWhileAnotherListIsRead)
     EXPECT_EQ(dwgkit_blob_open(nullptr), nullptr);
 }
 
+// Little-endian bytes as the hexadecimal text of 310 groups.
+struct hex_writer {
+    std::string hex;
+    void bytes(const void* data, std::size_t n)
+    {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        char two[3];
+        for (std::size_t i = 0; i < n; ++i) {
+            std::snprintf(two, sizeof two, "%02X", p[i]);
+            hex += two;
+        }
+    }
+    void i32(std::int32_t v) { bytes(&v, 4); }
+    void f64(double v) { bytes(&v, 8); }
+};
+
+TEST_P(Streams, ProxyGraphicsOfOtherClassEntities)
+{
+    hex_writer w;
+    w.i32(8 + 60 + 64);
+    w.i32(2);
+    w.i32(60); // a polyline of two points
+    w.i32(6);
+    w.i32(2);
+    for (double v : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0}) w.f64(v);
+    w.i32(64); // a circle: centre, radius, normal
+    w.i32(2);
+    for (double v : {0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0}) w.f64(v);
+    dxf_builder b("AC1015");
+    b.entity("ACAD_PROXY_ENTITY").g(90, 498).g(91, 500).g(92, int(w.hex.size() / 2));
+    b.g(310, w.hex.substr(0, 100)).g(310, w.hex.substr(100)); // chunks, as AutoCAD writes them
+    b.g(93, 16).g(310, "00112233445566778899AABBCCDDEEFF"); // entity data: not graphics
+    drawing_ptr d = open(b);
+    ASSERT_TRUE(d);
+    current_entity e = first_model_entity(d.get());
+    ASSERT_NE(e.header.proxyblob, nullptr);
+    dwgkit_blob* blob = dwgkit_blob_open(e.header.proxyblob);
+    EXPECT_EQ(dwgkit_blob_remaining(blob), long(w.hex.size() / 2));
+    ASSERT_EQ(dwgkit_proxy_begin(blob), 1);
+    dwgkit_proxy_primitive primitive;
+    ASSERT_EQ(dwgkit_proxy_next_primitive(blob, &primitive), 1);
+    EXPECT_EQ(primitive.type, 6);
+    EXPECT_EQ(primitive.count, 2);
+    double points[6];
+    ASSERT_EQ(dwgkit_proxy_read_points(blob, points, 2), 1);
+    EXPECT_EQ(points[5], 6.0);
+    ASSERT_EQ(dwgkit_proxy_next_primitive(blob, &primitive), 1);
+    EXPECT_EQ(primitive.type, 2); // its data is passed over by the next call
+    EXPECT_EQ(dwgkit_proxy_next_primitive(blob, &primitive), 0);
+    dwgkit_blob_close(blob);
+    // The seven known class kinds and the built-in kinds have none.
+    dxf_builder plain("AC1015");
+    plain.lwpolyline({{0, 0, 0}, {1, 1, 0}}, false).g(92, 4).g(310, "00000000");
+    drawing_ptr d2 = open(plain);
+    EXPECT_EQ(first_model_entity(d2.get()).header.proxyblob, nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(AsciiAndBinary, Streams, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "binary" : "ascii"; });
 
