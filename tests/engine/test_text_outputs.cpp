@@ -140,6 +140,16 @@ TEST_F(TextOutputTest, BlankingLineThroughTheRegionStartsANewRunAtTheCrossings) 
     EXPECT_EQ(close_and_read(), (lines_t{"2,0", "0.00,1.00", "4.00,1.00"}));
 }
 
+TEST_F(TextOutputTest, RunStartingInsideIsNotJoinedToThePreviousRunOutside) {
+    area_settings.WholeArea = 0;
+    area_settings.minx = 0, area_settings.miny = 0, area_settings.maxx = 4, area_settings.maxy = 4;
+    clipping_method_in_force = 2;
+    open(SAVE_BLANKING, 3);
+    run({{3, 3, 0}, {9, 3, 0}});  // ends outside
+    run({{1, 1, 0}, {2, 1, 0}});  // no segment leads from (9, 3) to its first point
+    EXPECT_EQ(close_and_read(), (lines_t{"2,0", "3.00,3.00", "4.00,3.00", "2,0", "1.00,1.00", "2.00,1.00"}));
+}
+
 TEST_F(TextOutputTest, BlankingTextLabelsGetAHeaderEach) {
     open(SAVE_BLANKING, 2);
     ASSERT_EQ(output_kind, KIND_TEXT_LABELS);
