@@ -362,6 +362,7 @@ int process_seqend() {
 // Bulge table
 // ---------------------------------------------------------------------------------------------------------
 
+// The table's memory goes through the work buffers' allocation hook, so a test can make it fail.
 void reset_bulge_table() {
     std::free(bulge_table.items);
     bulge_table.items = nullptr;
@@ -374,8 +375,10 @@ int grow_bulge_table() {
     bulge_table_rec &t = bulge_table;
     if (!t.items) {
         int capacity = t.step > t.count ? t.step : t.count;
-        t.items = static_cast<bulge_vertex *>(std::calloc(static_cast<size_t>(capacity), sizeof(bulge_vertex)));
+        size_t bytes = static_cast<size_t>(capacity) * sizeof(bulge_vertex);
+        t.items = static_cast<bulge_vertex *>(buffers_realloc_hook(nullptr, bytes));
         if (!t.items) return 0;
+        std::memset(t.items, 0, bytes);
         t.capacity = capacity;
         return 1;
     }
@@ -386,7 +389,7 @@ int grow_bulge_table() {
         return 1;
     }
     int capacity = t.capacity + t.step;
-    void *grown = std::realloc(t.items, static_cast<size_t>(capacity) * sizeof(bulge_vertex));
+    void *grown = buffers_realloc_hook(t.items, static_cast<size_t>(capacity) * sizeof(bulge_vertex));
     if (!grown) {
         bulge_table_overflow = 1;
         return 1;

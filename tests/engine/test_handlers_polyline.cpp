@@ -282,6 +282,66 @@ TEST_F(HandlersPolylineTest, ElevationAndExtrusion) {
         }
 }
 
+// Inside a block the polylines are read from the block's own entity list, less the block's base point and
+// placed by the insert; a SEQEND that belongs to no POLYLINE (an INSERT's, or a stray one) writes nothing.
+TEST_F(HandlersPolylineTest, PolylinesInBlocksAndStraySeqends) {
+    for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) class_entity_switches.Insert[c] = 1;
+    dxf_builder b;
+    b.begin_block("PLOT", 1, 1, 0);
+    b.polyline2d({{1, 1, 0}, {3, 1, 1}, {3, 3, 0}}, false);
+    heavy(b, 8, {{1, 1, 0, 0, 32}, {1, 5, 0, 0, 32}});
+    b.lwpolyline({{2, 2, 0}, {4, 2, 0}}, false);
+    b.end_block();
+    b.insert("PLOT", 10, 0, 0);
+    b.entity("SEQEND");
+    heavy(b, 8, {{0, 0, 0, 0, 32}, {0, 1, 0, 0, 32}});
+    b.entity("SEQEND");
+    ASSERT_EQ(convert(b, 3), 0);
+    shapefile_contents c = read_back();
+    std::vector<std::vector<shp_vertex>> runs;
+    for (const shp_record &r : c.records)
+        for (const shp_part &p : r.parts) runs.push_back(p.vertices);
+    ASSERT_EQ(runs.size(), 4u);
+    size_t found = 0;
+    for (const std::vector<shp_vertex> &v : runs) {
+        if (v.size() > 3 && v.front().x == 10 && v.front().y == 0) {  // the bulged 2D polyline, shifted
+            EXPECT_EQ(v.back().x, 12);
+            EXPECT_EQ(v.back().y, 2);
+            double high = 0;
+            for (const shp_vertex &p : v) high = std::fmax(high, p.x);
+            EXPECT_NEAR(high, 13, 0.01);  // the arc right of its chord from (12, 0) to (12, 2)
+            ++found;
+        } else if (v.size() == 2 && v[0].x == 10 && v[1].y == 4) {  // the 3D polyline
+            ++found;
+        } else if (v.size() == 2 && v[0].x == 11 && v[0].y == 1 && v[1].x == 13) {  // the LWPOLYLINE
+            ++found;
+        } else if (v.size() == 2 && v[0].x == 0 && v[1].y == 1) {  // the model-space one, written once
+            ++found;
+        }
+    }
+    EXPECT_EQ(found, 4u);
+}
+
+// Memory for the vertex table of a 2D polyline cannot be had: its vertices then reach the walk, and the
+// polyline is written straight from vertex to vertex; a LINE after it is not lost.
+TEST_F(HandlersPolylineTest, VertexTableWithoutMemory) {
+    static void *(*const real)(void *, size_t) = buffers_realloc_hook;
+    buffers_realloc_hook = [](void *p, size_t bytes) -> void * {
+        return p == nullptr && bytes == BULGE_FIRST_STEP * sizeof(bulge_vertex) ? nullptr : real(p, bytes);
+    };
+    dxf_builder b;
+    b.polyline2d({{0, 0, 1}, {2, 0, 0}, {2, 2, 0}}, false);
+    b.line(10, 10, 0, 11, 11, 0);
+    int result = convert(b, 3);
+    buffers_realloc_hook = real;
+    ASSERT_EQ(result, 0);
+    shapefile_contents c = read_back();
+    ASSERT_EQ(c.records.size(), 2u);
+    EXPECT_EQ(c.records[0].vertex_count(), 3u);
+    EXPECT_EQ(value(c, 0, "ENTITY"), "POLYLINE");
+    EXPECT_EQ(value(c, 1, "ENTITY"), "LINE");
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // 3D polylines, curve-fit and spline-fit polylines
 // ---------------------------------------------------------------------------------------------------------
