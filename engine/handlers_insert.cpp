@@ -307,22 +307,27 @@ int expand_block_insert() {
     insert_handle_stack[d] = insert_handle;
     block_handle_stack[d + 1] = f.block_handle;
 
+    // An MINSERT places its block once per cell of its array, the array turned by the insert's rotation.
+    int columns = 1, rows = 1;
+    double column_spacing = 0.0, row_spacing = 0.0;
+    if (header->enttype == DWGKIT_INSERT) {
+        const dwgkit_insert &ins = body->insert;
+        columns = ins.column_count > 1 ? ins.column_count : 1;
+        rows = ins.row_count > 1 ? ins.row_count : 1;
+        column_spacing = ins.column_spacing;
+        row_spacing = ins.row_spacing;
+    }
     // The insert's transform: scales, the rotations of its extrusion and rotation, then the translation.
+    // The block's entities load their own extrusions: the insert's is kept for every cell.
+    const int extruded = extrusion_flag;
+    const point3d normal = current_extrusion;
     double angle_x = 0.0, angle_y = 0.0, angle_z = f.rotation;
-    point3d at{f.insertion.x, f.insertion.y, f.insertion.z};
-    if (extrusion_flag) {
+    if (extruded) {
         double dx = 0.0, dy = 0.0, dz = 0.0;
-        ocs_transform_angles(&current_extrusion, f.rotation * GEO_DEGREES, &dx, &dy, &dz, nullptr, nullptr);
+        ocs_transform_angles(&normal, f.rotation * GEO_DEGREES, &dx, &dy, &dz, nullptr, nullptr);
         angle_x = dx * RADIANS_PER_DEGREE;
         angle_y = dy * RADIANS_PER_DEGREE;
         angle_z = dz * RADIANS_PER_DEGREE;
-        ocs_point_to_wcs(&current_extrusion, &at);
-    }
-    int saved_levels = view_matrices.saved;
-    if (!view_transform_set(f.scale.x, f.scale.y, f.scale.z, at.x - block_base_point.x, at.y - block_base_point.y,
-                            at.z - block_base_point.z, angle_z, angle_x, angle_y, 1)) {
-        skip_insert_attribs();
-        return 0;
     }
     if (d == 0) {
         copy_bounded(insert_entity_name, current_attribute_values.entity_name, ENTITY_NAME_SIZE - 1);
@@ -330,16 +335,29 @@ int expand_block_insert() {
         harvest_insert_attribs();
         insert_values_active = 1;
     }
-    point3d base_before = block_base_point;
-    int shapes = process_block_entities(&f.block_handle);
-
-    // A walk cut short (no entity list, a write error) leaves its depth, base point and transform behind.
-    if (nesting_depth != d) nesting_depth = d;
-    block_base_point = base_before;
-    while (view_matrices.saved > saved_levels) view_transform_restore();
-    if (d == 0 && block_parts.count + block_point_store.count > 0) {
-        block_point_store.count = 0;
-        free_block_parts();
+    int shapes = 0;
+    for (int row = 0; row < rows && !writers_error; ++row) {
+        for (int column = 0; column < columns && !writers_error; ++column) {
+            double ox = column * column_spacing, oy = row * row_spacing;
+            rotate_point(&ox, &oy, f.rotation);
+            point3d at{f.insertion.x + ox, f.insertion.y + oy, f.insertion.z};
+            if (extruded) ocs_point_to_wcs(&normal, &at);
+            int saved_levels = view_matrices.saved;
+            if (!view_transform_set(f.scale.x, f.scale.y, f.scale.z, at.x - block_base_point.x,
+                                    at.y - block_base_point.y, at.z - block_base_point.z, angle_z, angle_x,
+                                    angle_y, 1))
+                break;
+            point3d base_before = block_base_point;
+            shapes += process_block_entities(&f.block_handle);
+            // A walk cut short (no entity list, a write error) leaves its depth, base point and transform.
+            if (nesting_depth != d) nesting_depth = d;
+            block_base_point = base_before;
+            while (view_matrices.saved > saved_levels) view_transform_restore();
+            if (d == 0 && block_parts.count + block_point_store.count > 0) {
+                block_point_store.count = 0;
+                free_block_parts();
+            }
+        }
     }
 
     // Back onto the INSERT in the list that met it; the walk goes on after it.

@@ -230,8 +230,8 @@ TEST_F(HandlersInsertTest, BrokenBlocksAreLeftOut) {
     }
 }
 
-// The expanded geometry of nested, scaled, rotated and extruded inserts agrees with GDAL's, which explodes
-// blocks too.
+// The expanded geometry of nested, scaled, rotated and extruded inserts and of an MINSERT array agrees with
+// GDAL's, which explodes blocks too.
 TEST_F(HandlersInsertTest, ExpandedGeometryAgreesWithOgr2ogr) {
     if (!ogr_available()) GTEST_SKIP() << "GDAL is not installed";
     dxf_builder b;
@@ -243,6 +243,8 @@ TEST_F(HandlersInsertTest, ExpandedGeometryAgreesWithOgr2ogr) {
     b.entity("INSERT").g(2, "BRANCH").point(10, 100, 200, 0).g(50, 45.0);
     b.entity("INSERT").g(2, "BRANCH").point(10, -50, 10, 0).g(41, 3.0).g(42, 3.0).g(43, 3.0).g(50, -120.0);
     b.entity("INSERT").g(2, "LEAF").point(10, 7, 8, 0).g(50, 10.0).point(210, 0, 0, -1);
+    // An MINSERT: three columns and two rows, turned with the insert.
+    b.entity("INSERT").g(2, "BRANCH").point(10, 300, 0, 0).g(50, 30.0).g(70, 3).g(71, 2).g(44, 20.0).g(45, 30.0);
     std::string path = use_drawing(b);
     output_settings.ShapeType = 3;
     derive_output_values();
@@ -260,7 +262,7 @@ TEST_F(HandlersInsertTest, ExpandedGeometryAgreesWithOgr2ogr) {
     std::string error;
     ASSERT_TRUE(read_shapefile(theirs_path, theirs, error)) << error;
     EXPECT_EQ(ours, vertex_set(theirs));
-    EXPECT_EQ(ours.size(), 16u);
+    EXPECT_EQ(ours.size(), 52u);
 }
 
 
