@@ -184,6 +184,32 @@ TEST_F(HandlersInsertTest, WalkGoesOnAfterTheAttribs) {
     }
 }
 
+// A circle of a block is a ring where the insert puts it, in polygon output (written at once) as in line
+// output (collected and written at the end of the insert).
+TEST_F(HandlersInsertTest, CirclesOfBlocksInPolygonAndLineOutput) {
+    for (int shape_type : {5, 3}) {
+        SCOPED_TRACE(shape_type);
+        for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) class_entity_switches.Arc[c] = 1;
+        dxf_builder b;
+        b.begin_block("WELL", 0, 0, 0).circle(1, 0, 0, 1.0).end_block();
+        b.entity("INSERT").g(2, "WELL").point(10, 10, 10, 0).g(41, 2.0).g(42, 2.0).g(43, 2.0);
+        b.insert("WELL", -20, 0, 0);
+        ASSERT_EQ(convert(b, shape_type), 0);
+        shapefile_contents c = read_back();
+        ASSERT_EQ(c.records.size(), 2u);
+        const double centres[2][3] = {{12, 10, 2}, {-19, 0, 1}};
+        for (size_t r = 0; r < 2; ++r) {
+            SCOPED_TRACE(r);
+            for (const shp_vertex &v : c.records[r].parts.at(0).vertices)
+                EXPECT_NEAR(std::hypot(v.x - centres[r][0], v.y - centres[r][1]), centres[r][2], 1e-9);
+            const std::vector<shp_vertex> &ring = c.records[r].parts[0].vertices;
+            EXPECT_DOUBLE_EQ(ring.front().x, ring.back().x);
+            EXPECT_DOUBLE_EQ(ring.front().y, ring.back().y);
+        }
+        again();
+    }
+}
+
 // Broken blocks never stop the walk: an INSERT of a block the drawing lacks gives nothing, a block that
 // inserts itself is drawn once, and a chain of blocks nested deeper than the limit is cut at the limit.
 TEST_F(HandlersInsertTest, BrokenBlocksAreLeftOut) {
