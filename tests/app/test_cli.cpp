@@ -274,6 +274,30 @@ TEST_F(PlandorProgram, RegionFlagsChooseHowACrossingPolygonIsKept)
     }
 }
 
+TEST_F(PlandorProgram, RealDrawingsConvertAndTheirBinaryTwinsAgree)
+{
+    std::string folder;
+    if (!testdata_folder("acadsharp", folder))
+        GTEST_SKIP() << "no test drawings";
+    for (const char *version : {"AC1009", "AC1015"}) {
+        int counts[2][2] = {{0, 0}, {0, 0}};
+        const char *forms[] = {"ascii", "binary"};
+        for (int f = 0; f < 2; ++f) {
+            std::string name = std::string("sample_") + version + "_" + forms[f] + ".dxf";
+            if (scratch().copy_in(folder + "/" + name).empty())
+                GTEST_SKIP() << "missing " << name;
+            std::string base = std::string(version) + forms[f];
+            run_result r = run_plandor(scratch(), {"/SHP=lin", "/SHP=pol", name, base + ".shp"});
+            EXPECT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
+            counts[f][0] = record_count(scratch_file(base + "_lin.shp"));
+            counts[f][1] = record_count(scratch_file(base + "_pol.shp"));
+        }
+        EXPECT_GT(counts[0][0], 0) << version;
+        EXPECT_EQ(counts[0][0], counts[1][0]) << version;
+        EXPECT_EQ(counts[0][1], counts[1][1]) << version;
+    }
+}
+
 TEST_F(PlandorProgram, ConvertsTheSampleDrawing)
 {
     std::string sample = scratch().copy_in(std::string(PLANDOR_SOURCE_DIR) + "/examples/sample.dxf");
