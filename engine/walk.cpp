@@ -3,7 +3,10 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "core/buffers.h"
 #include "core/output.h"
@@ -48,13 +51,10 @@ const char *const entity_type_names[ENTITY_TYPE_NAME_COUNT] = {
     "XLINE",     "MTEXT",     "LEADER", "TOLERANCE", "MLINE",   "",        "",        "",        "BODY",
 };
 
-// Last lookups of layer and linetype by handle: consecutive entities mostly share both.
-static dwgkit_handle cached_layer_handle;
-static int cached_layer_valid = 0;
-static dwgkit_layer_rec cached_layer;
-static dwgkit_handle cached_ltype_handle;
-static int cached_ltype_valid = 0;
-static char cached_ltype_name[DWGKIT_NAME_SIZE];
+// Layers and linetypes looked up by handle during a walk, kept by handle value: a drawing has few of them
+// and every entity asks for both.
+static std::unordered_map<std::uint64_t, dwgkit_layer_rec> known_layers;
+static std::unordered_map<std::uint64_t, std::string> known_ltypes;
 
 // Puts the module back to its start.
 void walk_reset() {
@@ -80,44 +80,40 @@ void walk_reset() {
     insert_pass_ran = 0;
     marker_app_index = -1;
     std::memset(&mpolygon_source_handle, 0, sizeof mpolygon_source_handle);
-    cached_layer_valid = 0;
-    cached_ltype_valid = 0;
+    known_layers.clear();
+    known_ltypes.clear();
 }
 
-// The layer record of a handle, through a one-entry cache. 1 when found.
-static int find_layer(dwgkit_drawing *drawing, const dwgkit_handle *handle, dwgkit_layer_rec *record) {
-    if (cached_layer_valid && dwgkit_handle_equal(&cached_layer_handle, handle)) {
-        *record = cached_layer;
-        return 1;
-    }
-    if (!dwgkit_layer_find_by_handle(drawing, handle, &cached_layer)) {
-        cached_layer_valid = 0;
-        return 0;
-    }
-    cached_layer_handle = *handle;
-    cached_layer_valid = 1;
-    *record = cached_layer;
-    return 1;
+// The layer record of a handle. Null when the drawing has no such layer.
+static const dwgkit_layer_rec *find_layer(dwgkit_drawing *drawing, const dwgkit_handle *handle) {
+    std::uint64_t key = dwgkit_handle_to_u64(handle);
+    auto found = known_layers.find(key);
+    if (found != known_layers.end()) return &found->second;
+    dwgkit_layer_rec record;
+    if (!dwgkit_layer_find_by_handle(drawing, handle, &record)) return nullptr;
+    return &known_layers.emplace(key, record).first->second;
 }
 
-// The linetype name of a handle, through a one-entry cache; "CONTINUOUS" when not found.
-static void find_ltype_name(dwgkit_drawing *drawing, const dwgkit_handle *handle, char *name) {
-    if (!cached_ltype_valid || !dwgkit_handle_equal(&cached_ltype_handle, handle)) {
-        dwgkit_ltype_rec record;
-        if (dwgkit_ltype_find_by_handle(drawing, handle, &record))
-            copy_bounded(cached_ltype_name, record.name, DWGKIT_NAME_SIZE - 1);
-        else
-            std::strcpy(cached_ltype_name, "CONTINUOUS");
-        cached_ltype_handle = *handle;
-        cached_ltype_valid = 1;
-    }
-    std::strcpy(name, cached_ltype_name);
+// The linetype name of a handle; "CONTINUOUS" when not found.
+static const std::string &find_ltype_name(dwgkit_drawing *drawing, const dwgkit_handle *handle) {
+    std::uint64_t key = dwgkit_handle_to_u64(handle);
+    auto found = known_ltypes.find(key);
+    if (found != known_ltypes.end()) return found->second;
+    dwgkit_ltype_rec record;
+    std::string name = dwgkit_ltype_find_by_handle(drawing, handle, &record) ? record.name : "CONTINUOUS";
+    return known_ltypes.emplace(key, name).first->second;
 }
 
 // Forgets the lookups (the drawing changed).
 static void forget_lookups() {
-    cached_layer_valid = 0;
-    cached_ltype_valid = 0;
+    known_layers.clear();
+    known_ltypes.clear();
+    std::memset(&current_layer_record, 0, sizeof current_layer_record);
+}
+
+// Copies a text into a field only when it differs: consecutive entities mostly share their names.
+static void set_text_if_changed(char *field, const char *text, int size) {
+    if (std::strncmp(field, text, size) != 0) copy_bounded(field, text, size - 1);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -541,17 +537,30 @@ int resolve_entity_properties(dwgkit_drawing *drawing) {
     int level = nesting_depth - 1;
     if (level >= MAX_BLOCK_NESTING) level = MAX_BLOCK_NESTING - 1;
     // Layer: an entity of a block on layer "0" takes the enclosing insert's layer.
-    dwgkit_layer_rec &layer = current_layer_record;
-    if (!find_layer(drawing, &header->layer_handle, &layer)) {
-        std::memset(&layer, 0, sizeof layer);
-        std::strcpy(layer.name, "0");
-        layer.colour = 7;
-        layer.lineweight = DWGKIT_LW_DEFAULT;
-        layer.ltype_handle = continuous_ltype_handle;
+    static dwgkit_layer_rec missing_layer;
+    const dwgkit_layer_rec *found = find_layer(drawing, &header->layer_handle);
+    if (!found) {
+        std::memset(&missing_layer, 0, sizeof missing_layer);
+        std::strcpy(missing_layer.name, "0");
+        missing_layer.colour = 7;
+        missing_layer.lineweight = DWGKIT_LW_DEFAULT;
+        missing_layer.ltype_handle = continuous_ltype_handle;
+        found = &missing_layer;
     }
     dwgkit_handle layer_handle = header->layer_handle;
-    if (in_block && std::strcmp(layer.name, "0") == 0 && find_layer(drawing, &block_layer_stack[level], &layer))
-        layer_handle = block_layer_stack[level];
+    if (in_block && std::strcmp(found->name, "0") == 0) {
+        const dwgkit_layer_rec *outer = find_layer(drawing, &block_layer_stack[level]);
+        if (outer) {
+            found = outer;
+            layer_handle = block_layer_stack[level];
+        }
+    }
+    if (found != &missing_layer && std::memcmp(&current_layer_record.handle, &found->handle, sizeof found->handle) == 0 &&
+        current_layer_record.name[0])
+        ;  // the same layer as the last entity's: its record is in place
+    else
+        current_layer_record = *found;
+    const dwgkit_layer_rec &layer = current_layer_record;
     if (!layer_is_translated(layer.name)) return 0;
     // Colour.
     int colour = header->colour;
@@ -573,9 +582,9 @@ int resolve_entity_properties(dwgkit_drawing *drawing) {
     else if (dwgkit_handle_equal(&ltype, &byblock_ltype_handle))
         ltype = continuous_ltype_handle;
     attribute_values_rec &v = current_attribute_values;
-    find_ltype_name(drawing, &ltype, v.linetype_name);
+    set_text_if_changed(v.linetype_name, find_ltype_name(drawing, &ltype).c_str(), DWGKIT_NAME_SIZE);
     v.thickness = entity_has_thickness() ? header->thickness : 0.0;
-    copy_bounded(v.layer_name, layer.name, DWGKIT_NAME_SIZE - 1);
+    set_text_if_changed(v.layer_name, layer.name, DWGKIT_NAME_SIZE);
     v.colour = colour;
     v.lineweight = lineweight;
     v.layer_handle = layer_handle;
@@ -609,7 +618,7 @@ void entity_type_name() {
 }
 
 void set_entity_type_name(const char *name) {
-    copy_bounded(current_attribute_values.entity_name, name, ENTITY_NAME_SIZE - 1);
+    set_text_if_changed(current_attribute_values.entity_name, name, ENTITY_NAME_SIZE);
 }
 
 void format_source_handle(const dwgkit_handle *handle) {
