@@ -300,7 +300,10 @@ int add_attribute_fields_impl(DBFHandle table, int text_fields, int all_tags) {
     // Steps 5 to 7: user columns first, the standard and the text columns.
     add_user_columns(cursor, 0);
     add_standard_columns(cursor);
-    if (text_mode) add_text_columns(cursor);
+    if (text_mode)
+        add_text_columns(cursor);
+    else
+        decode_text_attrib_mask(0);  // no text value may go to a column index of an earlier output
     // Steps 8 and 9: the drawing's tags and XDATA fields.
     if (attribute_settings.AttribsFromAttribs[c] && !all_tags) collect_tags();
     layout_xdata = nullptr;

@@ -289,6 +289,24 @@ TEST_F(AttribValuesTest, TextColumnsOfALabel) {
     EXPECT_EQ(value(out, 5, "VJUST"), "3");
 }
 
+TEST_F(AttribValuesTest, TextValuesNeverReachTheColumnsOfALaterLineOutput) {
+    attribute_settings.StdAttribsText = 0;
+    attribute_settings.ExtAttribsText = 1;
+    open(2, 0);
+    ASSERT_EQ(text_attrib_table[TXT_TEXTSTRING].dbf_index, 0);
+    close_files();
+    open(3, 1 << 1);  // the line output's column 0 is LAYER
+    set_values("walls", "CONTINUOUS", "LINE", "1", 1, 0, 0, 0, 0, 0);
+    double x[2] = {0, 1}, y[2] = {0, 1};
+    SHPObject *object = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
+    int record = SHPWriteObject(shape_file_handle, -1, object);
+    SHPDestroyObject(object);
+    EXPECT_EQ(write_standard_fields_impl(record_table, record), 1);
+    EXPECT_EQ(write_text_fields("label", 1, "STANDARD", "txt", 0, 0, record), 1);
+    shapefile_contents out = read_back();
+    EXPECT_EQ(value(out, 0, "LAYER"), "walls");
+}
+
 TEST_F(AttribValuesTest, PointOutsideAnyInsertGetsEmptyInsertValues) {
     attribute_settings.EntAttribsInsert = 7;
     class_entity_switches.Insert[CLASS_POINT] = 1;
