@@ -194,6 +194,19 @@ TEST_F(PlandorProgram, CommandFilesRunEachLineUntilTheFirstEmptyOne)
     }
 }
 
+TEST_F(PlandorProgram, AnOverLongCommandFileLineIsSkippedAndFailsTheBatch)
+{
+    write_layer_drawing(scratch(), "d.dxf");
+    scratch().write("jobs.txt", "/SHP=lin /L=" + std::string(1100, 'x') + " d.dxf long.shp\r\n"
+                                "/SHP=lin d.dxf short.shp\r\n");
+    run_result r = run_plandor(scratch(), {"@jobs.txt"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE((r.out + r.err).find("line 1 is longer than 1023 characters"), std::string::npos) << r.out << r.err;
+    EXPECT_FALSE(path_exists(scratch_file("long.shp")));
+    EXPECT_EQ(record_count(scratch_file("short.shp")), 5);
+    EXPECT_NE(r.out.find("Batch failed: 1 of 2 commands did not complete."), std::string::npos) << r.out;
+}
+
 TEST_F(PlandorProgram, AFailedCommandMakesTheBatchFailAndAMissingDrawingStopsIt)
 {
     write_layer_drawing(scratch(), "d.dxf");
