@@ -1191,6 +1191,7 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
     // A synthetic entity takes the common groups of the entity it was made from, and no body.
     const kind_spec* spec = synthetic ? nullptr : spec_of(d, type);
     bool in_group = false;
+    bool after_xdata = false;
     bool ok = true;
     while (ok && next_pair(&r)) {
         const kit_pair* pair = &reader->pair;
@@ -1204,8 +1205,10 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
             if (synthetic) break;
             ok = kit_read_xdata(d, reader, &list->parts[0]);
             if (ok) set_stream(&r, 0, &header->xdblob);
+            after_xdata = true;
             continue;
         }
+        if (after_xdata) continue; // XDATA ends an entity: groups after it belong to nothing (as in the index)
         if (!spec && !synthetic && type >= DWGKIT_FIRST_CLASS_TYPE) {
             // Other class entities: the proxy graphics are the 310 chunks after their 92 size group.
             if (code == 92) {
