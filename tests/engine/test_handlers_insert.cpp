@@ -210,6 +210,23 @@ TEST_F(HandlersInsertTest, CirclesOfBlocksInPolygonAndLineOutput) {
     }
 }
 
+// Points collected inside a block for a point shape type (text output takes the points of blocks) are
+// written from the block's own store, where the insert put them.
+TEST_F(HandlersInsertTest, PointsOfBlocksInTextOutput) {
+    text_settings.ExplodeTextMethod = 0;
+    dxf_builder b;
+    b.begin_block("MARKS", 0, 0, 0).point_entity(1, 0, 0).point_entity(2, 0, 0).end_block();
+    b.entity("INSERT").g(2, "MARKS").point(10, 10, 10, 0).g(50, 90.0);
+    use_drawing(b);
+    output_settings.ShapeType = 2;
+    derive_output_values();
+    std::snprintf(output_file_path, PATH_SIZE, "%s", scratch_file("out.shp").c_str());
+    // The text pass's copy of the drawing is the font module's work: the walk reads the drawing itself.
+    engine_install_hooks();
+    ASSERT_EQ(run_outputs(nullptr), 0);
+    EXPECT_EQ(vertex_set(read_back()), (std::vector<std::string>{"10.000000,11.000000", "10.000000,12.000000"}));
+}
+
 // Broken blocks never stop the walk: an INSERT of a block the drawing lacks gives nothing, a block that
 // inserts itself is drawn once, and a chain of blocks nested deeper than the limit is cut at the limit.
 TEST_F(HandlersInsertTest, BrokenBlocksAreLeftOut) {
