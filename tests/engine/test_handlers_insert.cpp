@@ -227,6 +227,32 @@ TEST_F(HandlersInsertTest, PointsOfBlocksInTextOutput) {
     EXPECT_EQ(vertex_set(read_back()), (std::vector<std::string>{"10.000000,11.000000", "10.000000,12.000000"}));
 }
 
+// Point output taking ATTRIB values: by the criterion an insert without ATTRIBs gives no point (0 and 1) or
+// its plain point (other values); the walk goes on after each insert's ATTRIBs either way.
+TEST_F(HandlersInsertTest, PointOutputTakingAttribValues) {
+    struct {
+        int criterion;
+        std::vector<std::string> points;
+    } cases[] = {
+        {0, {"10.000000,20.000000", "50.000000,50.000000"}},
+        {1, {"10.000000,20.000000", "50.000000,50.000000"}},
+        {2, {"10.000000,20.000000", "30.000000,40.000000", "50.000000,50.000000"}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.criterion);
+        attribute_settings.AttribsFromAttribs[CLASS_POINT] = 1;
+        attribute_settings.PointAttribsCriteria = k.criterion;
+        dxf_builder b;
+        b.begin_block("TREE", 0, 0, 0).line(0, 0, 0, 1, 0, 0).end_block();
+        b.insert("TREE", 10, 20, 0, {{"KIND", "oak"}, {"AGE", "40"}});
+        b.insert("TREE", 30, 40, 0);
+        b.point_entity(50, 50, 0);
+        ASSERT_EQ(convert(b, 1), 0);
+        EXPECT_EQ(vertex_set(read_back()), k.points);
+        again();
+    }
+}
+
 // Broken blocks never stop the walk: an INSERT of a block the drawing lacks gives nothing, a block that
 // inserts itself is drawn once, and a chain of blocks nested deeper than the limit is cut at the limit.
 TEST_F(HandlersInsertTest, BrokenBlocksAreLeftOut) {
