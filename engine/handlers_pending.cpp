@@ -18,12 +18,9 @@
 // ---------------------------------------------------------------------------------------------------------
 
 int explode_text_outlines() { return 0; }
-int process_hatch_to_polygon() { return 0; }
-int process_hatch_to_lines() { return 0; }
 int attach_attrib_to_polygon() { return 0; }
 int after_entity_hook() { return 0; }
 void run_memory_postpass() {}
-void nest_and_emit_island_rings() {}
 
 // ---------------------------------------------------------------------------------------------------------
 // Column layout: the standard columns
