@@ -1,0 +1,304 @@
+// Hatch boundary paths (see the header): the reader of the hatch path stream, the edge tessellation and the
+// ring walk of a chained path.
+#include "geometry/hatch_paths.h"
+
+#include <cmath>
+
+#include "core/buffers.h"
+#include "engine/handlers_line.h"
+#include "engine/walk.h"
+#include "geometry/curves.h"
+#include "geometry/geom_trace.h"
+#include "geometry/hatch_chain.h"
+
+std::vector<BPath> path_store_items;
+int path_store_count = 0;
+
+namespace {
+
+// Smallest bytes an edge of the stream takes (a type byte and a line's two points); bounds the edge count a
+// corrupt stream may claim before any memory is reserved for it.
+constexpr long MIN_EDGE_BYTES = 1 + 4 * 8;
+
+BPath &path_at(int i) { return path_store_items[static_cast<size_t>(i)]; }
+
+path_point base_reduced(double x, double y, double z) {
+    return path_point{x - block_base_point.x, y - block_base_point.y, z};
+}
+
+// Appends an edge made of the first n points of arc_point_table to path i (nothing for n < 1).
+void push_table_edge(BPath *p, int n, double z) {
+    if (!p || n < 1) return;
+    path_edge e = make_path_edge(p->nedges, n);
+    for (int k = 0; k < n; ++k) e.p[static_cast<size_t>(k)] = path_point{arc_point_table[k].x, arc_point_table[k].y, z};
+    p->edge.push_back(e);
+    p->nedges = static_cast<int>(p->edge.size());
+}
+
+int read_line_edge(dwgkit_blob *r, BPath *p, double z) {
+    double a[2], b[2];
+    if (!dwgkit_blob_read_point2d(r, a) || !dwgkit_blob_read_point2d(r, b)) return 0;
+    if (!p) return 1;
+    path_edge e = make_path_edge(p->nedges, 2);
+    e.p[0] = base_reduced(a[0], a[1], z);
+    e.p[1] = base_reduced(b[0], b[1], z);
+    p->edge.push_back(e);
+    p->nedges = static_cast<int>(p->edge.size());
+    return 1;
+}
+
+// A clockwise arc edge stores its angles measured clockwise: negated they are the usual angles.
+int read_arc_edge(dwgkit_blob *r, BPath *p, double z) {
+    double c[2], radius, start, end;
+    short ccw;
+    if (!dwgkit_blob_read_point2d(r, c) || !dwgkit_blob_read_double(r, &radius) ||
+        !dwgkit_blob_read_double(r, &start) || !dwgkit_blob_read_double(r, &end) ||
+        !dwgkit_blob_read_short(r, &ccw))
+        return 0;
+    if (!p) return 1;
+    int clockwise = 0;
+    if (ccw == 0) start = -start, end = -end, clockwise = 1;
+    path_point centre = base_reduced(c[0], c[1], z);
+    int n = 0;
+    tessellate_arc(point3d{centre.x, centre.y, 0.0}, radius, start, end, arc_point_table, &n, clockwise);
+    push_table_edge(p, n, z);
+    return 1;
+}
+
+// The whole ring is taken from object to world coordinates after it is read, so the centre stays in the
+// hatch's own coordinates here.
+int read_ellipse_edge(dwgkit_blob *r, BPath *p, double z) {
+    double c[2], major[2], ratio, start, end;
+    short ccw;
+    if (!dwgkit_blob_read_point2d(r, c) || !dwgkit_blob_read_point2d(r, major) ||
+        !dwgkit_blob_read_double(r, &ratio) || !dwgkit_blob_read_double(r, &start) ||
+        !dwgkit_blob_read_double(r, &end) || !dwgkit_blob_read_short(r, &ccw))
+        return 0;
+    if (!p) return 1;
+    if (ccw == 0) {
+        double s = -end;
+        end = -start;
+        start = s;
+    }
+    double st[2], en[2], a, b, rotation;
+    ellipse_axes(major, start, end, ratio, st, en, &a, &b, &rotation);
+    path_point centre = base_reduced(c[0], c[1], z);
+    int n = 0;
+    tessellate_ellipse(point3d{centre.x, centre.y, 0.0}, point3d{st[0], st[1], 0.0}, point3d{en[0], en[1], 0.0}, a, b,
+                       rotation, arc_point_table, &n);
+    push_table_edge(p, n, z);
+    return 1;
+}
+
+// Knots and weights are read and not used: the spline is sampled on the uniform knot vector.
+int read_spline_edge(dwgkit_blob *r, BPath *p, double z) {
+    int degree, knots, controls;
+    short rational, periodic;
+    if (!dwgkit_blob_read_long(r, &degree) || !dwgkit_blob_read_short(r, &rational) ||
+        !dwgkit_blob_read_short(r, &periodic) || !dwgkit_blob_read_long(r, &knots) ||
+        !dwgkit_blob_read_long(r, &controls))
+        return 0;
+    const long per_control = 16 + (rational ? 8 : 0);
+    if (knots < 0 || controls < 0 || knots > dwgkit_blob_remaining(r) / 8 ||
+        controls > dwgkit_blob_remaining(r) / per_control)
+        return 0;
+    double value;
+    for (int k = 0; k < knots; ++k)
+        if (!dwgkit_blob_read_double(r, &value)) return 0;
+    std::vector<point3d> control(static_cast<size_t>(controls));
+    for (int k = 0; k < controls; ++k) {
+        double xy[2];
+        if (!dwgkit_blob_read_point2d(r, xy)) return 0;
+        if (rational && !dwgkit_blob_read_double(r, &value)) return 0;
+        path_point q = base_reduced(xy[0], xy[1], z);
+        control[static_cast<size_t>(k)] = point3d{q.x, q.y, 0.0};
+    }
+    if (!p || controls < 1) return 1;
+    const int s = controls == 1 ? 1 : spline_sample_count(controls);
+    std::vector<point3d> samples(static_cast<size_t>(s));
+    if (controls == 1) samples[0] = control[0];
+    else bspline_sample(control.data(), controls, samples.data(), s, degree);
+    path_edge e = make_path_edge(p->nedges, s);
+    for (int k = 0; k < s; ++k) e.p[static_cast<size_t>(k)] = path_point{samples[k].x, samples[k].y, z};
+    p->edge.push_back(e);
+    p->nedges = static_cast<int>(p->edge.size());
+    return 1;
+}
+
+// The inner points of the bulge arc from a to b, appended to points.
+void append_bulge_arc(std::vector<path_point> &points, const path_point &a, const path_point &b, double bulge,
+                      double z) {
+    double p1[2] = {a.x, a.y}, p2[2] = {b.x, b.y}, centre[2], radius;
+    if (!dwgkit_bulge_arc(p1, p2, 4.0 * std::atan(bulge), centre, &radius)) return;
+    int n = 0;
+    build_arc_points(point3d{centre[0], centre[1], 0.0}, point3d{a.x, a.y, 0.0}, point3d{b.x, b.y, 0.0},
+                     arc_point_table, &n, bulge < 0.0 ? 1 : 0);
+    for (int k = 1; k + 1 < n; ++k) points.push_back(path_point{arc_point_table[k].x, arc_point_table[k].y, z});
+}
+
+// Whether the walk of a ring keeps the last point of edge g: only where the next edge does not start there.
+bool keeps_last_point(const BPath &p, const path_edge &g) {
+    if (g.next < 0 || g.npoints < 1) return false;
+    const path_edge &n = p.edge[static_cast<size_t>(g.next)];
+    return n.npoints > 0 && !path_points_meet(g.p.back(), n.p.front());
+}
+
+} // namespace
+
+int grow_path_store(int count) {
+    if (count < 0) return 0;
+    if (static_cast<int>(path_store_items.size()) < count) path_store_items.resize(static_cast<size_t>(count), BPath{0, {}});
+    return 1;
+}
+
+void free_path_store() {
+    std::vector<BPath>().swap(path_store_items);
+    path_store_count = 0;
+}
+
+void clear_path(int i) {
+    BPath &p = path_at(i);
+    std::vector<path_edge>().swap(p.edge);
+    p.nedges = 0;
+}
+
+path_edge make_path_edge(int index, int n) {
+    path_edge e;
+    e.p.assign(static_cast<size_t>(n < 0 ? 0 : n), path_point{0.0, 0.0, 0.0});
+    e.npoints = n < 0 ? 0 : n;
+    e.next = e.prev = -1;
+    e.sta = e.end = index;
+    return e;
+}
+
+int read_path_edges(dwgkit_blob *reader, int i, int skip) {
+    int m = 0;
+    if (!dwgkit_blob_read_long(reader, &m) || m < 0 || m > dwgkit_blob_remaining(reader) / MIN_EDGE_BYTES + 1) return 0;
+    BPath *p = skip ? nullptr : &path_at(i);
+    const double z = current_attribute_values.elevation;
+    for (int e = 0; e < m; ++e) {
+        unsigned char type = 0;
+        if (!dwgkit_blob_read_byte(reader, &type)) return 0;
+        int ok = 0;
+        switch (type) {
+        case EDGE_LINE: ok = read_line_edge(reader, p, z); break;
+        case EDGE_ARC: ok = read_arc_edge(reader, p, z); break;
+        case EDGE_ELLIPSE: ok = read_ellipse_edge(reader, p, z); break;
+        case EDGE_SPLINE: ok = read_spline_edge(reader, p, z); break;
+        default: geometry_trace("BAD edge type\n"); return 0;
+        }
+        if (!ok) return 0;
+    }
+    if (!skip) {
+        chain_path_edges(i);
+        rebuild_path_as_ring(i);
+    }
+    return 1;
+}
+
+int read_polyline_path(dwgkit_blob *reader, int i, double elevation, int skip) {
+    short has_bulges = 0, closed = 0;
+    int n = 0;
+    if (!dwgkit_blob_read_short(reader, &has_bulges) || !dwgkit_blob_read_short(reader, &closed) ||
+        !dwgkit_blob_read_long(reader, &n) || n < 0 || n > dwgkit_blob_remaining(reader) / 16)
+        return 0;
+    std::vector<path_point> points;
+    path_point first{0, 0, 0}, previous{0, 0, 0};
+    double previous_bulge = 0.0;
+    for (int k = 0; k < n; ++k) {
+        double xy[2], bulge = 0.0;
+        if (!dwgkit_blob_read_point2d(reader, xy)) return 0;
+        if (has_bulges && !dwgkit_blob_read_double(reader, &bulge)) return 0;
+        if (skip) continue;
+        path_point q = base_reduced(xy[0], xy[1], elevation);
+        if (k > 0 && std::fabs(previous_bulge) > PATH_BULGE_MIN) append_bulge_arc(points, previous, q, previous_bulge, elevation);
+        points.push_back(q);
+        if (k == 0) first = q;
+        previous = q;
+        previous_bulge = bulge;
+    }
+    if (skip) return 1;
+    if (n > 0 && std::fabs(previous_bulge) > PATH_BULGE_MIN) append_bulge_arc(points, previous, first, previous_bulge, elevation);
+    if (n > 0 && !(points.back().x == first.x && points.back().y == first.y && points.back().z == first.z))
+        points.push_back(first);
+    BPath &p = path_at(i);
+    path_edge e = make_path_edge(0, 0);
+    e.p.swap(points);
+    e.npoints = static_cast<int>(e.p.size());
+    p.edge.push_back(e);
+    p.nedges = 1;
+    return 1;
+}
+
+int count_path_ring_points(int i) {
+    const BPath &p = path_at(i);
+    if (p.nedges < 1) return 0;
+    int total = 1;
+    int k = 0;
+    for (int steps = 0; steps < p.nedges && k >= 0; ++steps) {
+        const path_edge &g = p.edge[static_cast<size_t>(k)];
+        total += g.npoints - 1 + (keeps_last_point(p, g) ? 1 : 0);
+        k = g.next;
+        if (k == 0) break;
+    }
+    return total;
+}
+
+int copy_path_ring(int i, double *x, double *y, double *z) {
+    const BPath &p = path_at(i);
+    if (p.nedges < 1) return 0;
+    const double elevation = current_attribute_values.elevation;
+    int n = 0;
+    int k = 0;
+    for (int steps = 0; steps < p.nedges && k >= 0; ++steps) {
+        const path_edge &g = p.edge[static_cast<size_t>(k)];
+        int take = g.npoints - 1 + (keeps_last_point(p, g) ? 1 : 0);
+        for (int q = 0; q < take; ++q, ++n) {
+            x[n] = g.p[static_cast<size_t>(q)].x;
+            y[n] = g.p[static_cast<size_t>(q)].y;
+            z[n] = elevation;
+        }
+        k = g.next;
+        if (k == 0) break;
+    }
+    if (n == 0) return 0;
+    x[n] = x[0];
+    y[n] = y[0];
+    z[n] = z[0];
+    return n + 1;
+}
+
+int read_hatch_paths(int normalise) {
+    const dwgkit_hatch &h = current_entity_body->hatch;
+    current_attribute_values.elevation = h.elevation - block_base_point.z;
+    current_attribute_values.length = 0.0;
+    path_store_count = 0;
+    dwgkit_blob *reader = dwgkit_blob_open(h.paths);
+    if (!reader) return 0;
+    for (int k = 0; k < h.path_count; ++k) {
+        int flags = 0;
+        if (!dwgkit_blob_read_long(reader, &flags)) break;
+        const int skip = (flags & (PATH_FLAG_TEXTBOX | PATH_FLAG_NOT_KEPT)) ? 1 : 0;
+        const int i = path_store_count;
+        if (!skip) {
+            grow_path_store(i + 1);
+            clear_path(i);
+        }
+        int ok = (flags & PATH_FLAG_POLYLINE) ? read_polyline_path(reader, i, current_attribute_values.elevation, skip)
+                                              : read_path_edges(reader, i, skip);
+        if (!ok) {
+            // The stream position is lost: the path is dropped and nothing after it is read.
+            if (!skip) clear_path(i);
+            break;
+        }
+        if (!skip) {
+            if (count_path_ring_points(i) < PATH_MIN_RING_POINTS) clear_path(i);
+            else if (normalise) normalise_path_ring(&path_store_count);
+            else ++path_store_count;
+        }
+        int objects = 0;
+        if (!dwgkit_blob_read_long(reader, &objects)) break;
+    }
+    dwgkit_blob_close(reader);
+    return path_store_count;
+}

@@ -1,0 +1,296 @@
+// Tests of the hatch handlers: boundary paths of every kind converted to polygons with holes (ring counts,
+// areas, orientation by depth), MPOLYGON markers, the point and line outputs of a hatch, and the real
+// drawings read back against GDAL's reading of the same HATCH entities.
+#include "engine/handlers_hatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "geometry/hatch_paths.h"
+#include "spine_fixture.h"
+#include "support/ogr.h"
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+class HandlersHatchTest : public SpineTest {
+protected:
+    void SetUp() override {
+        SpineTest::SetUp();
+        output_settings.TransInMemory = 0;
+        for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) class_entity_switches.Hatch[c] = 1;
+    }
+    void TearDown() override {
+        free_path_store();
+        SpineTest::TearDown();
+    }
+    void again() {
+        TearDown();
+        SetUp();
+    }
+};
+
+// Twice the signed area of a part (positive counter-clockwise).
+double signed_area(const std::vector<shp_vertex> &v) {
+    double s = 0.0;
+    for (size_t k = 0; k + 1 < v.size(); ++k) s += v[k].x * v[k + 1].y - v[k + 1].x * v[k].y;
+    return s / 2.0;
+}
+
+// HATCH header groups; the caller adds the paths and ends it with hatch_end.
+dxf_builder &hatch_begin(dxf_builder &b, int paths, double elevation = 0.0, const std::string &layer = "0") {
+    return b.entity("HATCH", layer).point(10, 0, 0, elevation).g(2, "SOLID").g(70, 1).g(71, 0).g(91, paths);
+}
+void hatch_end(dxf_builder &b) { b.g(75, 0).g(76, 1).g(98, 0); }
+
+// A polyline path through the points (no bulges).
+void polyline_path(dxf_builder &b, const std::vector<std::pair<double, double>> &pts, int flags = 2) {
+    b.g(92, flags).g(72, 0).g(73, 1).g(93, static_cast<int>(pts.size()));
+    for (auto &p : pts) b.point2(10, p.first, p.second);
+    b.g(97, 0);
+}
+
+// An edge path of line edges given as (x1, y1, x2, y2).
+void line_path(dxf_builder &b, const std::vector<std::vector<double>> &lines) {
+    b.g(92, 1).g(93, static_cast<int>(lines.size()));
+    for (auto &l : lines) b.g(72, 1).point2(10, l[0], l[1]).point2(11, l[2], l[3]);
+    b.g(97, 0);
+}
+
+struct boundary_case {
+    const char *name;
+    void (*build)(dxf_builder &b);
+    double area;      // expected |area| of the single ring
+    double tolerance; // of the area
+    int points;       // expected ring points (closing point counted); 0: not checked
+};
+
+void square_in_order(dxf_builder &b) {
+    hatch_begin(b, 1);
+    line_path(b, {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}});
+    hatch_end(b);
+}
+void square_shuffled_reversed(dxf_builder &b) {
+    hatch_begin(b, 1);
+    line_path(b, {{10, 10, 0, 10}, {10, 0, 0, 0}, {0, 10, 0, 0}, {10, 10, 10, 0}});
+    hatch_end(b);
+}
+void square_missing_side(dxf_builder &b) {
+    hatch_begin(b, 1);
+    line_path(b, {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}});
+    hatch_end(b);
+}
+void full_circle(dxf_builder &b) {
+    hatch_begin(b, 1);
+    b.g(92, 1).g(93, 1).g(72, 2).point2(10, 5, 5).g(40, 2.0).g(50, 0.0).g(51, 360.0).g(73, 1).g(97, 0);
+    hatch_end(b);
+}
+// A half disc: a clockwise arc from (10,0) over the bottom back to (-10,0), closed by a line.
+void clockwise_half_disc(dxf_builder &b) {
+    hatch_begin(b, 1);
+    b.g(92, 1).g(93, 2);
+    b.g(72, 1).point2(10, -10, 0).point2(11, 10, 0);
+    b.g(72, 2).point2(10, 0, 0).g(40, 10.0).g(50, 0.0).g(51, 180.0).g(73, 0);
+    b.g(97, 0);
+    hatch_end(b);
+}
+void full_ellipse(dxf_builder &b) {
+    hatch_begin(b, 1);
+    b.g(92, 1).g(93, 1).g(72, 3).point2(10, 0, 0).point2(11, 4, 0).g(40, 0.5).g(50, 0.0).g(51, 360.0).g(73, 1);
+    b.g(97, 0);
+    hatch_end(b);
+}
+// A square with its two right corners rounded off by bulges of 1 (half circles) on a polyline path.
+void bulged_polyline(dxf_builder &b) {
+    hatch_begin(b, 1);
+    b.g(92, 2).g(72, 1).g(73, 1).g(93, 4);
+    b.point2(10, 0, 0).g(42, 0.0).point2(10, 10, 0).g(42, 1.0).point2(10, 10, 10).g(42, 0.0);
+    b.point2(10, 0, 10).g(42, 0.0);
+    b.g(97, 0);
+    hatch_end(b);
+}
+void bulge_at_threshold(dxf_builder &b) {
+    hatch_begin(b, 1);
+    b.g(92, 2).g(72, 1).g(73, 1).g(93, 3);
+    b.point2(10, 0, 0).g(42, 0.01).point2(10, 10, 0).g(42, 0.0).point2(10, 10, 10).g(42, 0.0);
+    b.g(97, 0);
+    hatch_end(b);
+}
+void text_box_then_square(dxf_builder &b) {
+    hatch_begin(b, 2);
+    polyline_path(b, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 2 | 8);
+    polyline_path(b, {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
+    hatch_end(b);
+}
+// A spline edge of 12 control points on a closed control polygon (first and last equal).
+void spline_loop(dxf_builder &b) {
+    hatch_begin(b, 1);
+    b.g(92, 1).g(93, 1).g(72, 4).g(94, 3).g(73, 0).g(74, 0).g(95, 16).g(96, 12);
+    for (int k = 0; k < 16; ++k) b.g(40, static_cast<double>(k));
+    for (int k = 0; k < 12; ++k) {
+        double a = 2.0 * PI * k / 11.0;
+        b.point2(10, 10.0 * std::cos(a), 10.0 * std::sin(a));
+    }
+    b.g(97, 0);
+    hatch_end(b);
+}
+
+TEST_F(HandlersHatchTest, BoundaryKindsGiveOneClosedClockwiseRing) {
+    const boundary_case cases[] = {
+        {"square in ring order", square_in_order, 100.0, 1e-9, 5},
+        {"square shuffled and reversed", square_shuffled_reversed, 100.0, 1e-9, 5},
+        {"square missing its left side keeps every corner", square_missing_side, 100.0, 1e-9, 5},
+        {"full circle", full_circle, PI * 4.0, 0.05, 0},
+        {"clockwise half disc", clockwise_half_disc, PI * 50.0, 0.5, 0},
+        {"full ellipse", full_ellipse, PI * 4.0 * 2.0, 0.1, 0},
+        {"polyline with a half-circle bulge", bulged_polyline, 100.0 + PI * 12.5, 0.2, 0},
+        {"bulge of exactly 0.01 is straight", bulge_at_threshold, 50.0, 1e-9, 4},
+        {"text box path is skipped", text_box_then_square, 16.0, 1e-9, 5},
+        {"spline of 12 control points", spline_loop, 0.0, 0.0, 144},
+    };
+    for (const boundary_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dxf_builder b;
+        c.build(b);
+        ASSERT_EQ(convert(b, SHPT_POLYGON), 0);
+        shapefile_contents out = read_back();
+        ASSERT_EQ(out.records.size(), 1u);
+        ASSERT_EQ(out.records[0].parts.size(), 1u);
+        const std::vector<shp_vertex> &v = out.records[0].parts[0].vertices;
+        EXPECT_EQ(v.front().x, v.back().x);
+        EXPECT_EQ(v.front().y, v.back().y);
+        double area = signed_area(v);
+        EXPECT_LT(area, 0.0) << "outer rings are clockwise";
+        if (c.tolerance > 0) EXPECT_NEAR(-area, c.area, c.tolerance);
+        if (c.points) EXPECT_EQ(static_cast<int>(v.size()), c.points);
+        EXPECT_EQ(value(out, 0, "ENTITY"), "HATCH");
+        again();
+    }
+}
+
+TEST_F(HandlersHatchTest, NestedPathsBecomeOnePolygonWithHolesByDepth) {
+    dxf_builder b;
+    hatch_begin(b, 3, 2.5);
+    polyline_path(b, {{4, 4}, {6, 4}, {6, 6}, {4, 6}});       // innermost, given first
+    polyline_path(b, {{0, 0}, {0, 20}, {20, 20}, {20, 0}});   // outer, given clockwise
+    polyline_path(b, {{2, 2}, {18, 2}, {18, 18}, {2, 18}});   // middle
+    hatch_end(b);
+    output_settings.flg3D = 1;
+    ASSERT_EQ(convert(b, SHPT_POLYGONZ), 0);
+    shapefile_contents out = read_back();
+    ASSERT_EQ(out.records.size(), 1u);
+    const shp_record &r = out.records[0];
+    ASSERT_EQ(r.parts.size(), 3u);
+    const double expected[3] = {-400.0, 256.0, -4.0};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(signed_area(r.parts[k].vertices), expected[k], 1e-9) << "part " << k;
+    for (const shp_part &p : r.parts)
+        for (const shp_vertex &v : p.vertices) EXPECT_EQ(v.z, 2.5);
+}
+
+TEST_F(HandlersHatchTest, SelfCrossingRingIsSplitIntoSimpleRings) {
+    dxf_builder b;
+    hatch_begin(b, 1);
+    polyline_path(b, {{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}});
+    hatch_end(b);
+    ASSERT_EQ(convert(b, SHPT_POLYGON), 0);
+    shapefile_contents out = read_back();
+    ASSERT_EQ(out.records.size(), 2u);
+    for (const shp_record &r : out.records) {
+        ASSERT_EQ(r.parts.size(), 1u);
+        EXPECT_EQ(r.parts[0].vertices.size(), 4u);
+        EXPECT_NEAR(signed_area(r.parts[0].vertices), -25.0, 1e-9);
+    }
+}
+
+TEST_F(HandlersHatchTest, MpolygonMarkerNamesTheEntity) {
+    dxf_builder b;
+    hatch_begin(b, 1);
+    polyline_path(b, {{0, 0}, {3, 0}, {3, 3}, {0, 3}});
+    hatch_end(b);
+    b.xdata("SHIFTLIB").g(1000, "EX MPOLY");
+    ASSERT_EQ(convert(b, SHPT_POLYGON), 0);
+    shapefile_contents out = read_back();
+    ASSERT_EQ(out.records.size(), 1u);
+    EXPECT_EQ(value(out, 0, "ENTITY"), "MPOLYGON");
+}
+
+TEST_F(HandlersHatchTest, LineOutputWritesEveryRingAsOnePartOfOneLine) {
+    dxf_builder b;
+    hatch_begin(b, 2);
+    polyline_path(b, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    line_path(b, {{2, 2, 4, 2}, {4, 2, 4, 4}, {4, 4, 2, 4}, {2, 4, 2, 2}});
+    hatch_end(b);
+    ASSERT_EQ(convert(b, SHPT_ARC), 0);
+    shapefile_contents out = read_back();
+    ASSERT_EQ(out.records.size(), 1u);
+    ASSERT_EQ(out.records[0].parts.size(), 2u);
+    EXPECT_EQ(out.records[0].parts[0].vertices.size(), 5u);
+    EXPECT_EQ(out.records[0].parts[1].vertices.size(), 5u);
+}
+
+TEST_F(HandlersHatchTest, PointOutputWritesEachRingPointClosingPointIncluded) {
+    dxf_builder b;
+    hatch_begin(b, 1);
+    polyline_path(b, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    hatch_end(b);
+    ASSERT_EQ(convert(b, SHPT_POINT), 0);
+    shapefile_contents out = read_back();
+    EXPECT_EQ(out.records.size(), 5u);
+}
+
+// Sum of the polygon areas GDAL reads from the drawing's HATCH entities, or -1 when it cannot say.
+double gdal_hatch_area(const std::string &path, int *count) {
+    std::string text;
+    if (run_ogrinfo({"-ro", "-q", path, "-sql",
+                     "SELECT OGR_GEOM_AREA AS A FROM entities WHERE SubClasses LIKE '%Hatch%'"},
+                    text) != 0)
+        return -1.0;
+    std::istringstream in(text);
+    std::string line;
+    double total = 0.0;
+    *count = 0;
+    while (std::getline(in, line)) {
+        size_t at = line.find("A (Real) = ");
+        if (at == std::string::npos) continue;
+        total += std::stod(line.substr(at + 11));
+        ++*count;
+    }
+    return total;
+}
+
+TEST_F(HandlersHatchTest, RealDrawingHatchAreasAgreeWithGdal) {
+    std::string source = std::string(PLANDOR_SOURCE_DIR) + "/../shared/testdata/acadsharp/sample_AC1015_ascii.dxf";
+    FILE *f = std::fopen(source.c_str(), "rb");
+    if (!f) GTEST_SKIP() << "real drawings are not present";
+    std::fclose(f);
+    if (!ogr_available()) GTEST_SKIP() << "ogrinfo is not installed";
+    std::string copy = scratch_file("sample.dxf");
+    {
+        std::ifstream in(source, std::ios::binary);
+        std::ofstream outf(copy, std::ios::binary);
+        outf << in.rdbuf();
+    }
+    int gdal_count = 0;
+    double gdal_area = gdal_hatch_area(copy, &gdal_count);
+    if (gdal_area < 0 || gdal_count == 0) GTEST_SKIP() << "GDAL gave no hatch areas";
+    std::snprintf(drawing_input_path, PATH_SIZE, "%s", copy.c_str());
+    std::snprintf(selected_drawing_path, PATH_SIZE, "%s", copy.c_str());
+    output_settings.ShapeType = SHPT_POLYGON;
+    derive_output_values();
+    std::snprintf(output_file_path, PATH_SIZE, "%s", scratch_file("out.shp").c_str());
+    ASSERT_EQ(run_conversion(nullptr), 0);
+    shapefile_contents out = read_back();
+    double ours = 0.0;
+    for (size_t k = 0; k < out.records.size(); ++k) {
+        std::string entity = value(out, k, "ENTITY");
+        if (entity != "HATCH" && entity != "MPOLYGON") continue;
+        for (const shp_part &p : out.records[k].parts) ours -= signed_area(p.vertices);
+    }
+    EXPECT_NEAR(ours, gdal_area, std::fabs(gdal_area) * 0.01 + 1e-6);
+}
+
+} // namespace
