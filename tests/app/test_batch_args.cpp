@@ -124,6 +124,46 @@ TEST(CommandLineTokens, KeepsAtMost1024TokensOf511Characters)
     EXPECT_EQ(tokens[1], "next");
 }
 
+TEST_F(BatchArgs, ArbitraryBytesNeverBreakTheLimits)
+{
+    // Bytes of every kind, with quotes, blanks, backslashes and line ends frequent.
+    unsigned state = 12345u;
+    auto next = [&state]() {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7fff;
+    };
+    const char frequent[] = {'"', ' ', '\\', '\n', '\r', '/', ',', '=', ';', '@'};
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        size_t length = next() % 3000;
+        for (size_t i = 0; i < length; ++i) {
+            unsigned r = next();
+            text.push_back(r % 3 == 0 ? frequent[r % sizeof frequent] : static_cast<char>(1 + r % 255));
+        }
+        std::vector<std::string> tokens;
+        split_command_line(text.c_str(), tokens);
+        ASSERT_LE(tokens.size(), 1024u);
+        for (const std::string &t : tokens) {
+            ASSERT_FALSE(t.empty());
+            ASSERT_LE(t.size(), 511u);
+        }
+        batch_args_reset();
+        std::string path = scratch().write("fuzz.txt", text);
+        std::FILE *file = open_command_file(path);
+        ASSERT_NE(file, nullptr);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        read_command_file(file);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        std::fclose(file);
+        for (const batch_command &c : batch_settings.commands) {
+            ASSERT_LE(c.argv.size(), 1024u);
+            ASSERT_EQ(c.argv[0].rfind("/SHP=", 0), 0u);
+        }
+    }
+}
+
 TEST_F(BatchArgs, CommandFilesWithLfOrCrLfGiveTheSameCommands)
 {
     const char *fixture = "; nightly\n"
