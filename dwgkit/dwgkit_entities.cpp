@@ -298,7 +298,7 @@ void set_stream(entity_read* r, int part, dwgkit_blobref* ref)
 bool next_pair(entity_read* r)
 {
     for (;;) {
-        if (!kit_read_pair(r->reader)) return false;
+        if (!kit_next_pair(r->reader)) return false;
         int code = r->reader->pair.code;
         if (code == 999) continue;
         if (code == 0) {

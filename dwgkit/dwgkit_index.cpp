@@ -104,7 +104,7 @@ struct index_pass {
 bool read(index_pass* p)
 {
     for (;;) {
-        if (!kit_read_pair(&p->reader)) return false;
+        if (!kit_next_pair(&p->reader)) return false;
         if (p->reader.pair.code != 999) return true; // comments are passed over
     }
 }

@@ -165,6 +165,58 @@ struct kit_reader {
 // Reads the next pair into reader->pair. 1 when read, 0 at the end of the file or on an error.
 int kit_read_pair(kit_reader* reader);
 void kit_push_back(kit_reader* reader);       // the next kit_read_pair returns the same pair again
+
+// The common case in a few instructions: LF or CR LF line ends, both lines inside the window, a code of
+// blanks and digits. Returns false (nothing consumed) for anything else, which the general path reads.
+inline bool kit_fast_ascii_pair(kit_reader* reader)
+{
+    kit_source* src = &reader->source;
+    const char* p = reinterpret_cast<const char*>(src->buffer + src->cursor);
+    const char* end = reinterpret_cast<const char*>(src->buffer + src->length);
+    const char* q = p;
+    int code = 0;
+    if (end - p >= 5 && (p[3] == '\n' || (p[3] == '\r' && p[4] == '\n'))) {
+        // The usual right-aligned code of three characters: "  0", " 10", "100".
+        unsigned d0 = unsigned(p[0] - '0'), d1 = unsigned(p[1] - '0'), d2 = unsigned(p[2] - '0');
+        if (d2 >= 10u) return false;
+        if (d0 < 10u && d1 < 10u) code = int(d0 * 100 + d1 * 10 + d2);
+        else if (p[0] == ' ' && d1 < 10u) code = int(d1 * 10 + d2);
+        else if (p[0] == ' ' && p[1] == ' ') code = int(d2);
+        else return false;
+        q = p + (p[3] == '\n' ? 4 : 5);
+    } else {
+        while (q < end && *q == ' ') ++q;
+        const char* digits = q;
+        while (q < end && unsigned(*q - '0') < 10u && q - digits < 6) code = code * 10 + (*q++ - '0');
+        if (q == digits || q >= end) return false;
+        if (*q == '\r') ++q;
+        if (q >= end || *q != '\n') return false;
+        ++q;
+    }
+    const char* nl = static_cast<const char*>(std::memchr(q, '\n', std::size_t(end - q)));
+    if (!nl) return false;
+    int n = int(nl - q);
+    if (n > 0 && q[n - 1] == '\r') --n;
+    kit_pair* pair = &reader->pair;
+    pair->offset = src->window_offset + src->cursor;
+    pair->code = code;
+    pair->text = q;
+    pair->length = n;
+    pair->typed = false;
+    pair->raw = false;
+    src->keep = src->cursor;
+    src->cursor = std::size_t(reinterpret_cast<const unsigned char*>(nl + 1) - src->buffer);
+    return true;
+}
+
+// kit_read_pair with the common ASCII case inlined (the readers' loops call it once per pair).
+inline int kit_next_pair(kit_reader* reader)
+{
+    if (!reader->pushed && !reader->binary && !reader->error && reader->lines == KIT_LINES_LF &&
+        kit_fast_ascii_pair(reader))
+        return 1;
+    return kit_read_pair(reader);
+}
 bool kit_reader_seek(kit_reader* reader, std::uint64_t offset);
 
 double kit_pair_real(const kit_pair* pair);   // the value as a double (0 when it does not parse)

@@ -279,54 +279,11 @@ static bool read_line(kit_reader* reader, const char** text, int* length)
     }
 }
 
-// The common case in a few instructions: LF or CR LF line ends, both lines inside the window, a code of
-// blanks and digits. Returns false (nothing consumed) for anything else, which the general path reads.
-static inline bool fast_ascii_pair(kit_reader* reader)
-{
-    kit_source* src = &reader->source;
-    const char* p = reinterpret_cast<const char*>(src->buffer + src->cursor);
-    const char* end = reinterpret_cast<const char*>(src->buffer + src->length);
-    const char* q = p;
-    int code = 0;
-    if (end - p >= 5 && (p[3] == '\n' || (p[3] == '\r' && p[4] == '\n'))) {
-        // The usual right-aligned code of three characters: "  0", " 10", "100".
-        unsigned d0 = unsigned(p[0] - '0'), d1 = unsigned(p[1] - '0'), d2 = unsigned(p[2] - '0');
-        if (d2 >= 10u) return false;
-        if (d0 < 10u && d1 < 10u) code = int(d0 * 100 + d1 * 10 + d2);
-        else if (p[0] == ' ' && d1 < 10u) code = int(d1 * 10 + d2);
-        else if (p[0] == ' ' && p[1] == ' ') code = int(d2);
-        else return false;
-        q = p + (p[3] == '\n' ? 4 : 5);
-    } else {
-        while (q < end && *q == ' ') ++q;
-        const char* digits = q;
-        while (q < end && unsigned(*q - '0') < 10u && q - digits < 6) code = code * 10 + (*q++ - '0');
-        if (q == digits || q >= end) return false;
-        if (*q == '\r') ++q;
-        if (q >= end || *q != '\n') return false;
-        ++q;
-    }
-    const char* nl = static_cast<const char*>(std::memchr(q, '\n', std::size_t(end - q)));
-    if (!nl) return false;
-    int n = int(nl - q);
-    if (n > 0 && q[n - 1] == '\r') --n;
-    kit_pair* pair = &reader->pair;
-    pair->offset = src->window_offset + src->cursor;
-    pair->code = code;
-    pair->text = q;
-    pair->length = n;
-    pair->typed = false;
-    pair->raw = false;
-    src->keep = src->cursor;
-    src->cursor = std::size_t(reinterpret_cast<const unsigned char*>(nl + 1) - src->buffer);
-    return true;
-}
-
 static int read_ascii_pair(kit_reader* reader)
 {
     kit_source* src = &reader->source;
     kit_pair* pair = &reader->pair;
-    if (reader->lines == KIT_LINES_LF && fast_ascii_pair(reader)) return 1;
+    if (reader->lines == KIT_LINES_LF && kit_fast_ascii_pair(reader)) return 1;
     src->keep = src->cursor;
     pair->offset = kit_source_tell(src);
     const char* line;
