@@ -287,6 +287,83 @@ static void skip_insert_attribs() {
     if (current_insert_fields().attribs_follow) read_insert_attribs(0);
 }
 
+// The array of an MINSERT: 1 by 1 for a plain INSERT or a DIMENSION.
+struct insert_array {
+    int columns;           // DXF 70
+    int rows;              // DXF 71
+    double column_spacing; // DXF 44, drawing units along the insert's turned x axis
+    double row_spacing;    // DXF 45, along its turned y axis
+};
+
+static insert_array current_insert_array() {
+    insert_array a{1, 1, 0.0, 0.0};
+    if (current_entity_header->enttype != DWGKIT_INSERT) return a;
+    const dwgkit_insert &ins = current_entity_body->insert;
+    a.columns = ins.column_count > 1 ? ins.column_count : 1;
+    a.rows = ins.row_count > 1 ? ins.row_count : 1;
+    a.column_spacing = ins.column_spacing;
+    a.row_spacing = ins.row_spacing;
+    return a;
+}
+
+// Walks the block once per cell of the array, each time through the insert's transform (scales, the
+// rotations of its extrusion and rotation, the translation to the cell) composed with the enclosing ones.
+// Every walk leaves the depth d, the base point and the transform as it found them, even one cut short (no
+// entity list, a write error). The number of shapes the walks wrote.
+static int walk_insert_cells(const dwgkit_insert_fields &f, const insert_array &a, int d) {
+    // The block's entities load their own extrusions: the insert's is kept for every cell.
+    const int extruded = extrusion_flag;
+    const point3d normal = current_extrusion;
+    double angle_x = 0.0, angle_y = 0.0, angle_z = f.rotation;
+    if (extruded) {
+        double dx = 0.0, dy = 0.0, dz = 0.0;
+        ocs_transform_angles(&normal, f.rotation * GEO_DEGREES, &dx, &dy, &dz, nullptr, nullptr);
+        angle_x = dx * RADIANS_PER_DEGREE;
+        angle_y = dy * RADIANS_PER_DEGREE;
+        angle_z = dz * RADIANS_PER_DEGREE;
+    }
+    int shapes = 0;
+    for (int row = 0; row < a.rows && !writers_error; ++row) {
+        for (int column = 0; column < a.columns && !writers_error; ++column) {
+            double ox = column * a.column_spacing, oy = row * a.row_spacing;
+            rotate_point(&ox, &oy, f.rotation);
+            point3d at{f.insertion.x + ox, f.insertion.y + oy, f.insertion.z};
+            if (extruded) ocs_point_to_wcs(&normal, &at);
+            int saved_levels = view_matrices.saved;
+            if (!view_transform_set(f.scale.x, f.scale.y, f.scale.z, at.x - block_base_point.x,
+                                    at.y - block_base_point.y, at.z - block_base_point.z, angle_z, angle_x,
+                                    angle_y, 1))
+                return shapes;
+            point3d base_before = block_base_point;
+            shapes += process_block_entities(&f.block_handle);
+            nesting_depth = d;
+            block_base_point = base_before;
+            while (view_matrices.saved > saved_levels) view_transform_restore();
+            if (d == 0 && block_parts.count + block_point_store.count > 0) {
+                block_point_store.count = 0;
+                free_block_parts();
+            }
+        }
+    }
+    return shapes;
+}
+
+// Makes the INSERT the current entity again, in the list of depth d that met it, with the cursor after it.
+// 1, or 0 (traced) when the list no longer has it.
+static int return_to_insert(dwgkit_drawing *drawing, adenhd *header, dwgkit_entity_body *body,
+                            const dwgkit_handle &insert_handle, int d) {
+    dwgkit_entity_list *list = dwgkit_open_block_entities(drawing, &block_handle_stack[d]);
+    current_drawing = drawing;
+    current_entity_header = header;
+    current_entity_body = body;
+    if (!list || !dwgkit_get_entity_by_handle(list, &insert_handle, header, body)) {
+        trace_printf("Error: the insert could not be found again in its entity list\n");
+        return 0;
+    }
+    entlist = list;
+    return 1;
+}
+
 int expand_block_insert() {
     int d = nesting_depth;
     dwgkit_drawing *drawing = current_drawing;
@@ -306,72 +383,18 @@ int expand_block_insert() {
     }
     insert_handle_stack[d] = insert_handle;
     block_handle_stack[d + 1] = f.block_handle;
-
-    // An MINSERT places its block once per cell of its array, the array turned by the insert's rotation.
-    int columns = 1, rows = 1;
-    double column_spacing = 0.0, row_spacing = 0.0;
-    if (header->enttype == DWGKIT_INSERT) {
-        const dwgkit_insert &ins = body->insert;
-        columns = ins.column_count > 1 ? ins.column_count : 1;
-        rows = ins.row_count > 1 ? ins.row_count : 1;
-        column_spacing = ins.column_spacing;
-        row_spacing = ins.row_spacing;
-    }
-    // The insert's transform: scales, the rotations of its extrusion and rotation, then the translation.
-    // The block's entities load their own extrusions: the insert's is kept for every cell.
-    const int extruded = extrusion_flag;
-    const point3d normal = current_extrusion;
-    double angle_x = 0.0, angle_y = 0.0, angle_z = f.rotation;
-    if (extruded) {
-        double dx = 0.0, dy = 0.0, dz = 0.0;
-        ocs_transform_angles(&normal, f.rotation * GEO_DEGREES, &dx, &dy, &dz, nullptr, nullptr);
-        angle_x = dx * RADIANS_PER_DEGREE;
-        angle_y = dy * RADIANS_PER_DEGREE;
-        angle_z = dz * RADIANS_PER_DEGREE;
-    }
+    const insert_array cells = current_insert_array();
     if (d == 0) {
         copy_bounded(insert_entity_name, current_attribute_values.entity_name, ENTITY_NAME_SIZE - 1);
         save_insert();
         harvest_insert_attribs();
         insert_values_active = 1;
     }
-    int shapes = 0;
-    for (int row = 0; row < rows && !writers_error; ++row) {
-        for (int column = 0; column < columns && !writers_error; ++column) {
-            double ox = column * column_spacing, oy = row * row_spacing;
-            rotate_point(&ox, &oy, f.rotation);
-            point3d at{f.insertion.x + ox, f.insertion.y + oy, f.insertion.z};
-            if (extruded) ocs_point_to_wcs(&normal, &at);
-            int saved_levels = view_matrices.saved;
-            if (!view_transform_set(f.scale.x, f.scale.y, f.scale.z, at.x - block_base_point.x,
-                                    at.y - block_base_point.y, at.z - block_base_point.z, angle_z, angle_x,
-                                    angle_y, 1))
-                break;
-            point3d base_before = block_base_point;
-            shapes += process_block_entities(&f.block_handle);
-            // A walk cut short (no entity list, a write error) leaves its depth, base point and transform.
-            if (nesting_depth != d) nesting_depth = d;
-            block_base_point = base_before;
-            while (view_matrices.saved > saved_levels) view_transform_restore();
-            if (d == 0 && block_parts.count + block_point_store.count > 0) {
-                block_point_store.count = 0;
-                free_block_parts();
-            }
-        }
-    }
-
-    // Back onto the INSERT in the list that met it; the walk goes on after it.
-    dwgkit_entity_list *list = dwgkit_open_block_entities(drawing, &block_handle_stack[d]);
-    current_drawing = drawing;
-    current_entity_header = header;
-    current_entity_body = body;
-    if (!list || !dwgkit_get_entity_by_handle(list, &insert_handle, header, body)) {
-        trace_printf("Error: the insert could not be found again in its entity list\n");
+    int shapes = walk_insert_cells(f, cells, d);
+    if (!return_to_insert(drawing, header, body, insert_handle, d)) {
         if (d == 0) insert_values_active = 0;
         return 0;
     }
-    entlist = list;
-
     if (output_kind != KIND_POLYGONS) {
         insert_polygon_count = 1;
     } else if (shapes == 0) {
