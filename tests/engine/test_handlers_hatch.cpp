@@ -243,11 +243,11 @@ TEST_F(HandlersHatchTest, PointOutputWritesEachRingPointClosingPointIncluded) {
 }
 
 // Sum of the polygon areas GDAL reads from the drawing's HATCH entities, or -1 when it cannot say.
-double gdal_hatch_area(const std::string &path, int *count) {
+// The drawing's entities are picked by where (an OGR SQL condition).
+double gdal_hatch_area(const std::string &path, int *count,
+                       const std::string &where = "SubClasses LIKE '%Hatch%'") {
     std::string text;
-    if (run_ogrinfo({"-ro", "-q", path, "-sql",
-                     "SELECT OGR_GEOM_AREA AS A FROM entities WHERE SubClasses LIKE '%Hatch%'"},
-                    text) != 0)
+    if (run_ogrinfo({"-ro", "-q", path, "-sql", "SELECT OGR_GEOM_AREA AS A FROM entities WHERE " + where}, text) != 0)
         return -1.0;
     std::istringstream in(text);
     std::string line;
@@ -291,6 +291,66 @@ TEST_F(HandlersHatchTest, RealDrawingHatchAreasAgreeWithGdal) {
         for (const shp_part &p : out.records[k].parts) ours -= signed_area(p.vertices);
     }
     EXPECT_NEAR(ours, gdal_area, std::fabs(gdal_area) * 0.01 + 1e-6);
+}
+
+} // namespace
+
+namespace {
+
+// A square of 10 with a square hole of 4, as one hatch.
+void square_with_hole(dxf_builder &b) {
+    hatch_begin(b, 2);
+    polyline_path(b, {{3, 3}, {7, 3}, {7, 7}, {3, 7}});
+    polyline_path(b, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    hatch_end(b);
+}
+
+TEST_F(HandlersHatchTest, MultipatchMarksOuterAndInnerRings) {
+    dxf_builder b;
+    square_with_hole(b);
+    ASSERT_EQ(convert(b, SHPT_MULTIPATCH), 0);
+    shapefile_contents out = read_back();
+    ASSERT_EQ(out.records.size(), 1u);
+    ASSERT_EQ(out.records[0].parts.size(), 2u);
+    EXPECT_EQ(out.records[0].parts[0].part_type, SHPP_OUTERRING);
+    EXPECT_EQ(out.records[0].parts[1].part_type, SHPP_INNERRING);
+    EXPECT_NEAR(signed_area(out.records[0].parts[0].vertices), -100.0, 1e-9);
+    EXPECT_NEAR(signed_area(out.records[0].parts[1].vertices), 16.0, 1e-9);
+}
+
+TEST_F(HandlersHatchTest, HatchInABlockIsPlacedByTheInsert) {
+    for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) class_entity_switches.Insert[c] = 1;
+    dxf_builder b;
+    b.begin_block("H", 0, 0, 0);
+    square_with_hole(b);
+    b.end_block();
+    b.insert("H", 100, 50, 0);
+    ASSERT_EQ(convert(b, SHPT_POLYGON), 0);
+    shapefile_contents out = read_back();
+    ASSERT_EQ(out.records.size(), 1u);
+    ASSERT_EQ(out.records[0].parts.size(), 2u);
+    EXPECT_EQ(out.records[0].min_bound[0], 100.0);
+    EXPECT_EQ(out.records[0].min_bound[1], 50.0);
+    EXPECT_NEAR(signed_area(out.records[0].parts[1].vertices), 16.0, 1e-9);
+}
+
+// GDAL reads the same drawing's hatch as a polygon of the same area.
+TEST_F(HandlersHatchTest, PolygonWithHoleAgreesWithGdal) {
+    if (!ogr_available()) GTEST_SKIP() << "ogrinfo is not installed";
+    dxf_builder b;
+    square_with_hole(b);
+    std::string path = use_drawing(b);
+    int count = 0;
+    // The test's drawing has no subclass markers; its only entity is the hatch.
+    double gdal_area = gdal_hatch_area(path, &count, "OGR_GEOMETRY LIKE '%POLYGON%'");
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(convert(b, SHPT_POLYGON), 0);
+    shapefile_contents out = read_back();
+    ASSERT_EQ(out.records.size(), 1u);
+    double ours = 0.0;
+    for (const shp_part &p : out.records[0].parts) ours -= signed_area(p.vertices);
+    EXPECT_NEAR(ours, gdal_area, 1e-9);
+    EXPECT_NEAR(ours, 84.0, 1e-9);
 }
 
 } // namespace
