@@ -1161,7 +1161,9 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
     header->extrusion = {0, 0, 1};
     if (synthetic) header->flags |= DWGKIT_FLAG_SYNTHETIC;
     const char* kind = kit_name_of_type(d, type);
-    kit_copy_text(header->kind_name, sizeof header->kind_name, kind, int(std::strlen(kind)), KIT_TEXT_RAW);
+    std::size_t kind_length = std::strlen(kind);
+    if (kind_length >= sizeof header->kind_name) kind_length = sizeof header->kind_name - 1;
+    std::memcpy(header->kind_name, kind, kind_length); // the header was cleared: the NUL is there
     empty_body(body, type);
     for (kit_bytes& part : list->parts) part.size = 0;
     list->work.size = 0;
