@@ -263,34 +263,45 @@ double gdal_hatch_area(const std::string &path, int *count,
 }
 
 TEST_F(HandlersHatchTest, RealDrawingHatchAreasAgreeWithGdal) {
-    std::string source = std::string(PLANDOR_SOURCE_DIR) + "/../shared/testdata/acadsharp/sample_AC1015_ascii.dxf";
-    FILE *f = std::fopen(source.c_str(), "rb");
-    if (!f) GTEST_SKIP() << "real drawings are not present";
-    std::fclose(f);
     if (!ogr_available()) GTEST_SKIP() << "ogrinfo is not installed";
-    std::string copy = scratch_file("sample.dxf");
-    {
+    const std::string drawings[] = {
+        std::string(PLANDOR_SOURCE_DIR) + "/../shared/testdata/acadsharp/sample_AC1015_ascii.dxf",
+        std::string(PLANDOR_SOURCE_DIR) + "/examples/sample.dxf",
+    };
+    int compared = 0;
+    for (const std::string &source : drawings) {
+        SCOPED_TRACE(source);
         std::ifstream in(source, std::ios::binary);
-        std::ofstream outf(copy, std::ios::binary);
-        outf << in.rdbuf();
+        if (!in) continue;
+        std::string copy = scratch_file("sample.dxf");
+        {
+            std::ofstream outf(copy, std::ios::binary);
+            outf << in.rdbuf();
+        }
+        int gdal_count = 0;
+        double gdal_area = gdal_hatch_area(copy, &gdal_count);
+        if (gdal_area < 0 || gdal_count == 0) continue;
+        std::snprintf(drawing_input_path, PATH_SIZE, "%s", copy.c_str());
+        std::snprintf(selected_drawing_path, PATH_SIZE, "%s", copy.c_str());
+        output_settings.ShapeType = SHPT_POLYGON;
+        derive_output_values();
+        std::snprintf(output_file_path, PATH_SIZE, "%s", scratch_file("out.shp").c_str());
+        ASSERT_EQ(run_conversion(nullptr), 0);
+        shapefile_contents out = read_back();
+        double ours = 0.0;
+        int hatch_records = 0;
+        for (size_t k = 0; k < out.records.size(); ++k) {
+            std::string entity = value(out, k, "ENTITY");
+            if (entity != "HATCH" && entity != "MPOLYGON") continue;
+            ++hatch_records;
+            for (const shp_part &p : out.records[k].parts) ours -= signed_area(p.vertices);
+        }
+        EXPECT_NEAR(ours, gdal_area, std::fabs(gdal_area) * 1e-9);
+        EXPECT_EQ(hatch_records, gdal_count);
+        ++compared;
+        again();
     }
-    int gdal_count = 0;
-    double gdal_area = gdal_hatch_area(copy, &gdal_count);
-    if (gdal_area < 0 || gdal_count == 0) GTEST_SKIP() << "GDAL gave no hatch areas";
-    std::snprintf(drawing_input_path, PATH_SIZE, "%s", copy.c_str());
-    std::snprintf(selected_drawing_path, PATH_SIZE, "%s", copy.c_str());
-    output_settings.ShapeType = SHPT_POLYGON;
-    derive_output_values();
-    std::snprintf(output_file_path, PATH_SIZE, "%s", scratch_file("out.shp").c_str());
-    ASSERT_EQ(run_conversion(nullptr), 0);
-    shapefile_contents out = read_back();
-    double ours = 0.0;
-    for (size_t k = 0; k < out.records.size(); ++k) {
-        std::string entity = value(out, k, "ENTITY");
-        if (entity != "HATCH" && entity != "MPOLYGON") continue;
-        for (const shp_part &p : out.records[k].parts) ours -= signed_area(p.vertices);
-    }
-    EXPECT_NEAR(ours, gdal_area, std::fabs(gdal_area) * 0.01 + 1e-6);
+    if (compared == 0) GTEST_SKIP() << "no real drawing with hatches is present";
 }
 
 } // namespace
