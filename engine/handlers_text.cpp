@@ -4,7 +4,6 @@
 // does in the drawing), so the handlers load the extrusion first: a mirrored text lands where it is drawn.
 // Inside a block a point output writes the text's point at once rather than collecting it with the block's
 // other runs, so that the text columns are filled on the text's own record.
-#include "core/output.h"
 #include "engine/handlers_text.h"
 
 #include <cmath>
@@ -14,16 +13,17 @@
 
 #include "core/attrib_tables.h"
 #include "core/buffers.h"
+#include "core/output.h"
 #include "core/settings.h"
 #include "core/utils.h"
 #include "engine/attrib_values.h"
 #include "engine/handlers_line.h"
+#include "engine/handlers_pending.h"
 #include "engine/output_set.h"
 #include "engine/run.h"
 #include "engine/summary.h"
 #include "engine/walk.h"
 #include "engine/writers.h"
-#include "engine/handlers_pending.h"
 #include "geometry/cleanup.h"
 #include "geometry/transform.h"
 #include "geometry/vector.h"
