@@ -281,10 +281,4 @@ void project_point(double *, double *) {}
 void project_run(int, double *, double *) {}
 void free_projection() {}
 
-int prepare_fonts_for_drawing(const char *, char *, int) { return -1; }
-void check_text_styles() {}
-void set_text_drawing_version() {}
-int map_style_fonts(void *) { return 0; }
-void load_fonts() {}
-void free_font_list() {}
 void forget_drawing_attribute_state() {}
