@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/handlers_pending.h"
 #include "geometry/hatch_paths.h"
 #include "spine_fixture.h"
 #include "support/ogr.h"
@@ -26,6 +27,7 @@ protected:
     }
     void TearDown() override {
         free_path_store();
+        islands_check_active = 0;
         SpineTest::TearDown();
     }
     void again() {
@@ -165,8 +167,12 @@ TEST_F(HandlersHatchTest, BoundaryKindsGiveOneClosedClockwiseRing) {
         EXPECT_EQ(v.front().y, v.back().y);
         double area = signed_area(v);
         EXPECT_LT(area, 0.0) << "outer rings are clockwise";
-        if (c.tolerance > 0) EXPECT_NEAR(-area, c.area, c.tolerance);
-        if (c.points) EXPECT_EQ(static_cast<int>(v.size()), c.points);
+        if (c.tolerance > 0) {
+            EXPECT_NEAR(-area, c.area, c.tolerance);
+        }
+        if (c.points) {
+            EXPECT_EQ(static_cast<int>(v.size()), c.points);
+        }
         EXPECT_EQ(value(out, 0, "ENTITY"), "HATCH");
         again();
     }
@@ -362,6 +368,36 @@ TEST_F(HandlersHatchTest, PolygonWithHoleAgreesWithGdal) {
     for (const shp_part &p : out.records[0].parts) ours -= signed_area(p.vertices);
     EXPECT_NEAR(ours, gdal_area, 1e-9);
     EXPECT_NEAR(ours, 84.0, 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+// Under the island check, closed polylines of the whole walk are nested at its end.
+TEST_F(HandlersHatchTest, IslandCheckNestsClosedPolylinesOfTheWalk) {
+    polygon_settings.IslandsCheck = 1;
+    for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) {
+        class_entity_switches.Polyline[c] = 1;
+        class_entity_switches.Trace[c] = 0;
+        class_entity_switches.Solid[c] = 0;
+        class_entity_switches.Polyfacemesh[c] = 0;
+        class_entity_switches.Face3d[c] = 0;
+    }
+    islands_check_active = 1; // what the column layout derives from the settings above
+    dxf_builder b;
+    b.lwpolyline({{2, 2, 0}, {4, 2, 0}, {4, 4, 0}, {2, 4, 0}}, true);
+    b.lwpolyline({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, true);
+    b.lwpolyline({{20, 0, 0}, {25, 0, 0}, {25, 5, 0}, {20, 5, 0}}, true);
+    ASSERT_EQ(convert(b, SHPT_POLYGON), 0);
+    shapefile_contents out = read_back();
+    ASSERT_EQ(out.records.size(), 2u);
+    // Largest ring first: the square with its hole, then the lone square.
+    ASSERT_EQ(out.records[0].parts.size(), 2u);
+    EXPECT_NEAR(signed_area(out.records[0].parts[0].vertices), -100.0, 1e-9);
+    EXPECT_NEAR(signed_area(out.records[0].parts[1].vertices), 4.0, 1e-9);
+    ASSERT_EQ(out.records[1].parts.size(), 1u);
+    EXPECT_NEAR(signed_area(out.records[1].parts[0].vertices), -25.0, 1e-9);
 }
 
 } // namespace

@@ -136,8 +136,9 @@ TEST_F(RingNestingTest, ReversalTakesZAlongOnlyWhenTheOutputHasZ) {
         set.add({0, 0, 10, 1, 7, false}); // counter-clockwise outer ring: reversed
         set.nest();
         std::vector<double> z(set.z.begin(), set.z.end());
-        if (type == SHPT_POLYGON) EXPECT_EQ(z, (std::vector<double>{0, 1, 2, 3, 4}));
-        else EXPECT_EQ(z, (std::vector<double>{4, 3, 2, 1, 0}));
+        const std::vector<double> expected =
+            type == SHPT_POLYGON ? std::vector<double>{0, 1, 2, 3, 4} : std::vector<double>{4, 3, 2, 1, 0};
+        EXPECT_EQ(z, expected);
     }
 }
 
