@@ -225,18 +225,26 @@ void chain_nearest_ends(int i) {
     }
 }
 
-// Splits one loop at its first crossing of two non-adjacent segments; 1 when split (a and b filled).
+// Splits one loop at a crossing of two non-adjacent segments; 1 when split (a and b filled). The segments
+// are swept in order of their left end, so a ring without crossings costs about n log n, not n squared.
 int split_loop(const std::vector<path_point> &v, std::vector<path_point> &a, std::vector<path_point> &b) {
     const int k = static_cast<int>(v.size());
-    for (int s = 0; s < k; ++s) {
-        point3d p1{v[s].x, v[s].y, 0.0}, p2{v[(s + 1) % k].x, v[(s + 1) % k].y, 0.0};
-        double minx = std::min(p1.x, p2.x), maxx = std::max(p1.x, p2.x);
-        double miny = std::min(p1.y, p2.y), maxy = std::max(p1.y, p2.y);
-        for (int u = s + 2; u < k; ++u) {
-            if (s == 0 && u == k - 1) continue;
+    std::vector<int> order(static_cast<size_t>(k));
+    for (int s = 0; s < k; ++s) order[static_cast<size_t>(s)] = s;
+    auto min_x = [&](int s) { return std::min(v[s].x, v[(s + 1) % k].x); };
+    auto max_x = [&](int s) { return std::max(v[s].x, v[(s + 1) % k].x); };
+    std::sort(order.begin(), order.end(), [&](int l, int r) { return min_x(l) < min_x(r); });
+    for (int oi = 0; oi < k; ++oi) {
+        const int s1 = order[static_cast<size_t>(oi)];
+        const double right = max_x(s1);
+        const double miny = std::min(v[s1].y, v[(s1 + 1) % k].y), maxy = std::max(v[s1].y, v[(s1 + 1) % k].y);
+        for (int oj = oi + 1; oj < k && min_x(order[static_cast<size_t>(oj)]) <= right; ++oj) {
+            int s = s1, u = order[static_cast<size_t>(oj)];
+            if (u < s) std::swap(s, u);
+            if (u - s < 2 || (s == 0 && u == k - 1)) continue;
             const path_point &r1 = v[u], &r2 = v[(u + 1) % k];
-            if (std::max(r1.x, r2.x) < minx || std::min(r1.x, r2.x) > maxx) continue;
             if (std::max(r1.y, r2.y) < miny || std::min(r1.y, r2.y) > maxy) continue;
+            point3d p1{v[s].x, v[s].y, 0.0}, p2{v[(s + 1) % k].x, v[(s + 1) % k].y, 0.0};
             point3d q1{r1.x, r1.y, 0.0}, q2{r2.x, r2.y, 0.0};
             if (segment_intersection_kind(&p1, &p2, &q1, &q2) != SEGMENTS_CROSS) continue;
             double dx = p2.x - p1.x, dy = p2.y - p1.y, ex = q2.x - q1.x, ey = q2.y - q1.y;

@@ -143,6 +143,12 @@ bool keeps_last_point(const BPath &p, const path_edge &g) {
     return n.npoints > 0 && !path_points_meet(g.p.back(), n.p.front());
 }
 
+// Points edge g gives to the walk of its ring.
+int edge_points_taken(const BPath &p, const path_edge &g) {
+    int take = g.npoints - 1 + (keeps_last_point(p, g) ? 1 : 0);
+    return take < 0 ? 0 : take;
+}
+
 } // namespace
 
 int grow_path_store(int count) {
@@ -233,15 +239,15 @@ int read_polyline_path(dwgkit_blob *reader, int i, double elevation, int skip) {
 int count_path_ring_points(int i) {
     const BPath &p = path_at(i);
     if (p.nedges < 1) return 0;
-    int total = 1;
+    int total = 0;
     int k = 0;
     for (int steps = 0; steps < p.nedges && k >= 0; ++steps) {
         const path_edge &g = p.edge[static_cast<size_t>(k)];
-        total += g.npoints - 1 + (keeps_last_point(p, g) ? 1 : 0);
+        total += edge_points_taken(p, g);
         k = g.next;
         if (k == 0) break;
     }
-    return total;
+    return total > 0 ? total + 1 : 0;
 }
 
 int copy_path_ring(int i, double *x, double *y, double *z) {
@@ -252,7 +258,7 @@ int copy_path_ring(int i, double *x, double *y, double *z) {
     int k = 0;
     for (int steps = 0; steps < p.nedges && k >= 0; ++steps) {
         const path_edge &g = p.edge[static_cast<size_t>(k)];
-        int take = g.npoints - 1 + (keeps_last_point(p, g) ? 1 : 0);
+        int take = edge_points_taken(p, g);
         for (int q = 0; q < take; ++q, ++n) {
             x[n] = g.p[static_cast<size_t>(q)].x;
             y[n] = g.p[static_cast<size_t>(q)].y;

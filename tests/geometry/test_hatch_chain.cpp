@@ -179,4 +179,28 @@ TEST_F(HatchChainTest, NormalisationSplitsSelfCrossingRings) {
     }
 }
 
+TEST_F(HatchChainTest, SimpleRingsSurviveNormalisationUnchanged) {
+    // Star-shaped rings (random radii around the origin) never cross themselves: one ring, same area.
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> radius(1.0, 10.0);
+    for (int trial = 0; trial < 50; ++trial) {
+        int n = 3 + static_cast<int>(rng() % 200);
+        if (trial == 0) n = 20000; // a big ring, as a finely tessellated boundary gives
+        std::vector<xyz> r;
+        for (int k = 0; k < n; ++k) {
+            double a = 2 * M_PI * k / n, d = trial == 0 ? 5.0 : radius(rng);
+            r.push_back({d * std::cos(a), d * std::sin(a), 0});
+        }
+        r.push_back(r.front());
+        const double expected = std::fabs(area(r));
+        make_path({r});
+        close_chain(0, 0);
+        int count = 0;
+        ASSERT_EQ(normalise_path_ring(&count), 1) << "trial " << trial;
+        std::vector<xyz> out = ring(0);
+        ASSERT_EQ(out.size(), r.size()) << "trial " << trial;
+        ASSERT_NEAR(std::fabs(area(out)), expected, 1e-9 * expected) << "trial " << trial;
+    }
+}
+
 } // namespace
