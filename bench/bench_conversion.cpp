@@ -113,6 +113,12 @@ int main(int argc, char **argv) {
     int result = run_conversion(nullptr);
     double ours_s = seconds_since(start);
     long peak_kb = peak_resident_kb();
+    // What opening the drawing alone costs (the temporary copy and the toolkit's index): the run does it
+    // twice, once for the translation and once to leave the drawing open for the main window.
+    close_drawing();
+    start = std::chrono::steady_clock::now();
+    drawing_open(DRAWING_OPEN_QUERY);
+    double open_s = seconds_since(start);
     free_run_state();
     delete_converted_drawings();
     if (result != 0) {
@@ -123,6 +129,7 @@ int main(int argc, char **argv) {
     std::printf("plandor      %.3f s  %.0f MB/s  %.0f entities/s  %ld records  peak memory %.1f MB\n", ours_s,
                 megabytes / ours_s, double(lines) / ours_s, static_cast<long>(size_of(out) > 0 ? lines : 0),
                 peak_kb / 1024.0);
+    std::printf("  of which   %.3f s for each of the two opens of the drawing (copy and index)\n", open_s);
 
     // The same drawing through GDAL.
     if (!ogr_available()) {
