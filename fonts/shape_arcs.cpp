@@ -5,6 +5,8 @@
 // - An arc is cut into at most ARC_POINTS_MAX - 1 chords whatever Segments says.
 // - A zero-sized extended sub-shape has no scale factors and is left out; the rewrite never writes past its
 //   buffer and ends the code with 0 when the buffer fills.
+// - A scaled displacement is split into equal steps that each fit a signed byte, as the interpreter reads
+//   displacement bytes signed.
 // - While the two factors differ the rewrite leaves vectors out, and its arcs are drawn wholly from the pen
 //   position.
 #include "fonts/shape_interp.h"
@@ -229,10 +231,10 @@ void put_byte(subshape_rewrite &w, int b)
 void put_scaled_pair(subshape_rewrite &w, int dx, int dy, int xm, int ym, int prefix)
 {
     double sx = static_cast<double>(dx) * xm, sy = static_cast<double>(dy) * ym;
-    double larger = sx > sy ? sx : sy;
+    double larger = std::fabs(sx) > std::fabs(sy) ? std::fabs(sx) : std::fabs(sy);
     int n = 1;
-    if (larger > 255.49) {
-        n = static_cast<int>(larger / 255.0);
+    if (larger > 127.0) {
+        n = static_cast<int>(std::ceil(larger / 127.0));
         sx /= n;
         sy /= n;
     }
