@@ -196,3 +196,33 @@ TEST_F(RunTest, PerLayerFailureIsTheRunsResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// Polygon output with IgnoreHatchBoundaries leaves out the boundary object of an associative hatch (here a
+// CIRCLE) and keeps the hatch; without the switch both are written.
+TEST_F(RunTest, PolygonOutputSkipsHatchBoundaryObjects) {
+    for (int ignore : {1, 0}) {
+        SCOPED_TRACE(ignore);
+        dxf_builder b;
+        b.circle(5, 5, 0, 5);
+        unsigned long boundary = b.last_handle();
+        b.entity("HATCH").point(10, 0, 0, 0).g(2, "SOLID").g(70, 1).g(71, 1).g(91, 1);
+        b.g(92, 2).g(72, 0).g(73, 1).g(93, 4);
+        b.point2(10, 0, 0).point2(10, 10, 0).point2(10, 10, 10).point2(10, 0, 10);
+        b.g(97, 1).handle_group(330, boundary);
+        b.g(75, 0).g(76, 1).g(98, 0);
+        polygon_settings.IgnoreHatchBoundaries = ignore;
+        class_entity_switches.Arc[CLASS_POLYGON] = 1;
+        class_entity_switches.Hatch[CLASS_POLYGON] = 1;
+        ASSERT_EQ(convert(b, 5), 0);
+        shapefile_contents c = read_back();
+        ASSERT_EQ(c.records.size(), ignore ? 1u : 2u);
+        EXPECT_EQ(value(c, c.records.size() - 1, "ENTITY"), "HATCH");
+        EXPECT_EQ(hatch_boundary_count(), ignore ? 1 : 0);
+        reset_all();
+        SetUp();
+    }
+}
+
+}  // namespace
