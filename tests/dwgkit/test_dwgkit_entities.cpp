@@ -270,6 +270,102 @@ const entity_case cases[] = {
          near(e.body.arcalignedtext.text_size, 0.5);
          EXPECT_STREQ(e.body.arcalignedtext.text, "ARC");
      }},
+    {"polyface face record", "AC1009",
+     [](dxf_builder& b) {
+         b.entity("POLYLINE").g(66, 1).g(70, 64).g(71, 4).g(72, 1);
+         b.entity("VERTEX").point(10, 0, 0, 0).g(70, 128).g(71, 1).g(72, -2).g(73, 3);
+         b.entity("SEQEND");
+     },
+     [](const current_entity& e, dwgkit_drawing* d) {
+         std::vector<current_entity> all = read_all(model_list(d));
+         ASSERT_EQ(all.size(), 3u);
+         const dwgkit_vertex& v = all[1].body.vertex;
+         EXPECT_EQ(v.flags, 128);
+         EXPECT_EQ(v.index_count, 3);
+         EXPECT_EQ(v.index[1], -2);
+         EXPECT_EQ(v.index[3], 0);
+     }},
+    {"attdef with prompt", "AC1009",
+     [](dxf_builder& b) {
+         b.begin_block("B", 0, 0, 0);
+         b.entity("ATTDEF").point(10, 1, 1, 0).g(40, 2.0).g(1, "dflt").g(3, "Enter value").g(2, "TAG").g(70, 1).g(74, 3);
+         b.end_block();
+     },
+     [](const current_entity&, dwgkit_drawing* d) {
+         dwgkit_block_rec block;
+         ASSERT_EQ(dwgkit_block_find_by_name(d, "B", &block), 1);
+         std::vector<current_entity> all = read_all(dwgkit_open_block_entities(d, &block.handle));
+         ASSERT_EQ(all.size(), 3u);
+         const dwgkit_attrib& a = all[1].body.attrib;
+         EXPECT_EQ(all[1].header.enttype, DWGKIT_ATTDEF);
+         EXPECT_STREQ(a.tag, "TAG");
+         EXPECT_STREQ(a.prompt, "Enter value");
+         EXPECT_STREQ(a.props.text, "dflt");
+         EXPECT_EQ(a.flags, 1);
+         EXPECT_EQ(a.props.vjust, 3);
+     }},
+    {"mline stream", "AC1015",
+     [](dxf_builder& b) {
+         b.entity("MLINE").g(40, 1.0).g(70, 0).g(71, 1).g(72, 2).g(73, 1).point(10, 0, 0, 0);
+         for (double x : {0.0, 10.0})
+             b.point(11, x, 0, 0).point(12, 1, 0, 0).point(13, 0, 1, 0).g(74, 2).g(41, 0.0).g(41, 1.0).g(75, 0);
+     },
+     [](const current_entity& e, dwgkit_drawing*) {
+         const dwgkit_mline& m = e.body.mline;
+         EXPECT_EQ(e.header.enttype, DWGKIT_MLINE);
+         EXPECT_EQ(m.vertex_count, 2);
+         EXPECT_EQ(m.element_count, 1);
+         // Per vertex: three points, then per element (short 2, two doubles) and (short 0).
+         dwgkit_blob* s = dwgkit_blob_open(m.data);
+         double p[3], v;
+         short n;
+         for (int vertex = 0; vertex < 2; ++vertex) {
+             ASSERT_EQ(dwgkit_blob_read_point3d(s, p), 1);
+             EXPECT_EQ(p[0], vertex * 10.0);
+             dwgkit_blob_read_point3d(s, p);
+             dwgkit_blob_read_point3d(s, p);
+             ASSERT_EQ(dwgkit_blob_read_short(s, &n), 1);
+             EXPECT_EQ(n, 2);
+             dwgkit_blob_read_double(s, &v);
+             dwgkit_blob_read_double(s, &v);
+             EXPECT_EQ(v, 1.0);
+             ASSERT_EQ(dwgkit_blob_read_short(s, &n), 1);
+             EXPECT_EQ(n, 0);
+         }
+         EXPECT_EQ(dwgkit_blob_remaining(s), 0);
+         dwgkit_blob_close(s);
+     }},
+    {"image clip boundary", "AC1015",
+     [](dxf_builder& b) {
+         b.entity("IMAGE").point(10, 1, 2, 0).point(11, 0.5, 0, 0).point(12, 0, 0.5, 0).point2(13, 640, 480);
+         b.g(70, 7).g(280, 1).g(71, 1).g(91, 2).point2(14, -0.5, -0.5).point2(14, 639.5, 479.5);
+     },
+     [](const current_entity& e, dwgkit_drawing* d) {
+         const dwgkit_image& i = e.body.image;
+         EXPECT_EQ(e.header.enttype, dwgkit_type_image(d));
+         EXPECT_EQ(i.size_u, 640);
+         EXPECT_EQ(i.size_v, 480);
+         EXPECT_EQ(i.clip_count, 2);
+         EXPECT_EQ(stream_doubles(i.clip), (std::vector<double>{-0.5, -0.5, 639.5, 479.5}));
+     }},
+    {"shape, tolerance and viewport", "AC1015",
+     [](dxf_builder& b) {
+         b.entity("SHAPE").point(10, 1, 1, 0).g(40, 2.0).g(2, "BOX").g(50, 45.0);
+         b.entity("TOLERANCE").point(10, 2, 2, 0).point(11, 1, 0, 0).g(1, "{\\Fgdt;j}");
+         b.entity("VIEWPORT").point(10, 5, 5, 0).g(40, 10.0).g(41, 8.0).g(68, 1).g(69, 2);
+     },
+     [](const current_entity& e, dwgkit_drawing* d) {
+         EXPECT_EQ(e.header.enttype, DWGKIT_SHAPE);
+         EXPECT_STREQ(e.body.shape.name, "BOX");
+         near(e.body.shape.rotation, PI / 4);
+         std::vector<current_entity> all = read_all(model_list(d));
+         ASSERT_EQ(all.size(), 3u);
+         EXPECT_EQ(all[1].header.enttype, DWGKIT_TOLERANCE);
+         near3(all[1].body.tolerance.x_direction, 1, 0, 0);
+         EXPECT_EQ(all[2].header.enttype, DWGKIT_VIEWPORT);
+         EXPECT_EQ(all[2].body.viewport.id, 2);
+         near(all[2].body.viewport.height, 8.0);
+     }},
     {"unknown kind keeps a class number and no body", "AC1015",
      [](dxf_builder& b) { b.entity("ACAD_TABLE").point(10, 1, 2, 0); },
      [](const current_entity& e, dwgkit_drawing* d) {
