@@ -452,7 +452,8 @@ void build_shape_lookup(int idx_fnt)
 {
     font_list_entry &f = FontsList[idx_fnt];
     f.number_lookup.assign(65536, -1);
-    for (int k = f.nshapes - 1; k >= 0; k--)
+    // The font information is no glyph: code 0 (a caret and the letter A) finds nothing in such a font.
+    for (int k = f.nshapes - 1; k >= (f.flgFontInfo ? 1 : 0); k--)
         f.number_lookup[f.shape_index[k].number] = k;
 }
 
