@@ -401,3 +401,24 @@ TEST_F(HandlersHatchTest, IslandCheckNestsClosedPolylinesOfTheWalk) {
 }
 
 } // namespace
+
+namespace {
+
+// A hatch drawn with the extrusion (0, 0, -1) lies mirrored in x; its ring stays clockwise in the output.
+TEST_F(HandlersHatchTest, ExtrudedHatchIsPlacedInWorldCoordinates) {
+    dxf_builder b;
+    b.entity("HATCH").point(10, 0, 0, 0).point(210, 0, 0, -1).g(2, "SOLID").g(70, 1).g(71, 0).g(91, 1);
+    b.g(92, 1).g(93, 1).g(72, 3).point2(10, 5, 0).point2(11, 2, 0).g(40, 0.5).g(50, 0.0).g(51, 360.0).g(73, 1);
+    b.g(97, 0);
+    hatch_end(b);
+    ASSERT_EQ(convert(b, SHPT_POLYGON), 0);
+    shapefile_contents out = read_back();
+    ASSERT_EQ(out.records.size(), 1u);
+    EXPECT_NEAR(out.records[0].min_bound[0], -7.0, 1e-9);
+    EXPECT_NEAR(out.records[0].max_bound[0], -3.0, 1e-9);
+    EXPECT_NEAR(out.records[0].min_bound[1], -1.0, 1e-3);
+    EXPECT_NEAR(out.records[0].max_bound[1], 1.0, 1e-3);
+    EXPECT_LT(signed_area(out.records[0].parts[0].vertices), 0.0);
+}
+
+} // namespace
