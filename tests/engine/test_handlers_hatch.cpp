@@ -270,22 +270,29 @@ double gdal_hatch_area(const std::string &path, int *count,
 
 TEST_F(HandlersHatchTest, RealDrawingHatchAreasAgreeWithGdal) {
     if (!ogr_available()) GTEST_SKIP() << "ogrinfo is not installed";
-    const std::string drawings[] = {
-        std::string(PLANDOR_SOURCE_DIR) + "/../shared/testdata/acadsharp/sample_AC1015_ascii.dxf",
-        std::string(PLANDOR_SOURCE_DIR) + "/examples/sample.dxf",
+    const std::string data = std::string(PLANDOR_SOURCE_DIR) + "/../shared/testdata/acadsharp/";
+    // The drawing we convert, and the DXF GDAL reads for it.
+    const std::pair<std::string, std::string> drawings[] = {
+        {data + "sample_AC1015_ascii.dxf", data + "sample_AC1015_ascii.dxf"},
+        {data + "sample_AC1015_binary.dxf", data + "sample_AC1015_binary.dxf"},
+        {data + "sample_AC1018_ascii.dxf", data + "sample_AC1018_ascii.dxf"},
+        {std::string(PLANDOR_SOURCE_DIR) + "/examples/sample.dxf", std::string(PLANDOR_SOURCE_DIR) + "/examples/sample.dxf"},
     };
     int compared = 0;
-    for (const std::string &source : drawings) {
-        SCOPED_TRACE(source);
-        std::ifstream in(source, std::ios::binary);
-        if (!in) continue;
-        std::string copy = scratch_file("sample.dxf");
+    for (const auto &d : drawings) {
+        SCOPED_TRACE(d.first);
+        std::ifstream in(d.first, std::ios::binary), twin(d.second, std::ios::binary);
+        if (!in || !twin) continue;
+        const bool dwg = d.first.size() > 4 && d.first.compare(d.first.size() - 4, 4, ".dwg") == 0;
+        std::string copy = scratch_file(dwg ? "sample.dwg" : "sample.dxf");
+        std::string twin_copy = scratch_file("twin.dxf");
         {
-            std::ofstream outf(copy, std::ios::binary);
-            outf << in.rdbuf();
+            std::ofstream a(copy, std::ios::binary), b(twin_copy, std::ios::binary);
+            a << in.rdbuf();
+            b << twin.rdbuf();
         }
         int gdal_count = 0;
-        double gdal_area = gdal_hatch_area(copy, &gdal_count);
+        double gdal_area = gdal_hatch_area(twin_copy, &gdal_count);
         if (gdal_area < 0 || gdal_count == 0) continue;
         std::snprintf(drawing_input_path, PATH_SIZE, "%s", copy.c_str());
         std::snprintf(selected_drawing_path, PATH_SIZE, "%s", copy.c_str());
