@@ -457,9 +457,17 @@ void build_shape_lookup(int idx_fnt)
         f.number_lookup[f.shape_index[k].number] = k;
 }
 
+namespace {
+void discard_stroke(int, const point3d *) {}
+} // namespace
+
 int measure_font_shapes(int idx_fnt)
 {
     font_list_entry &f = FontsList[idx_fnt];
+    // Arcs of rewritten extended sub-shapes are drawn even while measuring; they must not reach the
+    // vertex buffer of the run.
+    void (*saved_sink)(int, const point3d *) = shape_stroke_sink;
+    shape_stroke_sink = discard_stroke;
     for (int k = f.flgFontInfo ? 1 : 0; k < f.nshapes; k++) {
         if (f.shape_index[k].number == 0)
             continue;
@@ -474,5 +482,6 @@ int measure_font_shapes(int idx_fnt)
         if (f.shape_index[k].number == 10)
             f.linefeed = shape_state.pen_y;
     }
+    shape_stroke_sink = saved_sink;
     return 0;
 }

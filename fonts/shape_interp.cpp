@@ -397,6 +397,8 @@ static int run_bulge_triple(int measuring)
 
 int run_shape(int idx_fnt, int k, int measuring)
 {
+    if (idx_fnt < 0 || idx_fnt >= MAX_FONTS || k < 0 || k >= FontsList[idx_fnt].nshapes)
+        return 0;
     shape_state.shape_number = FontsList[idx_fnt].shape_index[k].number;
     shape_state.font = idx_fnt;
     load_shape_code(idx_fnt, k);
