@@ -10,10 +10,16 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "engine/drawing.h"
-#include "engine/handlers_pending.h"
 #include "engine/output_set.h"
 #include "engine/run.h"
 
+int user_columns_allowed = 0;
+int insert_columns_present = 0;
+int attrib_columns_present = 0;
+int texts_collected = 0;
+int insert_pass_active = 0;
+int islands_check_active = 0;
+int output_column_count = 0;
 layout_hooks_rec layout_hooks;
 user_table_rec user_table_columns;
 attrib_field_def *text_field_table = nullptr;
@@ -29,7 +35,7 @@ static std::vector<attrib_field_def> text_field_rows;
 void attrib_layout_reset() {
     layout_hooks = layout_hooks_rec{};
     std::memset(&user_table_columns, 0, sizeof user_table_columns);
-    free_text_fields_impl();
+    free_text_fields();
     layout_tags = nullptr;
     layout_tag_count = 0;
     layout_xdata = nullptr;
@@ -102,9 +108,9 @@ void decode_block_insert_attrib_mask(int mask) {
 // Run flags
 // ---------------------------------------------------------------------------------------------------------
 
-void init_text_fields_impl() {
+void init_text_fields() {
     texts_collected = AttribsFromText && output_shape_type == 3;
-    free_text_fields_impl();
+    free_text_fields();
     if (!texts_collected) return;
     text_field_rows.assign(TEXT_FIELD_COUNT, attrib_field_def{});
     for (int i = 0; i < TEXT_FIELD_COUNT; ++i) {
@@ -118,7 +124,7 @@ void init_text_fields_impl() {
     text_field_table = text_field_rows.data();
 }
 
-void free_text_fields_impl() {
+void free_text_fields() {
     text_field_rows.clear();
     text_field_rows.shrink_to_fit();
     text_field_table = nullptr;
@@ -132,7 +138,7 @@ static int collect_tags() {
     return layout_tag_count;
 }
 
-int wants_insert_pass_impl() {
+int wants_insert_pass() {
     int c = output_class;
     if (output_kind != KIND_LINES || c < 0 || c >= OUTPUT_CLASS_COUNT) return 0;
     if (!attribute_settings.AttribsFromAttribs[c] || attribute_settings.AttribsSource[c] != 1) return 0;
@@ -277,7 +283,7 @@ void add_xdata_columns(layout_cursor &cursor) {
 
 }  // namespace
 
-int add_attribute_fields_impl(DBFHandle table, int text_fields, int all_tags) {
+int add_attribute_fields(DBFHandle table, int text_fields, int all_tags) {
     bool text_mode = output_kind == KIND_TEXT_LABELS || exploded_text_pass;
     int c = output_class >= 0 && output_class < OUTPUT_CLASS_COUNT ? output_class : CLASS_POINT;
     // Steps 1 to 4: the user table, the marks and flags, the standard mask.

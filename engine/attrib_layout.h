@@ -64,6 +64,13 @@ struct layout_hooks_rec {
 // Program-wide state (attrib_layout_reset puts it back)
 // ---------------------------------------------------------------------------------------------------------
 
+extern int user_columns_allowed;     // user-table columns may be written in this output set
+extern int insert_columns_present;   // a block-insert column was added
+extern int attrib_columns_present;   // an ATTRIB-tag column was added
+extern int texts_collected;          // TEXT entities are collected for the text-to-line matching
+extern int insert_pass_active;       // the ATTRIB insert pass runs after the walk
+extern int islands_check_active;     // closed rings are kept for the island check
+extern int output_column_count;      // columns of the output set (the layout's result)
 extern layout_hooks_rec layout_hooks;
 extern user_table_rec user_table_columns;  // the user table of this output set, loaded by the layout
 // The six "TF_%d" columns, created by init_text_fields when texts are collected; null otherwise.
@@ -90,14 +97,14 @@ int check_entity_types_selected();
 int islands_check_applies();
 
 // Lays out the columns of table; the column count, or -1 for two columns of one name in a Shapefile table.
-int add_attribute_fields_impl(DBFHandle table, int text_fields, int all_tags);
+int add_attribute_fields(DBFHandle table, int text_fields, int all_tags);
 // Sets texts_collected and creates text_field_table when it is set.
-void init_text_fields_impl();
+void init_text_fields();
 // 1 when the output would get at least one attribute column.
 int has_any_attribute_field();
 // 1 when the ATTRIB insert pass is wanted for this output.
-int wants_insert_pass_impl();
-void free_text_fields_impl();
+int wants_insert_pass();
+void free_text_fields();
 // The enabled flags of the rows from the masks.
 void decode_standard_attrib_mask(int mask);
 void decode_text_attrib_mask(int mask);

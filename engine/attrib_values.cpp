@@ -10,7 +10,6 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "engine/attrib_layout.h"
-#include "engine/handlers_pending.h"
 #include "engine/memory_lines.h"
 #include "engine/output_set.h"
 #include "engine/summary.h"
@@ -149,10 +148,10 @@ static int is_text_column(DBFHandle table, int column) {
 static int write_number_as_text(DBFHandle table, int record, int column, const char *format, double value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
-    return write_string_field_impl(table, record, column, text);
+    return write_string_field(table, record, column, text);
 }
 
-int write_int_field_impl(DBFHandle table, int record, int column, int value) {
+int write_int_field(DBFHandle table, int record, int column, int value) {
     switch (output_settings.SaveFileType) {
     case SAVE_SHAPEFILE:
         if (!table) return 1;
@@ -169,7 +168,7 @@ int write_int_field_impl(DBFHandle table, int record, int column, int value) {
     }
 }
 
-int write_double_field_impl(DBFHandle table, int record, int column, double value) {
+int write_double_field(DBFHandle table, int record, int column, double value) {
     switch (output_settings.SaveFileType) {
     case SAVE_SHAPEFILE:
         if (!table) return 1;
@@ -186,7 +185,7 @@ int write_double_field_impl(DBFHandle table, int record, int column, double valu
     }
 }
 
-int write_string_field_impl(DBFHandle table, int record, int column, const char *text) {
+int write_string_field(DBFHandle table, int record, int column, const char *text) {
     std::string value(text ? text : "");
     switch (output_settings.SaveFileType) {
     case SAVE_SHAPEFILE: {
@@ -215,53 +214,53 @@ int write_id_field(DBFHandle table, int record) {
     if (!std_row(STD_ID).enabled) return 1;
     if (output_settings.SaveFileType == SAVE_XYZ) {
         if (output_settings.DataFormat == 2) return 1;
-        return write_int_field_impl(table, record, std_row(STD_ID).dbf_index, take_xyz_entity_number());
+        return write_int_field(table, record, std_row(STD_ID).dbf_index, take_xyz_entity_number());
     }
-    return write_int_field_impl(table, record, std_row(STD_ID).dbf_index, record + kept_lines.count() + 1);
+    return write_int_field(table, record, std_row(STD_ID).dbf_index, record + kept_lines.count() + 1);
 }
 
 int write_layer_field(DBFHandle table, int record) {
     if (!std_row(STD_LAYER).enabled) return 1;
-    return write_string_field_impl(table, record, std_row(STD_LAYER).dbf_index, current_attribute_values.layer_name);
+    return write_string_field(table, record, std_row(STD_LAYER).dbf_index, current_attribute_values.layer_name);
 }
 
 int write_color_fields(DBFHandle table, int record) {
     int ok = 1;
     int colour = current_attribute_values.colour;
-    if (std_row(STD_COLOR).enabled) ok = write_int_field_impl(table, record, std_row(STD_COLOR).dbf_index, colour);
+    if (std_row(STD_COLOR).enabled) ok = write_int_field(table, record, std_row(STD_COLOR).dbf_index, colour);
     if (std_row(STD_RGB0).enabled) {
         aci_rgb rgb = aci_colour(colour);
-        ok = write_int_field_impl(table, record, std_row(STD_RGB0).dbf_index, rgb.red) && ok;
-        ok = write_int_field_impl(table, record, std_row(STD_RGB1).dbf_index, rgb.green) && ok;
-        ok = write_int_field_impl(table, record, std_row(STD_RGB2).dbf_index, rgb.blue) && ok;
+        ok = write_int_field(table, record, std_row(STD_RGB0).dbf_index, rgb.red) && ok;
+        ok = write_int_field(table, record, std_row(STD_RGB1).dbf_index, rgb.green) && ok;
+        ok = write_int_field(table, record, std_row(STD_RGB2).dbf_index, rgb.blue) && ok;
     }
     return ok;
 }
 
 int write_linetype_field(DBFHandle table, int record) {
     if (!std_row(STD_LINETYPE).enabled) return 1;
-    return write_string_field_impl(table, record, std_row(STD_LINETYPE).dbf_index,
+    return write_string_field(table, record, std_row(STD_LINETYPE).dbf_index,
                                    current_attribute_values.linetype_name);
 }
 
 int write_thickness_field(DBFHandle table, int record) {
     if (!std_row(STD_THICKNESS).enabled) return 1;
-    return write_double_field_impl(table, record, std_row(STD_THICKNESS).dbf_index, current_attribute_values.thickness);
+    return write_double_field(table, record, std_row(STD_THICKNESS).dbf_index, current_attribute_values.thickness);
 }
 
 int write_handle_field(DBFHandle table, int record) {
     if (!std_row(STD_HANDLE).enabled) return 1;
-    return write_string_field_impl(table, record, std_row(STD_HANDLE).dbf_index, current_attribute_values.handle_text);
+    return write_string_field(table, record, std_row(STD_HANDLE).dbf_index, current_attribute_values.handle_text);
 }
 
 int write_entity_field(DBFHandle table, int record) {
     if (!std_row(STD_ENTITY).enabled) return 1;
-    return write_string_field_impl(table, record, std_row(STD_ENTITY).dbf_index, current_attribute_values.entity_name);
+    return write_string_field(table, record, std_row(STD_ENTITY).dbf_index, current_attribute_values.entity_name);
 }
 
 int write_elevation_field(DBFHandle table, int record) {
     if (!std_row(STD_ELEVATION).enabled) return 1;
-    return write_double_field_impl(table, record, std_row(STD_ELEVATION).dbf_index, current_attribute_values.elevation);
+    return write_double_field(table, record, std_row(STD_ELEVATION).dbf_index, current_attribute_values.elevation);
 }
 
 // The default lineweight (-3) counts as 0.25 mm; the unit follows LineweightFormat.
@@ -271,34 +270,34 @@ int write_lineweight_field(DBFHandle table, int record) {
     int weight = current_attribute_values.lineweight;
     int column = std_row(STD_LINEWEIGHT).dbf_index;
     switch (attribute_settings.LineweightFormat) {
-    case 0: return write_int_field_impl(table, record, column, weight);
-    case 1: return write_double_field_impl(table, record, column, weight / 100.0);
-    case 2: return write_double_field_impl(table, record, column, weight / 100.0 / 25.4);
-    default: return write_double_field_impl(table, record, column, 0.0);
+    case 0: return write_int_field(table, record, column, weight);
+    case 1: return write_double_field(table, record, column, weight / 100.0);
+    case 2: return write_double_field(table, record, column, weight / 100.0 / 25.4);
+    default: return write_double_field(table, record, column, 0.0);
     }
 }
 
 int write_linewidth_field(DBFHandle table, int record) {
     if (!std_row(STD_LINEWIDTH).enabled) return 1;
-    return write_double_field_impl(table, record, std_row(STD_LINEWIDTH).dbf_index, current_attribute_values.linewidth);
+    return write_double_field(table, record, std_row(STD_LINEWIDTH).dbf_index, current_attribute_values.linewidth);
 }
 
 int write_length_field(DBFHandle table, int record) {
     if (!std_row(STD_LENGTH).enabled) return 1;
-    return write_double_field_impl(table, record, std_row(STD_LENGTH).dbf_index, current_attribute_values.length);
+    return write_double_field(table, record, std_row(STD_LENGTH).dbf_index, current_attribute_values.length);
 }
 
 int write_ycoord_field(DBFHandle table, int record) {
     if (!std_row(STD_YCOORD).enabled || output_kind != KIND_POINTS) return 1;
-    return write_double_field_impl(table, record, std_row(STD_YCOORD).dbf_index, current_attribute_values.ycoord);
+    return write_double_field(table, record, std_row(STD_YCOORD).dbf_index, current_attribute_values.ycoord);
 }
 
 int write_xcoord_field(DBFHandle table, int record) {
     if (!std_row(STD_XCOORD).enabled || output_kind != KIND_POINTS) return 1;
-    return write_double_field_impl(table, record, std_row(STD_XCOORD).dbf_index, current_attribute_values.xcoord);
+    return write_double_field(table, record, std_row(STD_XCOORD).dbf_index, current_attribute_values.xcoord);
 }
 
-int write_standard_fields_impl(DBFHandle table, int record) {
+int write_standard_fields(DBFHandle table, int record) {
     if (output_settings.SaveFileType == SAVE_BLANKING) return 1;
     using column_writer = int (*)(DBFHandle, int);
     static const column_writer writers[] = {
@@ -316,7 +315,7 @@ int write_standard_fields_impl(DBFHandle table, int record) {
 // User-table columns
 // ---------------------------------------------------------------------------------------------------------
 
-int write_user_table_fields_impl(DBFHandle table, int record, int position) {
+int write_user_table_fields(DBFHandle table, int record, int position) {
     if (output_settings.SaveFileType == SAVE_BLANKING) return 1;
     if (!user_columns_allowed || !attribute_settings.UseUserDefinedAttribs) return 1;
     if (user_table_columns.pos != position) return 1;
@@ -325,9 +324,9 @@ int write_user_table_fields_impl(DBFHandle table, int record, int position) {
         const user_column_rec &c = user_table_columns.columns[i];
         if (!c.field.enabled || c.field.dbf_index < 0) continue;
         switch (c.field.type) {
-        case FIELD_INTEGER: ok = write_int_field_impl(table, record, c.field.dbf_index, c.int_value) && ok; break;
-        case FIELD_DOUBLE: ok = write_double_field_impl(table, record, c.field.dbf_index, c.double_value) && ok; break;
-        default: ok = write_string_field_impl(table, record, c.field.dbf_index, c.text_value) && ok; break;
+        case FIELD_INTEGER: ok = write_int_field(table, record, c.field.dbf_index, c.int_value) && ok; break;
+        case FIELD_DOUBLE: ok = write_double_field(table, record, c.field.dbf_index, c.double_value) && ok; break;
+        default: ok = write_string_field(table, record, c.field.dbf_index, c.text_value) && ok; break;
         }
     }
     return ok;
@@ -354,28 +353,28 @@ int write_textstring_field(int record, const char *text) {
         store_xyz_value(column, quote_csv_text(value.c_str(), output_settings.XYZDoubleQuotes));
         return 1;
     }
-    return write_string_field_impl(record_table, record, column, value.c_str());
+    return write_string_field(record_table, record, column, value.c_str());
 }
 
 int write_height_field(int record, double height) {
     if (!text_row(TXT_HEIGHT).enabled) return 1;
-    return write_double_field_impl(record_table, record, text_row(TXT_HEIGHT).dbf_index, height);
+    return write_double_field(record_table, record, text_row(TXT_HEIGHT).dbf_index, height);
 }
 
 int write_style_field(int record, const char *style_name) {
     if (!text_row(TXT_STYLE).enabled) return 1;
-    return write_string_field_impl(record_table, record, text_row(TXT_STYLE).dbf_index,
+    return write_string_field(record_table, record, text_row(TXT_STYLE).dbf_index,
                                    cut_text(style_name, STYLE_VALUE_LIMIT).c_str());
 }
 
 int write_angle_field(int record, double rotation) {
     if (!text_row(TXT_ANGLE).enabled) return 1;
-    return write_double_field_impl(record_table, record, text_row(TXT_ANGLE).dbf_index, angle_to_output_units(rotation));
+    return write_double_field(record_table, record, text_row(TXT_ANGLE).dbf_index, angle_to_output_units(rotation));
 }
 
 int write_font_field(int record, const char *font_name) {
     if (!text_row(TXT_FONT).enabled) return 1;
-    return write_string_field_impl(record_table, record, text_row(TXT_FONT).dbf_index, font_name);
+    return write_string_field(record_table, record, text_row(TXT_FONT).dbf_index, font_name);
 }
 
 int write_just_field(int record, int justification) {
@@ -383,13 +382,13 @@ int write_just_field(int record, int justification) {
     static const char *const names[3] = {"TEXTCOMPOSER_JUST_LEFT", "TEXTCOMPOSER_JUST_CENTER",
                                          "TEXTCOMPOSER_JUST_RIGHT"};
     const char *name = justification >= 0 && justification <= 2 ? names[justification] : names[0];
-    return write_string_field_impl(record_table, record, text_row(TXT_JUST).dbf_index, name);
+    return write_string_field(record_table, record, text_row(TXT_JUST).dbf_index, name);
 }
 
 // VJUST: the vertical alignment code of the text (0 baseline, 1 bottom, 2 middle, 3 top).
 int write_vjust_field(int record, int vertical_justification) {
     if (!text_row(TXT_VJUST).enabled) return 1;
-    return write_int_field_impl(record_table, record, text_row(TXT_VJUST).dbf_index, vertical_justification);
+    return write_int_field(record_table, record, text_row(TXT_VJUST).dbf_index, vertical_justification);
 }
 
 int write_text_fields(const char *text, double height, const char *style_name, const char *font_name,
@@ -419,19 +418,19 @@ int write_text_entity_fields(const char *text, const dwgkit_text_props *props, i
 
 int write_name_field(int record, const char *block_name) {
     if (!insert_attrib_table[INS_NAME].enabled) return 1;
-    return write_string_field_impl(record_table, record, insert_attrib_table[INS_NAME].dbf_index,
+    return write_string_field(record_table, record, insert_attrib_table[INS_NAME].dbf_index,
                                    cut_text(block_name, STYLE_VALUE_LIMIT).c_str());
 }
 
 int write_rotation_field(int record, double rotation) {
     if (!insert_attrib_table[INS_ROTATION].enabled) return 1;
-    return write_double_field_impl(record_table, record, insert_attrib_table[INS_ROTATION].dbf_index,
+    return write_double_field(record_table, record, insert_attrib_table[INS_ROTATION].dbf_index,
                                    angle_to_output_units(rotation));
 }
 
 int write_scale_field(int record, double scale) {
     if (!insert_attrib_table[INS_SCALE].enabled) return 1;
-    return write_double_field_impl(record_table, record, insert_attrib_table[INS_SCALE].dbf_index, scale);
+    return write_double_field(record_table, record, insert_attrib_table[INS_SCALE].dbf_index, scale);
 }
 
 int write_insert_fields(const char *block_name, double rotation, double scale, int record) {
@@ -442,7 +441,7 @@ int write_insert_fields(const char *block_name, double rotation, double scale, i
     return ok;
 }
 
-int write_default_insert_fields_impl(int record) {
+int write_default_insert_fields(int record) {
     if (!insert_columns_present) return 1;
     return write_insert_fields("", 0.0, 1.0, record);
 }

@@ -55,9 +55,9 @@ aci_rgb aci_colour(int colour);
 // Typed writers into row record, column. Shapefile: a text is cut to its column's width, a number that does
 // not fit its column is left empty (never a cut-off number) and counted. XYZ: the value goes into the
 // current line's value row. 1, or 0 when shapelib could not store the value.
-int write_int_field_impl(DBFHandle table, int record, int column, int value);
-int write_string_field_impl(DBFHandle table, int record, int column, const char *text);
-int write_double_field_impl(DBFHandle table, int record, int column, double value);
+int write_int_field(DBFHandle table, int record, int column, int value);
+int write_string_field(DBFHandle table, int record, int column, const char *text);
+int write_double_field(DBFHandle table, int record, int column, double value);
 // Empties the XYZ value row for column_count columns.
 void xyz_row_clear(int column_count);
 // The number of the current entity in XYZ output: raised when the new-entity mark is set (mark cleared).
@@ -90,15 +90,15 @@ int write_scale_field(int record, double scale);
 
 // Group writers. Nothing for Surfer Blanking. The standard and user-table writers address table; the text
 // and insert writers always address the record table of the output set.
-int write_standard_fields_impl(DBFHandle table, int record);
+int write_standard_fields(DBFHandle table, int record);
 // The selected user-table columns when the table's position setting equals position (0 first, -1 last).
-int write_user_table_fields_impl(DBFHandle table, int record, int position);
+int write_user_table_fields(DBFHandle table, int record, int position);
 // TEXTSTRING, HEIGHT, STYLE, ANGLE, FONT, JUST and VJUST of a TEXT or ATTRIB (style looked up by handle).
 int write_text_entity_fields(const char *text, const dwgkit_text_props *props, int record);
 int write_text_fields(const char *text, double height, const char *style_name, const char *font_name,
                       double rotation, int justification, int record);
 int write_insert_fields(const char *block_name, double rotation, double scale, int record);
 // Empty NAME, rotation 0 and scale 1 when block-insert columns exist (a point outside any insert).
-int write_default_insert_fields_impl(int record);
+int write_default_insert_fields(int record);
 
 #endif

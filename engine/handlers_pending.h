@@ -11,6 +11,10 @@
 #include <shapefil.h>
 
 #include "dwgkit/dwgkit.h"
+#include "engine/attrib_layout.h"
+#include "engine/attrib_values.h"
+#include "engine/projection.h"
+#include "engine/text_outputs.h"
 
 // ---------------------------------------------------------------------------------------------------------
 // Entity handlers of later kinds (no arguments unless stated; they return 0)
@@ -56,68 +60,8 @@ void run_memory_postpass();
 // The rings kept for the island check, nested and written as polygons with holes.
 void nest_and_emit_island_rings();
 
-// ---------------------------------------------------------------------------------------------------------
-// Attribute column layout and value writers
-// ---------------------------------------------------------------------------------------------------------
-
-extern int user_columns_allowed;     // user-table columns may be written in this output set
-extern int insert_columns_present;   // a block-insert column was added
-extern int attrib_columns_present;   // an ATTRIB-tag column was added
-extern int texts_collected;          // TEXT entities are collected for the text-to-line matching
-extern int insert_pass_active;       // the ATTRIB insert pass runs after the walk
-extern int islands_check_active;     // closed rings are kept for the island check
-extern int output_column_count;      // columns of the output set (the layout's result)
-
-// Sets texts_collected (off until the matching exists).
-void init_text_fields();
-// 1 when the ATTRIB insert pass is needed (never until it exists).
-int wants_insert_pass();
-// Frees the text-field columns.
-void free_text_fields();
-// The standard columns of the output into table; the column count, or -1 for two columns of one name.
-int add_attribute_fields(DBFHandle table, int text_fields, int all_tags);
-
-// Typed value writers into table row record, column index. 1, or 0 when shapelib refused the value.
-int write_int_field(DBFHandle table, int record, int column, int value);
-int write_string_field(DBFHandle table, int record, int column, const char *text);
-int write_double_field(DBFHandle table, int record, int column, double value);
-// Column groups of row record. 1, or 0 when a value could not be written.
-int write_standard_fields(DBFHandle table, int record);
+// The XDATA values of row record.
 int write_xdata_fields(DBFHandle table, int record);
-int write_user_table_fields(DBFHandle table, int record, int position);
-int write_default_insert_fields(int record);
-
-// ---------------------------------------------------------------------------------------------------------
-// Surfer Blanking and XYZ text outputs
-// ---------------------------------------------------------------------------------------------------------
-
-extern std::FILE *text_output_file; // the open ".bln" or XYZ file, null when none
-extern int pending_newline;         // a line was begun and its end not yet written
-extern long text_lines_written;     // vertex lines written
-extern int chain_first_vertex;      // the chaining test waits for the first vertex of a run
-
-// The record header of a Surfer Blanking output ("%d,%d\n"); nothing for other outputs.
-void write_bln_header(int count);
-// One vertex line; draw 0 for the first vertex of a run. 1 when written.
-int write_text_vertex(int draw, double x, double y, double z);
-// The header line of an XYZ output.
-void write_csv_header();
-// The per-entity line state of the text writers.
-void reset_text_entity_state();
-// The counters and the pending line end of the text writers.
-void reset_text_output_state();
-
-// ---------------------------------------------------------------------------------------------------------
-// Projection
-// ---------------------------------------------------------------------------------------------------------
-
-// Prepares the projection of the run: 0 (none in use yet), -1 when the user cancelled.
-int setup_projection();
-// Projects one point or a run in place (identity while no projection is set up).
-void project_point(double *x, double *y);
-void project_run(int count, double *x, double *y);
-// Releases the projection set up by setup_projection.
-void free_projection();
 
 // ---------------------------------------------------------------------------------------------------------
 // Text pass and fonts

@@ -101,8 +101,9 @@ int write_memory_lines() {
         }
         int index = -1;
         if (ok) {
-            project_run(n, x.data(), y.data());
-            SHPObject *object = SHPCreateSimpleObject(head[0], n, x.data(), y.data(),
+            // A line with a point the projection cannot take keeps its row as a null shape.
+            int type = project_run(x.data(), y.data(), n) > 0 ? SHPT_NULL : head[0];
+            SHPObject *object = SHPCreateSimpleObject(type, type == SHPT_NULL ? 0 : n, x.data(), y.data(),
                                                       head[0] == SHPT_ARCZ && three_d ? z.data() : nullptr);
             index = object && shape_file_handle ? SHPWriteObject(shape_file_handle, -1, object) : -1;
             if (object) SHPDestroyObject(object);

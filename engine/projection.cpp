@@ -189,7 +189,7 @@ static int create_projection_handle(int projection) {
     return 0;
 }
 
-int setup_projection_impl(int) {
+int setup_projection(int) {
     if (projection_handle) pj_free(projection_handle);
     projection_handle = nullptr;
     projection_function = nullptr;
@@ -215,7 +215,7 @@ int setup_projection_impl(int) {
     return 0;
 }
 
-void free_projection_impl() {
+void free_projection() {
     if (projection_failed_points > 0)
         message_printf("Warning: %ld point(s) could not be projected; the records holding them were left out.\n",
                        projection_failed_points);
@@ -243,7 +243,7 @@ static int projection_failed(double x, double y) {
     return 0;
 }
 
-int project_point_impl(double x, double y, double *out_x, double *out_y) {
+int project_point(double x, double y, double *out_x, double *out_y) {
     *out_x = x;
     *out_y = y;
     switch (projection_settings.Projection) {
@@ -274,11 +274,11 @@ int project_point_impl(double x, double y, double *out_x, double *out_y) {
     }
 }
 
-int project_run_impl(double *x, double *y, int n) {
+int project_run(double *x, double *y, int n) {
     if (projection_settings.Projection == 0) return 0;
     int failed = 0;
     for (int i = 0; i < n; ++i)
-        if (!project_point_impl(x[i], y[i], &x[i], &y[i])) ++failed;
+        if (!project_point(x[i], y[i], &x[i], &y[i])) ++failed;
     return failed;
 }
 

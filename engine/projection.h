@@ -53,19 +53,19 @@ void projection_reset();
 // The projection of this walk: the suitability check (OK turns `Projection` off, Cancel gives -1), the
 // definition, pj_init. 0; PROJECTION_CANCELLED; PROJECTION_SETUP_FAILED after an error message (an
 // invalid UTM zone, or a definition PROJ refuses): the run must not write unprojected coordinates.
-int setup_projection_impl(int unused = 0);
+int setup_projection(int unused = 0);
 // Puts text at position of the definition list (a position beyond the list appends).
 void add_projection_arg(int position, const char *text);
 void free_projection_args();
 // Releases the PROJ handle after the walk; reports the points that could not be projected.
-void free_projection_impl();
+void free_projection();
 
 // Projects (x, y) into (*out_x, *out_y) by `Projection`. 1, or 0 when PROJ cannot project the point (the
 // outputs are then left as x and y, and a warning is given once per output set).
-int project_point_impl(double x, double y, double *out_x, double *out_y);
+int project_point(double x, double y, double *out_x, double *out_y);
 // Projects n points in place when `Projection` is not 0. The number of points that could not be projected
 // (left unchanged): the caller drops a record with any.
-int project_run_impl(double *x, double *y, int n);
+int project_run(double *x, double *y, int n);
 
 // The table helpers of the projection choices.
 int utm_central_meridian(int zone_entry);                 // (entry mod 60) * 6 - 177

@@ -356,6 +356,7 @@ void delete_partial_output(const char *path) {
 
 void close_text_output() {
     if (!text_output_file) return;
+    flush_text_record();
     if (pending_newline) std::fputs("\r\n", text_output_file);
     pending_newline = 0;
     std::fclose(text_output_file);
@@ -480,7 +481,7 @@ static int fail_output_set(int mode, int result) {
 // Opens the text output, or the Shapefile set. 0, or the set's failure code.
 static int open_set_outputs() {
     if (output_settings.SaveFileType == SAVE_SHAPEFILE) return open_output_files(output_file_path) == 0 ? 0 : -1;
-    text_output_file = platform_fopen(output_file_path, "w+");
+    text_output_file = platform_fopen(output_file_path, "w+b");
     if (!text_output_file) {
         message_printf("Error: Could not open output file %s\n", output_file_path);
         return RUN_TEXT_OUTPUT_FAILED;

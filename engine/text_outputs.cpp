@@ -7,7 +7,6 @@
 #include "core/settings.h"
 #include "engine/attrib_layout.h"
 #include "engine/attrib_values.h"
-#include "engine/handlers_pending.h"
 #include "engine/output_set.h"
 #include "engine/projection.h"
 #include "engine/run.h"
@@ -15,6 +14,9 @@
 #include "geometry/clip.h"
 #include "geometry/vector.h"
 
+std::FILE *text_output_file = nullptr;
+int pending_newline = 0;
+long text_lines_written = 0;
 int chain_run = 1;
 int run_start_pending = 0;
 std::string bln_record_lines;
@@ -32,13 +34,13 @@ void text_outputs_reset() {
     bln_record_open = 0;
 }
 
-void reset_text_entity_state_impl() {
+void reset_text_entity_state() {
     chain_run = 1;
     run_start_pending = 0;
     xyz_row_clear(output_column_count);
 }
 
-void reset_text_output_state_impl() {
+void reset_text_output_state() {
     pending_newline = 0;
     text_lines_written = 0;
     text_outputs_reset();
@@ -74,7 +76,7 @@ void flush_text_record() {
     bln_record_count = 0;
 }
 
-void write_bln_header_impl(int) {
+void write_bln_header(int) {
     if (!is_bln()) return;
     flush_text_record();
     bln_record_open = 1;
@@ -134,9 +136,9 @@ void write_record_values() {
         xyz_row_values.resize(columns);
         xyz_row_has_value.resize(columns, 0);
     }
-    write_user_table_fields_impl(record_table, 0, 0);
-    write_standard_fields_impl(record_table, 0);
-    write_user_table_fields_impl(record_table, 0, -1);
+    write_user_table_fields(record_table, 0, 0);
+    write_standard_fields(record_table, 0);
+    write_user_table_fields(record_table, 0, -1);
     for (int column = 0; column < columns; ++column) {
         if (output_settings.EntHdrFormat == 1 && !xyz_row_has_value[column]) continue;
         write_field_separator(column);
@@ -147,7 +149,7 @@ void write_record_values() {
 }
 
 // Projects a point to write; 0 when the projection cannot take it (the point is then left out).
-static int projected(point3d p, double *x, double *y) { return project_point_impl(p.x, p.y, x, y); }
+static int projected(point3d p, double *x, double *y) { return project_point(p.x, p.y, x, y); }
 
 // One line of a projected point with its flag, and for layout 2 the values after it.
 static void write_one_line(double x, double y, double z, int draw) {
@@ -230,7 +232,7 @@ int write_text_vertex_line(int draw, point3d p) {
     return 1;
 }
 
-int write_text_vertex_impl(int draw, double x, double y, double z) {
+int write_text_vertex(int draw, double x, double y, double z) {
     if (!text_output_file) return 0;
     if (is_bln() && (!bln_record_open || output_kind == KIND_TEXT_LABELS)) {
         // Each text label is a record of its own, as a point of a point output is.
@@ -244,7 +246,7 @@ int write_text_vertex_impl(int draw, double x, double y, double z) {
 // Header line and quoting
 // ---------------------------------------------------------------------------------------------------------
 
-void write_csv_header_impl() {
+void write_csv_header() {
     if (!is_xyz() || !output_settings.XYZFileHeader || !text_output_file) return;
     if (output_settings.DataFormat == 1) std::fputs("_DRAW,", text_output_file);
     if (output_settings.DataFormat == 2) std::fputs("_ID,", text_output_file);

@@ -606,7 +606,7 @@ void reset_entity_state() {
     vertex_buffer.count = 0;
     vertex_base = 0;
     part_starts.count = 0;
-    chain_first_vertex = 1;
+    xyz_new_entity_mark = 1;
     reset_text_entity_state();
     extrusion_flag = 0;
 }

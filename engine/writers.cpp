@@ -259,7 +259,7 @@ static int write_points_text(int n, const double *x, const double *y, const doub
 static int write_point_record(int i, int flag) {
     if (filter_duplicate_point(i)) return 0;
     double x = vertex_buffer.x[i], y = vertex_buffer.y[i], z = vertex_buffer.z[i];
-    project_point(&x, &y);
+    if (!project_point(x, y, &x, &y)) return 0;
     current_attribute_values.xcoord = x;
     current_attribute_values.ycoord = y;
     int type = output_shape_type == SHPT_POINT || output_shape_type == SHPT_POINTM ? output_shape_type
@@ -283,7 +283,7 @@ void emit_point(int index, int flag) {
 // A multipoint output writes the run's vertices as one record.
 static int write_multipoint_record(int n) {
     if (text_output()) return write_points_text(n, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z);
-    project_run(n, vertex_buffer.x, vertex_buffer.y);
+    if (project_run(vertex_buffer.x, vertex_buffer.y, n) > 0) return 0;
     SHPObject *object = SHPCreateSimpleObject(output_shape_type, n, vertex_buffer.x, vertex_buffer.y,
                                               vertex_buffer.z);
     return write_object(object, "psObject==NULL :Why??\n");
@@ -339,7 +339,7 @@ static int write_pieces_record(int type, split_result &run) {
     int n = static_cast<int>(run.x.size());
     int parts = static_cast<int>(run.starts.size());
     if (parts == 0 || n == 0) return 0;
-    project_run(n, run.x.data(), run.y.data());
+    if (project_run(run.x.data(), run.y.data(), n) > 0) return 0;
     SHPObject *object = SHPCreateObject(type, records_written, parts, run.starts.data(), nullptr, n, run.x.data(),
                                         run.y.data(), z_if_3d(run.z.data()), nullptr);
     return write_object(object, "psObject=NULL ??:\n");
@@ -353,7 +353,7 @@ static int write_polyline_record(int n) {
         current_attribute_values.length = pieces_length(pieces, output_settings.flg3D != 0);
         return write_pieces_record(type, pieces);
     }
-    project_run(n, vertex_buffer.x, vertex_buffer.y);
+    if (project_run(vertex_buffer.x, vertex_buffer.y, n) > 0) return 0;
     SHPObject *object = SHPCreateSimpleObject(type, n, vertex_buffer.x, vertex_buffer.y, z_if_3d(vertex_buffer.z));
     return write_object(object, "psObject==NULL :Why??\n");
 }
@@ -424,7 +424,7 @@ static void collect_polygon_for_holes(int n) {
 static int write_polygon_record(int n) {
     if (is_degenerate_path(n, vertex_buffer.x, vertex_buffer.y, nullptr)) return 0;
     orient_ring(RING_CLOCKWISE, 0, n, 1, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z);
-    project_run(n, vertex_buffer.x, vertex_buffer.y);
+    if (project_run(vertex_buffer.x, vertex_buffer.y, n) > 0) return 0;
     SHPObject *object = SHPCreateSimpleObject(polygon_shape_type(), n, vertex_buffer.x, vertex_buffer.y,
                                               z_if_3d(vertex_buffer.z));
     if (!object) return 0;
@@ -447,7 +447,7 @@ int write_multipatch_record(int n) { return write_multipatch_part_record(n, null
 
 int write_multipatch_part_record(int n, int *part_types) {
     if (run_outside_area(n, vertex_buffer.x, vertex_buffer.y)) return 0;
-    project_run(n, vertex_buffer.x, vertex_buffer.y);
+    if (project_run(vertex_buffer.x, vertex_buffer.y, n) > 0) return 0;
     int start = 0;
     SHPObject *object = SHPCreateObject(SHPT_MULTIPATCH, records_written, 1, &start, part_types, n,
                                         vertex_buffer.x, vertex_buffer.y, vertex_buffer.z, nullptr);
@@ -516,7 +516,7 @@ int emit_multipatch(int part_count, int *starts, int n, double *x, double *y, do
     if (part_count <= 0 || n <= 0 || run_outside_area(n, x, y)) return 0;
     split_result run = copy_parts(part_count, starts, n, x, y, z);
     if (text_output()) return write_parts_as_text(run);
-    project_run(n, run.x.data(), run.y.data());
+    if (project_run(run.x.data(), run.y.data(), n) > 0) return 0;
     SHPObject *object = SHPCreateObject(SHPT_MULTIPATCH, records_written, part_count, run.starts.data(),
                                         multipatch_part_types, n, run.x.data(), run.y.data(), run.z.data(), nullptr);
     return write_object(object, "psObject=NULL ??:\n");

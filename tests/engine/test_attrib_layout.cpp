@@ -84,7 +84,7 @@ protected:
             std::string path = scratch_file("columns.dbf");
             DBFHandle table = DBFCreate(path.c_str());
             EXPECT_NE(table, nullptr);
-            count = add_attribute_fields_impl(table, text_fields, all_tags);
+            count = add_attribute_fields(table, text_fields, all_tags);
             // A table needs a record for every reader to take it; the columns are what counts here.
             DBFWriteNULLAttribute(table, 0, 0);
             DBFClose(table);
@@ -96,7 +96,7 @@ protected:
                 EXPECT_EQ(static_cast<int>(names.size()), count);
             }
         } else {
-            count = add_attribute_fields_impl(nullptr, text_fields, all_tags);
+            count = add_attribute_fields(nullptr, text_fields, all_tags);
             for (int i = 0; i < count; ++i) names.push_back(output_field_table[i].full_name);
         }
         if (result) *result = count;
@@ -242,11 +242,11 @@ TEST_F(AttribLayoutTest, InsertAndTagColumnsForOutputsWithInserts) {
     // The final table of the ATTRIB pass: the six text fields, then every selected tag, no insert columns.
     attribute_settings.AttribsFromAttribs[CLASS_POLYLINE] = 1;
     AttribsFromText = 1;
-    init_text_fields_impl();
+    init_text_fields();
     ASSERT_EQ(texts_collected, 1);
     EXPECT_EQ(layout(nullptr, 1, 1), (names_t{"LAYER", "TF_0", "TF_1", "TF_2", "TF_3", "TF_4", "TF_5", "PARCEL",
                                               "OWNER"}));
-    free_text_fields_impl();
+    free_text_fields();
     EXPECT_EQ(text_field_table, nullptr);
     // Without the Insert switch: none of them.
     class_entity_switches.Insert[CLASS_POLYLINE] = 0;
@@ -259,7 +259,7 @@ TEST_F(AttribLayoutTest, TextFieldsOnlyForPolylineOutputsWithTextLabels) {
     for (const auto &c : cases) {
         AttribsFromText = c.from_text;
         use_output(SAVE_SHAPEFILE, c.shape_type);
-        init_text_fields_impl();
+        init_text_fields();
         EXPECT_EQ(texts_collected, c.expected);
         EXPECT_EQ(text_field_table != nullptr, c.expected == 1);
         if (c.expected) {
@@ -274,13 +274,13 @@ TEST_F(AttribLayoutTest, InsertPassWantedForLinesWithSelectedTags) {
     attribute_settings.AttribsFromAttribs[CLASS_POLYLINE] = 1;
     attribute_settings.AttribsSource[CLASS_POLYLINE] = 1;
     use_output(SAVE_SHAPEFILE, 3);
-    EXPECT_EQ(wants_insert_pass_impl(), 0);  // no tags
+    EXPECT_EQ(wants_insert_pass(), 0);  // no tags
     fake_tags.push_back(found("PARCEL", "PARCEL", 0));
-    EXPECT_EQ(wants_insert_pass_impl(), 0);  // none selected
+    EXPECT_EQ(wants_insert_pass(), 0);  // none selected
     fake_tags[0].selected = 1;
-    EXPECT_EQ(wants_insert_pass_impl(), 1);
+    EXPECT_EQ(wants_insert_pass(), 1);
     attribute_settings.AttribsSource[CLASS_POLYLINE] = 0;
-    EXPECT_EQ(wants_insert_pass_impl(), 0);
+    EXPECT_EQ(wants_insert_pass(), 0);
 }
 
 TEST_F(AttribLayoutTest, UserFieldNamedLikeAStandardColumnStopsTheShapefile) {

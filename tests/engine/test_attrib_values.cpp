@@ -78,7 +78,7 @@ protected:
             ASSERT_NE(shape_file_handle, nullptr);
             ASSERT_NE(record_table, nullptr);
         }
-        output_column_count = add_attribute_fields_impl(record_table, 0, 0);
+        output_column_count = add_attribute_fields(record_table, 0, 0);
         ASSERT_GE(output_column_count, 0);
         xyz_row_clear(output_column_count);
     }
@@ -87,7 +87,7 @@ protected:
         SHPObject *object = SHPCreateSimpleObject(output_shape_type, 1, &x, &y, nullptr);
         int record = SHPWriteObject(shape_file_handle, -1, object);
         SHPDestroyObject(object);
-        EXPECT_EQ(write_standard_fields_impl(record_table, record), 1);
+        EXPECT_EQ(write_standard_fields(record_table, record), 1);
         return record;
     }
     void close_files() {
@@ -230,11 +230,11 @@ TEST_F(AttribValuesTest, NumberIntoACharacterColumnIsWrittenAsItsText) {
     SHPObject *object = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
     int record = SHPWriteObject(shape_file_handle, -1, object);
     SHPDestroyObject(object);
-    EXPECT_EQ(write_int_field_impl(record_table, record, 0, 42), 1);
+    EXPECT_EQ(write_int_field(record_table, record, 0, 42), 1);
     object = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
     record = SHPWriteObject(shape_file_handle, -1, object);
     SHPDestroyObject(object);
-    EXPECT_EQ(write_double_field_impl(record_table, record, 0, 2.5), 1);
+    EXPECT_EQ(write_double_field(record_table, record, 0, 2.5), 1);
     shapefile_contents out = read_back();
     ASSERT_EQ(out.values.size(), 2u);
     EXPECT_EQ(value(out, 0, "LAYER"), "42");
@@ -301,7 +301,7 @@ TEST_F(AttribValuesTest, TextValuesNeverReachTheColumnsOfALaterLineOutput) {
     SHPObject *object = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
     int record = SHPWriteObject(shape_file_handle, -1, object);
     SHPDestroyObject(object);
-    EXPECT_EQ(write_standard_fields_impl(record_table, record), 1);
+    EXPECT_EQ(write_standard_fields(record_table, record), 1);
     EXPECT_EQ(write_text_fields("label", 1, "STANDARD", "txt", 0, 0, record), 1);
     shapefile_contents out = read_back();
     EXPECT_EQ(value(out, 0, "LAYER"), "walls");
@@ -316,7 +316,7 @@ TEST_F(AttribValuesTest, PointOutsideAnyInsertGetsEmptyInsertValues) {
     EXPECT_EQ(write_insert_fields("DOOR", 0.5235987755982988, 2.0, first), 1);
     int second = point_record(2, 2);
     EXPECT_EQ(write_insert_fields("WINDOW", 1.0, 3.0, second), 1);
-    EXPECT_EQ(write_default_insert_fields_impl(second), 1);
+    EXPECT_EQ(write_default_insert_fields(second), 1);
     shapefile_contents out = read_back();
     ASSERT_EQ(out.values.size(), 2u);
     EXPECT_EQ(value(out, 0, "NAME"), "DOOR");
@@ -331,7 +331,7 @@ TEST_F(AttribValuesTest, NoInsertColumnsNoInsertValues) {
     open(1, 1);
     ASSERT_EQ(insert_columns_present, 0);
     int record = point_record(1, 1);
-    EXPECT_EQ(write_default_insert_fields_impl(record), 1);
+    EXPECT_EQ(write_default_insert_fields(record), 1);
     EXPECT_EQ(write_insert_fields("DOOR", 0, 1, record), 1);
     shapefile_contents out = read_back();
     EXPECT_EQ(out.fields.size(), 1u);
@@ -365,9 +365,9 @@ TEST_F(AttribValuesTest, UserTableValuesByType) {
     SHPObject *object = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
     int record = SHPWriteObject(shape_file_handle, -1, object);
     SHPDestroyObject(object);
-    EXPECT_EQ(write_user_table_fields_impl(record_table, record, 0), 1);
-    EXPECT_EQ(write_standard_fields_impl(record_table, record), 1);
-    EXPECT_EQ(write_user_table_fields_impl(record_table, record, -1), 1);
+    EXPECT_EQ(write_user_table_fields(record_table, record, 0), 1);
+    EXPECT_EQ(write_standard_fields(record_table, record), 1);
+    EXPECT_EQ(write_user_table_fields(record_table, record, -1), 1);
     shapefile_contents out = read_back();
     ASSERT_EQ(out.fields.size(), 4u);
     EXPECT_EQ(out.fields[0].name, "OWNER");
@@ -383,14 +383,14 @@ TEST_F(AttribValuesTest, XyzValueTexts) {
     build_number_formats(3);
     open(3, (1 << 1) | (1 << 2) | (1 << 7), SAVE_XYZ);
     set_values("a,b", "CONTINUOUS", "LINE", "1", 5, 0, 0, 2.5, 0, 0);
-    EXPECT_EQ(write_standard_fields_impl(nullptr, 0), 1);
+    EXPECT_EQ(write_standard_fields(nullptr, 0), 1);
     ASSERT_EQ(xyz_row_values.size(), 3u);
     EXPECT_EQ(xyz_row_values[0], "\"a,b\"");  // a comma in a value would split the line
     EXPECT_EQ(xyz_row_values[1], "5");
     EXPECT_EQ(xyz_row_values[2], "2.500");
     output_settings.SaveFileType = SAVE_BLANKING;
     xyz_row_clear(3);
-    EXPECT_EQ(write_standard_fields_impl(nullptr, 0), 1);
+    EXPECT_EQ(write_standard_fields(nullptr, 0), 1);
     EXPECT_FALSE(xyz_row_has_value[0] || xyz_row_has_value[1] || xyz_row_has_value[2]);
 }
 

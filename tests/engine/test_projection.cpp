@@ -35,7 +35,7 @@ protected:
         projection_settings.Projection = p;
         projection_settings.UTMZone = zone;
         projection_settings.Unit = unit;
-        return setup_projection_impl(0);
+        return setup_projection(0);
     }
     // Runs a PROJ tool on one coordinate pair written to a file; the first two numbers it prints.
     bool run_tool(std::vector<std::string> argv, double a, double b, double *x, double *y) {
@@ -84,7 +84,7 @@ TEST_F(ProjectionTest, DefinitionsFollowProjectionZoneAndUnit) {
         EXPECT_NE(projection_handle, nullptr);
         EXPECT_EQ(projection_function, c.projection > 0 ? pj_fwd : pj_inv);
         EXPECT_TRUE(recorded().message_boxes.empty());
-        free_projection_impl();
+        free_projection();
     }
 }
 
@@ -92,12 +92,12 @@ TEST_F(ProjectionTest, EveryUnitOfTheTableIsAcceptedByProj) {
     area_settings.minx = 140, area_settings.maxx = 150, area_settings.miny = -45, area_settings.maxy = -40;
     double metres_x = 0, metres_y = 0;
     ASSERT_EQ(setup(2, 114, UNIT_METRES), 0);
-    ASSERT_EQ(project_point_impl(148.0, -42.0, &metres_x, &metres_y), 1);
+    ASSERT_EQ(project_point(148.0, -42.0, &metres_x, &metres_y), 1);
     for (int row = 0; row < UNIT_COUNT; ++row) {
         SCOPED_TRACE(unit_table[row].short_name);
         ASSERT_EQ(setup(2, 114, row), 0);
         double x = 0, y = 0;
-        ASSERT_EQ(project_point_impl(148.0, -42.0, &x, &y), 1);
+        ASSERT_EQ(project_point(148.0, -42.0, &x, &y), 1);
         EXPECT_GT(x, 0.0);
         if (row == 0) { EXPECT_NEAR(x * 1000.0, metres_x, 1e-6); }
         if (row == 7) { EXPECT_NEAR(x * 0.3048, metres_x, 1e-6); }
@@ -136,7 +136,7 @@ TEST_F(ProjectionTest, ForwardResultsAgreeWithCctAndCs2cs) {
         ASSERT_EQ(setup(c.projection, c.zone), 0);
         std::string definition = pj_last_definition();
         double x = 0, y = 0;
-        ASSERT_EQ(project_point_impl(c.lon, c.lat, &x, &y), 1);
+        ASSERT_EQ(project_point(c.lon, c.lat, &x, &y), 1);
         // cct takes the same operation, with degrees in.
         std::vector<std::string> argv = {"cct", "-d", "6"};
         std::istringstream words(definition);
@@ -159,7 +159,7 @@ TEST_F(ProjectionTest, ForwardResultsAgreeWithCctAndCs2cs) {
             EXPECT_NEAR(x, sx, 1e-5);
             EXPECT_NEAR(y, sy, 1e-5);
         }
-        free_projection_impl();
+        free_projection();
     }
 }
 
@@ -170,15 +170,15 @@ TEST_F(ProjectionTest, InverseOfTheForwardResultGivesThePlaceBack) {
         area_settings.miny = area_settings.maxy = c.lat;
         ASSERT_EQ(setup(c.projection, c.zone), 0);
         double x = 0, y = 0;
-        ASSERT_EQ(project_point_impl(c.lon, c.lat, &x, &y), 1);
+        ASSERT_EQ(project_point(c.lon, c.lat, &x, &y), 1);
         area_settings.minx = area_settings.maxx = x;
         area_settings.miny = area_settings.maxy = y;
         ASSERT_EQ(setup(-c.projection, c.zone), 0);
         double lon = 0, lat = 0;
-        ASSERT_EQ(project_point_impl(x, y, &lon, &lat), 1);
+        ASSERT_EQ(project_point(x, y, &lon, &lat), 1);
         EXPECT_NEAR(lon, c.lon, 1e-9);
         EXPECT_NEAR(lat, c.lat, 1e-9);
-        free_projection_impl();
+        free_projection();
     }
 }
 
@@ -191,12 +191,12 @@ TEST_F(ProjectionTest, EveryZoneIsCentredOnItsOwnMeridian) {
         ASSERT_EQ(setup(2, entry), 0);
         double meridian = utm_central_meridian(entry);
         double x = 0, y = 0;
-        ASSERT_EQ(project_point_impl(meridian, entry >= 60 ? -10.0 : 10.0, &x, &y), 1);
+        ASSERT_EQ(project_point(meridian, entry >= 60 ? -10.0 : 10.0, &x, &y), 1);
         EXPECT_NEAR(x, 500000.0, 1e-6);
         double east_x = 0, east_y = 0;
-        ASSERT_EQ(project_point_impl(meridian + 2.9, entry >= 60 ? -10.0 : 10.0, &east_x, &east_y), 1);
+        ASSERT_EQ(project_point(meridian + 2.9, entry >= 60 ? -10.0 : 10.0, &east_x, &east_y), 1);
         EXPECT_GT(east_x, 800000.0);  // still inside this zone's grid, east of the meridian
-        free_projection_impl();
+        free_projection();
     }
 }
 
@@ -253,7 +253,7 @@ TEST_F(ProjectionTest, RegionOutsideTheRangeAsksAndOkTurnsTheProjectionOff) {
             EXPECT_EQ(projection_settings.Projection, c.projection);
             EXPECT_NE(projection_handle, nullptr);
         }
-        free_projection_impl();
+        free_projection();
     }
 }
 
@@ -276,7 +276,7 @@ TEST_F(ProjectionTest, ConversionWithUnsuitableDataAndCancelWritesNothing) {
     area_settings.minx = 0, area_settings.miny = 0, area_settings.maxx = 170, area_settings.maxy = 80;
     projection_settings.Projection = -2;
     projection_settings.UTMZone = 54;
-    EXPECT_EQ(setup_projection_impl(0), PROJECTION_CANCELLED);
+    EXPECT_EQ(setup_projection(0), PROJECTION_CANCELLED);
     EXPECT_EQ(recorded().message_boxes.size(), 1u);
 }
 
@@ -293,7 +293,7 @@ TEST_F(ProjectionTest, ZoneOutsideTheListRefusesTheSetUpWithAMessage) {
             EXPECT_EQ(setup(p, zone), PROJECTION_SETUP_FAILED);
             EXPECT_EQ(projection_handle, nullptr);
             double x = 0, y = 0;
-            EXPECT_EQ(project_point_impl(105.0, 5.0, &x, &y), 0);  // never through a null projection
+            EXPECT_EQ(project_point(105.0, 5.0, &x, &y), 0);  // never through a null projection
             EXPECT_EQ(x, 105.0);
         }
         ASSERT_FALSE(recorded().error_boxes.empty());
@@ -316,7 +316,7 @@ TEST_F(ProjectionTest, PointProjCannotProjectIsReportedNotWrittenAsHugeValue) {
     area_settings.minx = 140, area_settings.maxx = 150, area_settings.miny = -45, area_settings.maxy = -40;
     ASSERT_EQ(setup(2, 114), 0);
     double x[3] = {147.0, 147.0, 148.0}, y[3] = {-42.0, -95.0, -43.0};  // a latitude beyond the pole
-    EXPECT_EQ(project_run_impl(x, y, 3), 1);
+    EXPECT_EQ(project_run(x, y, 3), 1);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(std::isfinite(x[i]));
         EXPECT_TRUE(std::isfinite(y[i]));
@@ -324,7 +324,7 @@ TEST_F(ProjectionTest, PointProjCannotProjectIsReportedNotWrittenAsHugeValue) {
     EXPECT_NEAR(x[0], 500000.0, 1e-6);
     EXPECT_EQ(y[1], -95.0);  // left as it was: the caller drops the record
     EXPECT_EQ(projection_failed_points, 1);
-    free_projection_impl();
+    free_projection();
     EXPECT_NE(recorded().messages.find("could not be projected"), std::string::npos);
 }
 
@@ -340,7 +340,7 @@ TEST_F(ProjectionTest, SimpleScalingAndNoProjection) {
         ASSERT_EQ(setup(c.projection, -1), 0);
         EXPECT_EQ(projection_handle, nullptr);
         double x[1] = {10.0}, y[1] = {5.0};
-        EXPECT_EQ(project_run_impl(x, y, 1), 0);
+        EXPECT_EQ(project_run(x, y, 1), 0);
         EXPECT_DOUBLE_EQ(x[0], c.ex);
         EXPECT_DOUBLE_EQ(y[0], c.ey);
     }
@@ -414,6 +414,32 @@ TEST_F(ProjectionTest, InfoBlockIsNotReadWithoutALoadedDrawingOrWithoutInsert) {
     EXPECT_EQ(read_projection_info_block(&p, &lon, &south, &unit), 0);
     EXPECT_EQ(p, 0);
     close_drawing();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectionTest, ProjectedShapefileConversionReadsBackWithOgr) {
+    projection_settings.Projection = 2;
+    projection_settings.UTMZone = 114;
+    dxf_builder b;
+    b.line(147, -42, 0, 148, -42.5, 0);
+    b.point_entity(147, -95, 0);  // no UTM position: its record is left out
+    attribute_settings.EntAttribs = 1 | (1 << 2) | (1 << 10);
+    class_entity_switches.Point[CLASS_POLYLINE] = 1;
+    ASSERT_EQ(convert(b, 3, "utm.shp"), 0);
+    shapefile_contents c = read_back("utm.shp");
+    ASSERT_EQ(c.records.size(), 1u);
+    ASSERT_EQ(c.records[0].vertex_count(), 2u);
+    EXPECT_NEAR(c.records[0].parts[0].vertices[0].x, 500000.0, 1e-6);
+    EXPECT_LT(c.max_bound[1], 1e7);
+    EXPECT_EQ(value(c, 0, "RGB0"), "0");
+    if (ogr_available()) {
+        std::string output;
+        EXPECT_EQ(run_ogrinfo({"-ro", "-al", "-q", scratch_file("utm.shp")}, output), 0) << output;
+        EXPECT_EQ(output.find("Warning"), std::string::npos) << output;
+    }
 }
 
 }  // namespace

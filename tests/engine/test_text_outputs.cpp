@@ -50,16 +50,16 @@ protected:
         attribute_settings.EntAttribs = mask;
         text_output_file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(text_output_file, nullptr);
-        output_column_count = format == SAVE_BLANKING ? 0 : add_attribute_fields_impl(nullptr, 0, 0);
-        reset_text_entity_state_impl();
-        write_csv_header_impl();
+        output_column_count = format == SAVE_BLANKING ? 0 : add_attribute_fields(nullptr, 0, 0);
+        reset_text_entity_state();
+        write_csv_header();
     }
     // A run of points as the line writers hand it over: one record header, then the vertices.
     void run(const std::vector<point3d> &points) {
-        reset_text_entity_state_impl();
-        write_bln_header_impl(static_cast<int>(points.size()));
+        reset_text_entity_state();
+        write_bln_header(static_cast<int>(points.size()));
         for (size_t i = 0; i < points.size(); ++i)
-            write_text_vertex_impl(i > 0, points[i].x, points[i].y, points[i].z);
+            write_text_vertex(i > 0, points[i].x, points[i].y, points[i].z);
     }
     // Closes the file as the run driver does and reads it back: its lines, each of which must end in CR LF.
     std::vector<std::string> close_and_read() {
@@ -153,18 +153,18 @@ TEST_F(TextOutputTest, RunStartingInsideIsNotJoinedToThePreviousRunOutside) {
 TEST_F(TextOutputTest, BlankingTextLabelsGetAHeaderEach) {
     open(SAVE_BLANKING, 2);
     ASSERT_EQ(output_kind, KIND_TEXT_LABELS);
-    reset_text_entity_state_impl();
-    write_text_vertex_impl(0, 1, 2, 0);
-    reset_text_entity_state_impl();
-    write_text_vertex_impl(0, 3, 4, 0);
+    reset_text_entity_state();
+    write_text_vertex(0, 1, 2, 0);
+    reset_text_entity_state();
+    write_text_vertex(0, 3, 4, 0);
     EXPECT_EQ(close_and_read(), (lines_t{"1,0", "1.00,2.00", "1,0", "3.00,4.00"}));
 }
 
 TEST_F(TextOutputTest, BlankingPointsAsTheWritersHeadThem) {
     open(SAVE_BLANKING, 1);
     for (int i = 0; i < 2; ++i) {
-        write_bln_header_impl(1);
-        write_text_vertex_impl(0, i, i, 0);
+        write_bln_header(1);
+        write_text_vertex(0, i, i, 0);
     }
     EXPECT_EQ(close_and_read(), (lines_t{"1,0", "0.00,0.00", "1,0", "1.00,1.00"}));
 }
@@ -227,8 +227,8 @@ TEST_F(TextOutputTest, XyzIdColumnCountsEntitiesAndIsLeftOutForEntityNumbers) {
     open(SAVE_XYZ, 1, 1 | (1 << 1));
     for (int i = 0; i < 3; ++i) {
         xyz_new_entity_mark = 1;
-        reset_text_entity_state_impl();
-        write_text_vertex_impl(0, i, 0, 0);
+        reset_text_entity_state();
+        write_text_vertex(0, i, 0, 0);
     }
     EXPECT_EQ(close_and_read(), (lines_t{"_DRAW,_X,_Y,ID,LAYER", "0,0.00,0.00,1,walls", "0,1.00,0.00,2,walls",
                                          "0,2.00,0.00,3,walls"}));
@@ -243,8 +243,8 @@ TEST_F(TextOutputTest, XyzValuesStandUnderTheirHeaderNames) {
     current_attribute_values.colour = 1;
     std::snprintf(current_attribute_values.linetype_name, sizeof current_attribute_values.linetype_name, "DASHED");
     open(SAVE_XYZ, 1, (1 << 2) | (1 << 3) | (1 << 10));
-    reset_text_entity_state_impl();
-    write_text_vertex_impl(0, 1, 2, 0);
+    reset_text_entity_state();
+    write_text_vertex(0, 1, 2, 0);
     EXPECT_EQ(close_and_read(), (lines_t{"_X,_Y,COLOR,LINETYPE,RGB0,RGB1,RGB2", "1.00,2.00,1,DASHED,255,0,0"}));
 }
 
@@ -254,12 +254,12 @@ TEST_F(TextOutputTest, XyzTextColumnsWithoutValueStayEmptyAndTextsAreQuoted) {
     attribute_settings.ExtAttribsText = 1 | (1 << 1) | (1 << 4);
     open(SAVE_XYZ, 2);
     ASSERT_EQ(output_column_count, 4);  // LAYER, TEXTSTRING, HEIGHT, JUST
-    reset_text_entity_state_impl();
+    reset_text_entity_state();
     write_textstring_field(0, "a,\"b");
     write_height_field(0, 2.5);
-    write_text_vertex_impl(0, 1, 1, 0);
-    reset_text_entity_state_impl();  // a point without text values
-    write_text_vertex_impl(0, 2, 2, 0);
+    write_text_vertex(0, 1, 1, 0);
+    reset_text_entity_state();  // a point without text values
+    write_text_vertex(0, 2, 2, 0);
     EXPECT_EQ(close_and_read(), (lines_t{"_X,_Y,LAYER,TEXTSTRING,HEIGHT,JUST", "*walls,\"a,\"\"b\",2.50,", "1.00,1.00",
                                          "*walls,,,", "2.00,2.00"}));
 }
@@ -289,10 +289,10 @@ TEST_F(TextOutputTest, ChainingNeverJoinsAnInsertWrittenAsAPoint) {
     output_settings.ChainLines = 1;
     open(SAVE_XYZ, 3);
     run({{0, 0, 0}, {1, 0, 0}});
-    reset_text_entity_state_impl();
+    reset_text_entity_state();
     chain_run = 0;
-    write_bln_header_impl(1);
-    write_text_vertex_impl(0, 1, 0, 0);
+    write_bln_header(1);
+    write_text_vertex(0, 1, 0, 0);
     EXPECT_EQ(close_and_read(), (lines_t{"0,0.00,0.00", "1,1.00,0.00", "0,1.00,0.00"}));
 }
 
@@ -310,10 +310,10 @@ TEST_F(TextOutputTest, LongTextIsCutBeforeQuotingWithoutOverflow) {
     attribute_settings.StdAttribsText = 0;
     attribute_settings.ExtAttribsText = 1;
     open(SAVE_XYZ, 2);
-    reset_text_entity_state_impl();
+    reset_text_entity_state();
     std::string text(300, '"');
     write_textstring_field(0, text.c_str());
-    write_text_vertex_impl(0, 0, 0, 0);
+    write_text_vertex(0, 0, 0, 0);
     lines_t lines = close_and_read();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "0.00,0.00,\"" + std::string(510, '"') + "\"");
@@ -325,12 +325,12 @@ TEST_F(TextOutputTest, PointsInsideTheRegionAndPointsThatCannotBeProjected) {
     area_settings.minx = 140, area_settings.miny = -45, area_settings.maxx = 150, area_settings.maxy = -40;
     projection_settings.Projection = 2;
     projection_settings.UTMZone = 114;
-    ASSERT_EQ(setup_projection_impl(0), 0);
+    ASSERT_EQ(setup_projection(0), 0);
     output_settings.DecimalPlaces = 3;
     build_number_formats(3);
     open(SAVE_XYZ, 1);
-    write_text_vertex_impl(0, 147, -42, 0);
-    write_text_vertex_impl(0, 147, -95, 0);  // beyond the pole: left out
+    write_text_vertex(0, 147, -42, 0);
+    write_text_vertex(0, 147, -95, 0);  // beyond the pole: left out
     lines_t lines = close_and_read();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].substr(0, 11), "500000.000,");
@@ -343,7 +343,7 @@ TEST_F(TextOutputTest, RunWhoseFirstPointCannotBeProjectedStartsAtItsNextPoint) 
     projection_settings.Projection = 2;
     projection_settings.UTMZone = 114;
     area_settings.minx = 140, area_settings.miny = -45, area_settings.maxx = 150, area_settings.maxy = -40;
-    ASSERT_EQ(setup_projection_impl(0), 0);
+    ASSERT_EQ(setup_projection(0), 0);
     output_settings.DecimalPlaces = 0;
     build_number_formats(0);
     open(SAVE_XYZ, 3);
@@ -352,6 +352,105 @@ TEST_F(TextOutputTest, RunWhoseFirstPointCannotBeProjectedStartsAtItsNextPoint) 
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].substr(0, 9), "0,500000,");
     EXPECT_EQ(lines[1].substr(0, 9), "1,500000,");
+}
+
+}  // namespace
+
+namespace {
+
+// --- Whole conversions ------------------------------------------------------------------------------------
+
+class TextConversionTest : public SpineTest {
+protected:
+    void SetUp() override {
+        SpineTest::SetUp();
+        attrib_layout_reset();
+        attrib_values_reset();
+        text_outputs_reset();
+        projection_reset();
+        output_settings.DecimalPlaces = 2;
+        build_number_formats(2);
+    }
+    void TearDown() override {
+        projection_reset();
+        SpineTest::TearDown();
+    }
+    // The lines of a text output in the scratch folder; each must end in CR LF.
+    std::vector<std::string> lines_of(const std::string &name) {
+        std::string text;
+        EXPECT_TRUE(read_text_file(scratch_file(name), text));
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find("\r\n", start);
+            if (end == std::string::npos) {
+                ADD_FAILURE() << "last line without CR LF";
+                break;
+            }
+            lines.push_back(text.substr(start, end - start));
+            start = end + 2;
+        }
+        return lines;
+    }
+    static dxf_builder two_lines() {
+        dxf_builder b;
+        b.add_layer("walls", 3);
+        b.line(0, 0, 0, 4, 0, 0, "walls");
+        b.line(4, 0, 0, 4, 3, 0, "walls");
+        return b;
+    }
+};
+
+TEST_F(TextConversionTest, XyzConversionWithDrawFlagsAndLayerValues) {
+    output_settings.SaveFileType = SAVE_XYZ;
+    output_settings.DataFormat = 1;
+    output_settings.EntHdrFormat = 2;
+    attribute_settings.EntAttribs = 1 | (1 << 1);
+    ASSERT_EQ(convert(two_lines(), 3, "out.xyz"), 0);
+    EXPECT_EQ(lines_of("out.xyz"), (lines_t{"_DRAW,_X,_Y,ID,LAYER", "0,0.00,0.00,1,walls", "1,4.00,0.00,1,walls",
+                                           "0,4.00,0.00,2,walls", "1,4.00,3.00,2,walls"}));
+}
+
+TEST_F(TextConversionTest, XyzConversionChainsTouchingLines) {
+    output_settings.SaveFileType = SAVE_XYZ;
+    output_settings.DataFormat = 1;
+    output_settings.EntHdrFormat = 3;
+    output_settings.ChainLines = 1;
+    attribute_settings.EntAttribs = 0;
+    ASSERT_EQ(convert(two_lines(), 3, "out.xyz"), 0);
+    EXPECT_EQ(lines_of("out.xyz"), (lines_t{"_DRAW,_X,_Y", "0,0.00,0.00", "1,4.00,0.00", "1,4.00,3.00"}));
+}
+
+TEST_F(TextConversionTest, BlankingConversionOfLinesPartlyInTheRegion) {
+    output_settings.SaveFileType = SAVE_BLANKING;
+    output_settings.BlankingFormat = 1;
+    area_settings.WholeArea = 0;
+    area_settings.minx = -1, area_settings.miny = -1, area_settings.maxx = 2, area_settings.maxy = 2;
+    ASSERT_EQ(convert(two_lines(), 3, "out.bln"), 0);
+    std::vector<std::string> lines = lines_of("out.bln");
+    // Whatever the clipping, every header counts the vertex lines after it.
+    size_t i = 0;
+    ASSERT_FALSE(lines.empty());
+    while (i < lines.size()) {
+        int count = 0, format = 0;
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "%d,%d", &count, &format), 2) << lines[i];
+        EXPECT_EQ(format, 1);
+        ASSERT_LE(i + 1 + count, lines.size());
+        i += 1 + count;
+    }
+    EXPECT_EQ(lines, (lines_t{"2,1", "0.00,0.00", "2.00,0.00"}));
+}
+
+TEST_F(TextConversionTest, ProjectedConversionWithoutZoneWritesNothing) {
+    output_settings.SaveFileType = SAVE_XYZ;
+    projection_settings.Projection = 2;
+    projection_settings.UTMZone = -1;
+    dxf_builder b;
+    b.line(147, -42, 0, 147.1, -42, 0);
+    EXPECT_NE(convert(b, 3, "out.xyz"), 0);
+    EXPECT_FALSE(path_exists(scratch_file("out.xyz")));
+    ASSERT_FALSE(recorded().error_boxes.empty());
+    EXPECT_NE(recorded().error_boxes[0].find("No UTM zone is selected"), std::string::npos);
 }
 
 }  // namespace
