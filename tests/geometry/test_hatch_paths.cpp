@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "core/buffers.h"
@@ -156,6 +157,52 @@ TEST_F(HatchPathsTest, TinyPathsAreDroppedAndSlotsReused) {
     ASSERT_EQ(read(b), 1);
     EXPECT_EQ(count_path_ring_points(0), 4);
     EXPECT_EQ(path_store_items[0].nedges, 1);
+}
+
+TEST_F(HatchPathsTest, RandomEdgesAlwaysGiveClosedRingsOrNone) {
+    // Edges of every type with random values (zero radii, reversed arcs, tiny splines) in random order.
+    std::mt19937 rng(31337);
+    std::uniform_real_distribution<double> coord(-20.0, 20.0), angle(-400.0, 400.0);
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        dxf_builder b;
+        const int paths = 1 + static_cast<int>(rng() % 3);
+        hatch(b, paths);
+        for (int p = 0; p < paths; ++p) {
+            const int edges = static_cast<int>(rng() % 6);
+            b.g(92, 1).g(93, edges);
+            for (int e = 0; e < edges; ++e) {
+                switch (rng() % 4) {
+                case 0: b.g(72, 1).point2(10, coord(rng), coord(rng)).point2(11, coord(rng), coord(rng)); break;
+                case 1:
+                    b.g(72, 2).point2(10, coord(rng), coord(rng)).g(40, std::fabs(coord(rng)) * (rng() % 5 ? 1 : 0));
+                    b.g(50, angle(rng)).g(51, angle(rng)).g(73, static_cast<int>(rng() % 2));
+                    break;
+                case 2:
+                    b.g(72, 3).point2(10, coord(rng), coord(rng)).point2(11, coord(rng), coord(rng));
+                    b.g(40, std::fabs(coord(rng)) / 20).g(50, angle(rng) / 57.3).g(51, angle(rng) / 57.3);
+                    b.g(73, static_cast<int>(rng() % 2));
+                    break;
+                default: {
+                    const int controls = 1 + static_cast<int>(rng() % 6);
+                    b.g(72, 4).g(94, static_cast<int>(rng() % 5)).g(73, 0).g(74, 0).g(95, 0).g(96, controls);
+                    for (int c = 0; c < controls; ++c) b.point2(10, coord(rng), coord(rng));
+                    break;
+                }
+                }
+            }
+            b.g(97, 0);
+        }
+        b.g(75, 0).g(76, 1).g(98, 0);
+        const int kept = read(b, static_cast<int>(trial % 2));
+        ASSERT_GE(kept, 0);
+        for (int i = 0; i < kept; ++i) {
+            std::vector<path_point> r = ring(i);
+            ASSERT_GE(static_cast<int>(r.size()), PATH_MIN_RING_POINTS);
+            ASSERT_EQ(r.front().x, r.back().x);
+            ASSERT_EQ(r.front().y, r.back().y);
+        }
+    }
 }
 
 } // namespace
