@@ -186,4 +186,23 @@ TEST_F(RingNestingTest, RandomDisjointSquaresInsideOneSquareAllBecomeItsHoles) {
     }
 }
 
+TEST_F(RingNestingTest, RunsAppendedAsPartsKeepTheirStartsAndPoints) {
+    const point3d first[2] = {{0, 0, 1}, {1, 1, 2}};
+    const point3d second[3] = {{5, 5, 0}, {6, 5, 0}, {6, 6, 3}};
+    ASSERT_EQ(append_run_as_part(2, first), 1);
+    ASSERT_EQ(append_run_as_part(3, second), 1);
+    ASSERT_EQ(part_starts.count, 2);
+    EXPECT_EQ(part_starts.items[0], 0);
+    EXPECT_EQ(part_starts.items[1], 2);
+    ASSERT_EQ(vertex_buffer.count, 5);
+    EXPECT_EQ(vertex_buffer.x[3], 6.0);
+    EXPECT_EQ(vertex_buffer.z[4], 3.0);
+}
+
+TEST_F(RingNestingTest, MissingPoolWritesNothing) {
+    double x = 0, y = 0, z = 0;
+    EXPECT_EQ(assemble_polygons(3, nullptr, &x, &y, &z), 0);
+    EXPECT_EQ(part_starts.count, 0);
+}
+
 } // namespace
