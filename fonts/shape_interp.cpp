@@ -53,9 +53,12 @@ int splice_code(const unsigned char *code, int length)
         report_shx_error(SHX_ERROR_CODE_FULL);
         return 1;
     }
-    std::memcpy(splice_buffer, code, head);
-    std::memcpy(splice_buffer + head, code_buffer + code_position, rest);
-    std::memcpy(code_buffer, splice_buffer, head + rest);
+    if (head > 0)
+        std::memcpy(splice_buffer, code, head);
+    if (rest > 0)
+        std::memcpy(splice_buffer + head, code_buffer + code_position, rest);
+    if (head + rest > 0)
+        std::memcpy(code_buffer, splice_buffer, head + rest);
     code_length = head + rest;
     code_position = 0;
     shape_state.inserts++;
@@ -112,10 +115,14 @@ void shape_interp_reset()
 
 int shape_append_run_as_part(int n, const point3d *points)
 {
-    if (!grow_part_starts(part_starts.count + 1))
+    // Part starts grow exactly as asked: doubling keeps a text of many strokes linear.
+    if (part_starts.count + 1 > part_starts.capacity &&
+        !grow_part_starts(part_starts.capacity < 64 ? 64 : 2 * part_starts.capacity))
         return 0;
     int first = vertex_buffer.count;
     vertex_buffer.request = first + n;
+    if (vertex_buffer.request > vertex_buffer.capacity && vertex_buffer.request < 2 * vertex_buffer.capacity)
+        vertex_buffer.request = 2 * vertex_buffer.capacity;
     if (!grow_vertex_buffer())
         return 0;
     for (int i = 0; i < n; i++) {
