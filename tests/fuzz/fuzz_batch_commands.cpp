@@ -17,6 +17,7 @@
 
 #include "app/batch_args.h"
 #include "app/layer_patterns.h"
+#include "core/output.h"
 #include "core/platform.h"
 #include "core/settings.h"
 
@@ -51,6 +52,7 @@ void reset_all()
     batch_args_reset();
     free_layer_patterns();
     settings_reset();
+    output_reset();  // the /LOG= level
 }
 
 }  // namespace
