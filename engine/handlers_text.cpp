@@ -128,6 +128,26 @@ static int write_class_text(const dwgkit_point &at, const char *text, double hei
     return 0;
 }
 
+// The text and ATTRIB columns of a text output come from the entity itself: its point was written first.
+void write_marked_text_columns() {
+    if (!text_entity_mark || !current_entity_header || !current_entity_body) return;
+    const int type = current_entity_header->enttype;
+    const dwgkit_entity_body &body = *current_entity_body;
+    char font[DWGKIT_NAME_SIZE];
+    if (type == DWGKIT_TEXT) {
+        write_text_entity_fields(body.text.props.text, &body.text.props, 0);
+    } else if (type == DWGKIT_ATTRIB) {
+        write_text_entity_fields(body.attrib.props.text, &body.attrib.props, 0);
+    } else if (current_drawing && type == dwgkit_type_rtext(current_drawing)) {
+        style_font(&body.rtext.style_handle, font);
+        write_text_fields(body.rtext.text, body.rtext.height, current_style_name, font, body.rtext.rotation, 0, 0);
+    } else if (current_drawing && type == dwgkit_type_arcalignedtext(current_drawing)) {
+        style_font(&body.arcalignedtext.style_handle, font);
+        write_text_fields(body.arcalignedtext.text, body.arcalignedtext.text_size, current_style_name, font, 0.0,
+                          0, 0);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Handlers
 // ---------------------------------------------------------------------------------------------------------

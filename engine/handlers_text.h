@@ -31,6 +31,10 @@ int skip_attrib_exploded();
 int skip_leader_exploded();
 int skip_tolerance_exploded();
 
+// The text columns of the current text entity (TEXT, ATTRIB, RTEXT or ARCALIGNEDTEXT) into row 0 of the XYZ
+// values, as the XYZ writer needs them for an entity with the text mark set. Nothing for other entities.
+void write_marked_text_columns();
+
 // Steps past the data streams of an entity of a block. The toolkit addresses every stream by reference, so
 // nothing has to be read to reach the next entity; kept as the block walk's hook. Returns 0.
 int skip_entity_blobs(const adenhd *header, const dwgkit_entity_body *body);

@@ -18,7 +18,9 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "engine/drawing.h"
+#include "engine/handlers_insert.h"
 #include "engine/handlers_pending.h"
+#include "engine/handlers_polyline.h"
 #include "engine/layers.h"
 #include "engine/memory_lines.h"
 #include "engine/output_set.h"
@@ -157,6 +159,8 @@ void reset_run_state() {
     free_kept_lines();
     insert_pass_ran = 0;
     writers_error = 0;
+    polyline_reset();
+    insert_state_reset();
 }
 
 void free_run_state() {
@@ -176,10 +180,9 @@ void free_run_state() {
     free_value_lists(value_list_count);
     free_match_lists(match_list_count);
     free_layer_tables();
-    if (temp_drawing_path[0] && !diagnostic_settings.trace) {
-        platform_remove_file(temp_drawing_path);
-        temp_drawing_path[0] = '\0';
-    }
+    // Both copies (translation and query) go, not only the one opened last.
+    delete_converted_drawings();
+    if (!diagnostic_settings.trace) temp_drawing_path[0] = '\0';
     free_font_list();
     free_app_tables();
 }

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "engine/attrib_layout.h"
 #include "engine/attrib_values.h"
+#include "engine/handlers_text.h"
 #include "engine/output_set.h"
 #include "engine/projection.h"
 #include "engine/run.h"
@@ -139,6 +140,7 @@ void write_record_values() {
     write_user_table_fields(record_table, 0, 0);
     write_standard_fields(record_table, 0);
     write_user_table_fields(record_table, 0, -1);
+    write_marked_text_columns();
     for (int column = 0; column < columns; ++column) {
         if (output_settings.EntHdrFormat == 1 && !xyz_row_has_value[column]) continue;
         write_field_separator(column);

@@ -15,6 +15,7 @@
 #include "engine/drawing.h"
 #include "engine/handlers_line.h"
 #include "engine/handlers_pending.h"
+#include "engine/handlers_text.h"
 #include "engine/layers.h"
 #include "engine/run.h"
 #include "engine/summary.h"
@@ -607,6 +608,7 @@ void reset_entity_state() {
     vertex_base = 0;
     part_starts.count = 0;
     xyz_new_entity_mark = 1;
+    text_entity_mark = 0;
     reset_text_entity_state();
     extrusion_flag = 0;
 }

@@ -454,3 +454,43 @@ TEST_F(TextConversionTest, ProjectedConversionWithoutZoneWritesNothing) {
 }
 
 }  // namespace
+
+// A text label of an XYZ output carries its own text columns after the standard ones.
+TEST_F(TextConversionTest, XyzTextLabelsCarryTheirTextColumns) {
+    struct {
+        const char *name;
+        const char *text;
+        int quotes;  // XYZDoubleQuotes
+        const char *line;
+    } cases[] = {
+        {"plain text", "Well 7", 2, "3.00,4.00,notes,Well 7,2.50"},
+        {"text with a comma", "a,b", 2, "3.00,4.00,notes,\"a,b\",2.50"},
+        {"always quoted", "Well 7", 0, "3.00,4.00,notes,\"Well 7\",2.50"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_all();
+        SetUp();
+        output_settings.SaveFileType = SAVE_XYZ;
+        output_settings.DataFormat = 0;
+        output_settings.EntHdrFormat = 2;
+        output_settings.XYZDoubleQuotes = c.quotes;
+        output_settings.TransInMemory = 0;
+        text_settings.ExplodeTextMethod = 0;
+        for (int k = 0; k < OUTPUT_CLASS_COUNT; ++k) class_entity_switches.Text[k] = 1;
+        attribute_settings.StdAttribsText = 1 << 1;                   // LAYER
+        attribute_settings.ExtAttribsText = 1 | (1 << 1);             // TEXTSTRING, HEIGHT
+        dxf_builder b;
+        b.add_layer("notes", 1);
+        b.text(3, 4, 0, 2.5, c.text, "notes");
+        use_drawing(b);
+        output_settings.ShapeType = 2;
+        derive_output_values();
+        std::snprintf(output_file_path, PATH_SIZE, "%s", scratch_file("labels.xyz").c_str());
+        engine_install_hooks();
+        ASSERT_EQ(run_outputs(nullptr), 0);
+        std::vector<std::string> lines = lines_of("labels.xyz");
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1], c.line);
+    }
+}
