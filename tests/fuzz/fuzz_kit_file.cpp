@@ -243,9 +243,11 @@ void do_gets(kit_file_block_reader *reader, model_stream &m, script &s)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (file_path.empty())
+    if (file_path.empty()) {
         file_path = (std::filesystem::temp_directory_path() /
                      ("plandor_fuzz_kit_file_" + std::to_string(getpid()) + ".bin")).string();
+        std::atexit([] { std::remove(file_path.c_str()); });
+    }
     script s{data, size};
     size_t length = (size_t(s.byte()) << 16 | size_t(s.byte()) << 8 | s.byte()) % (max_file_length + 1);
     uint8_t seed = s.byte();

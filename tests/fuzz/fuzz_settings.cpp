@@ -91,6 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::error_code ec;
         std::filesystem::create_directories(home, ec);
         setenv("PLANDOR_HOME", home.c_str(), 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(home, ignored);
+        });
     }
     uint8_t flags = size > 0 ? data[0] : 0;
     if (size > 0) {
