@@ -220,8 +220,7 @@ int write_field(int i, int k, const int *written_number) {
         std::snprintf(text, sizeof text, "%d", f.width);
     ok &= profile_put_string(field_key("W", k).c_str(), text);
     default_text_of(f, d, text, sizeof text);
-    if (text[0])
-        ok &= profile_put_string(field_key("D", k).c_str(), text);
+    profile_put_string(field_key("D", k).c_str(), text); // empty: no default, the key goes
     ok &= profile_put_int(field_key("V", k).c_str(), d.value_source);
     const sublist_defn &s = d.sublist;
     if (s.parent >= 0 && s.parent < USER_TABLE_FIELDS && written_number[s.parent] >= 0) {
@@ -237,6 +236,35 @@ int write_field(int i, int k, const int *written_number) {
     int listed = d.value_source == USER_SOURCE_LIST || d.value_source == USER_SOURCE_FIXED_LIST;
     profile_put_string(field_key("L", k).c_str(), listed ? d.list_name : "");
     return ok;
+}
+
+// 1 when the current section holds a key that the table reader takes.
+int table_keys_present() {
+    static const char *const letters[] = {"", "S", "T", "W", "V", "D", "P", "PN", "L"};
+    char probe[4];
+    for (const char *key : {"pos", "prompt"}) {
+        profile_get_string(key, "\x01", probe, sizeof probe);
+        if (std::strcmp(probe, "\x01") != 0)
+            return 1;
+    }
+    for (int i = 0; i < USER_TABLE_FIELDS; i++)
+        for (const char *l : letters) {
+            profile_get_string(field_key(l, i).c_str(), "\x01", probe, sizeof probe);
+            if (std::strcmp(probe, "\x01") != 0)
+                return 1;
+        }
+    return 0;
+}
+
+// Deletes the table's section, and the later sections of the same name that a hand-edited store may hold:
+// each deletion uncovers the next one, whose keys would otherwise mix with the table written after it.
+void delete_table_sections(const char *name) {
+    for (int round = 0; round < 256; round++) {
+        profile_delete_section(name);
+        profile_set_section(name);
+        if (!table_keys_present())
+            return;
+    }
 }
 
 // The position of name among the numbered names of the table list; -1 when not listed.
@@ -371,7 +399,7 @@ int save_user_table() {
         return 0;
     // Step 2: a fresh section.
     select_store(user_table_name);
-    profile_delete_section(user_table_name);
+    delete_table_sections(user_table_name);
     int ok = profile_put_int("pos", user_table_pos);
     ok &= profile_put_int("prompt", user_table_prompt);
     // Step 3: the named fields, numbered without gaps; parents refer to the written numbers.
@@ -432,7 +460,8 @@ int user_tables_remove(const char *name) {
     int n = profile_get_int("num", 0);
     char table[USER_TABLE_NAME_SIZE];
     copy_bounded(table, name, USER_TABLE_NAME_SIZE - 1); // name may be user_table_name itself
-    int ok = profile_delete_section(table);
+    delete_table_sections(table);
+    int ok = 1;
     profile_set_section(TABLES_SECTION);
     for (int i = index; i + 1 < n; i++) {
         char next[USER_TABLE_NAME_SIZE];
@@ -479,7 +508,7 @@ int user_tables_rename(const char *old_name, const char *new_name) {
     int ok = profile_put_indexed_string(index, new_name);
     copy_bounded(user_table_name, new_name, USER_TABLE_NAME_SIZE - 1);
     if (!same)
-        ok &= profile_delete_section(old_copy);
+        delete_table_sections(old_copy);
     ok &= save_user_table(); // writes `Table` = the new name
     if (!was_current) {
         select_store(TABLES_SECTION);

@@ -211,6 +211,20 @@ TEST_F(UserTablesTest, SavingRenumbersFieldsAndParentsAndReadsBackTheSame) {
     EXPECT_STREQ(user_field_defns[2].sublist.defaults[0].text, "Side");
 }
 
+TEST_F(UserTablesTest, SavingReplacesEverySectionOfTheTablesName) {
+    // A hand-edited store with the table's section twice: the later one must not come back into the table.
+    write_store("[UserDefinedTables]\nTable=t\nnum=1\n0=t\n[t]\n0=A\n[t]\n0=Old\n1=Stale\nS1=1\nD1=x\n");
+    load_user_table();
+    ASSERT_EQ(save_user_table(), 1);
+    user_tables_reset();
+    profile_reset();
+    load_user_table();
+    EXPECT_EQ(user_field_count, 1);
+    EXPECT_STREQ(user_field_table[0].name, "A");
+    EXPECT_STREQ(user_field_table[1].name, "");
+    EXPECT_EQ(read_store().find("Stale"), std::string::npos);
+}
+
 TEST_F(UserTablesTest, SavingANewTableListsIt) {
     write_store("[UserDefinedTables]\nTable=a\nnum=1\n0=a\n[a]\n0=X\n");
     copy_bounded(user_table_name, "b", USER_TABLE_NAME_SIZE - 1);
