@@ -159,7 +159,7 @@ void free_font_list()
 void reset_font_state()
 {
     text_drawing_version = TEXT_VERSION_AFTER_RESET;
-    flush_stroke();
+    clear_stroke();
     shx_eof_flag = 0;
     font_pass_temp_drawing[0] = '\0';
     free_font_list();

@@ -199,6 +199,8 @@ static int read_signed_byte() { return static_cast<signed char>(next_code_byte()
 
 int stroke_point_count() { return stroke_count; }
 
+void clear_stroke() { stroke_count = 0; }
+
 void widen_extents(double x1, double y1, double x2, double y2)
 {
     const double xs[2] = {x1, x2}, ys[2] = {y1, y2};

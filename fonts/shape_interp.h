@@ -81,6 +81,8 @@ void add_stroke_segment(double x0, double y0, double x1, double y1, int measurin
 void flush_stroke();
 // Points held by the current stroke.
 int stroke_point_count();
+// Empties the current stroke without handing it over.
+void clear_stroke();
 void widen_extents(double x1, double y1, double x2, double y2);
 int next_code_byte();
 void read_vector_byte(int *value, int *high, int *low);
