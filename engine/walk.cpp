@@ -306,7 +306,10 @@ int dispatch_model_entity(dwgkit_drawing *drawing, dwgkit_entity_list *list, ade
         if (geometry_settings.ExplodeAcis && !acis_restart_done) return WALK_ACIS_FOUND;
         return 0;  // no handler for the kind: nothing is written
     }
-    if (!prepare_entity(drawing, list, header, body) && type_code != DWGKIT_VERTEX) return 0;
+    // The VERTEX entities and the SEQEND of a POLYLINE in progress belong to it, whatever their own layer,
+    // colour or visibility: the polyline's values are put back when it is written.
+    if (!prepare_entity(drawing, list, header, body) && type_code != DWGKIT_VERTEX && type_code != DWGKIT_SEQEND)
+        return 0;
     entity_type_name();
     dispatched_flag = 1;
     call_handler(type_code, 0);
@@ -338,7 +341,10 @@ int dispatch_block_entity(dwgkit_drawing *drawing, dwgkit_entity_list *list, ade
         return 0;
     }
     if (!is_entity_kind_enabled(drawing, type_code)) return 0;
-    if (!prepare_entity(drawing, list, header, body) && type_code != DWGKIT_VERTEX) return 0;
+    // The VERTEX entities and the SEQEND of a POLYLINE in progress belong to it, whatever their own layer,
+    // colour or visibility: the polyline's values are put back when it is written.
+    if (!prepare_entity(drawing, list, header, body) && type_code != DWGKIT_VERTEX && type_code != DWGKIT_SEQEND)
+        return 0;
     entity_type_name();
     dispatched_flag = 1;
     call_handler(type_code, 1);

@@ -234,3 +234,46 @@ TEST_F(WalkTest, AnglesInOutputUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The SEQEND closes the POLYLINE in progress whatever its own layer or visibility: the polyline it ends is
+// written with the polyline's own layer.
+TEST_F(WalkTest, SeqendOnAFilteredLayerOrInvisibleStillClosesThePolyline) {
+    struct {
+        const char *name;
+        const char *seqend_layer;
+        int seqend_invisible;
+    } cases[] = {
+        {"same layer", "A", 0},
+        {"layer left out by the filter", "B", 0},
+        {"invisible", "A", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_all();
+        SetUp();
+        class_entity_switches.Polyline[CLASS_POLYLINE] = 1;
+        dxf_builder b;
+        b.add_layer("A", 1);
+        b.add_layer("B", 2);
+        b.entity("POLYLINE", "A").g(66, 1).g(70, 8).point(10, 0, 0, 0);
+        b.entity("VERTEX", "A").point(10, 0, 0, 1).g(70, 32);
+        b.entity("VERTEX", "A").point(10, 5, 0, 2).g(70, 32);
+        b.entity("VERTEX", "A").point(10, 5, 5, 3).g(70, 32);
+        b.entity("SEQEND", c.seqend_layer);
+        if (c.seqend_invisible) b.g(60, 1);
+        b.line(10, 10, 0, 11, 11, 0, "B");
+        select_all_layers(b);
+        for (int i = 0; i < layer_count; ++i)
+            if (std::string(layer_table[i].name) == "B") layer_table[i].translate = 0;
+        ASSERT_EQ(convert(b, 3), 0);
+        shapefile_contents out = read_back();
+        ASSERT_EQ(out.records.size(), 1u);
+        EXPECT_EQ(value(out, 0, "LAYER"), "A");
+        ASSERT_EQ(out.records[0].parts.size(), 1u);
+        EXPECT_EQ(out.records[0].parts[0].vertices.size(), 3u);
+    }
+}
+
+}  // namespace
