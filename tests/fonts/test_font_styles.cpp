@@ -151,6 +151,36 @@ TEST_F(FontStylesTest, LoadFontsReadsEveryUsableFontAndItsCompanion)
     EXPECT_EQ(FontsList[0].nshapes, 0);
 }
 
+int locate_calls = 0;
+int locate_answer = 0;
+int counting_locate(void *, char *, int silent) { return silent ? -1 : (locate_calls++, locate_answer); }
+
+TEST_F(FontStylesTest, MissingFontsAskTheUserUntilSkipAllOrCancel)
+{
+    scratch().write("simplex.shx", font_file);
+    reset_font_state();
+    struct {
+        int answer;   // what the user answers for each missing font
+        int calls;    // questions asked for three missing fonts
+        int result;   // map_style_fonts
+    } cases[] = {{1, 3, 0}, {2, 1, 0}, {-1, 1, -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        free_font_list();
+        text_style_count = 0;
+        add_style("one.shx");
+        add_style("two.shx");
+        add_style("three.shx");
+        font_locate_hook = counting_locate;
+        locate_calls = 0;
+        locate_answer = c.answer;
+        EXPECT_EQ(map_style_fonts(nullptr), c.result);
+        EXPECT_EQ(locate_calls, c.calls);
+        if (c.result == 0)
+            EXPECT_STREQ(FontsList[2].font_path, szDefaultFont);
+    }
+}
+
 // Writes a ZIP archive of the named members ("" content for a folder ending in '/').
 void write_zip(const std::string &path, const std::vector<std::pair<std::string, std::string>> &members)
 {
