@@ -269,3 +269,31 @@ TEST_F(HandlersTextTest, TextPointsAgreeWithOgrinfo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The JUST column of a text point names the horizontal alignment; kinds without one are left-aligned.
+TEST_F(HandlersTextTest, JustColumnNamesTheAlignment) {
+    attribute_settings.ExtAttribsText = 1 | (1 << 4);  // TEXTSTRING, JUST
+    dxf_builder b;
+    b.text(0, 0, 0, 1.0, "left");
+    b.text(0, 5, 0, 1.0, "centre").g(72, 1).point(11, 2, 5, 0);
+    b.text(0, 10, 0, 1.0, "right").g(72, 2).point(11, 4, 10, 0);
+    b.entity("RTEXT").point(10, 3, 4, 0).g(40, 2.0).g(50, 0.0).g(7, "STANDARD").g(1, "rtext");
+    ASSERT_EQ(convert_texts(b), 0);
+    shapefile_contents c = read_back();
+    const struct {
+        const char *text, *just;
+    } expected[] = {{"left", "TEXTCOMPOSER_JUST_LEFT"},
+                    {"centre", "TEXTCOMPOSER_JUST_CENTER"},
+                    {"right", "TEXTCOMPOSER_JUST_RIGHT"},
+                    {"rtext", "TEXTCOMPOSER_JUST_LEFT"}};
+    ASSERT_EQ(c.records.size(), 4u);
+    for (size_t r = 0; r < 4; ++r) {
+        SCOPED_TRACE(expected[r].text);
+        EXPECT_EQ(value(c, r, "TEXTSTRING"), expected[r].text);
+        EXPECT_EQ(value(c, r, "JUST"), expected[r].just);
+    }
+}
+
+}  // namespace
