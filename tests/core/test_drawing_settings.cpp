@@ -362,6 +362,28 @@ TEST_F(DrawingSettingsTest, XdataSelectionRoundTripsForEachLayout) {
     }
 }
 
+TEST_F(DrawingSettingsTest, ProgramSettingsKeepTheXdataDefaults) {
+    std::string ini = scratch_file("data/plandor.ini");
+    xdata_settings.Xdata = 1;
+    xdata_settings.xdataformat = XDATA_LAYOUT_NAMED;
+    copy_bounded(xdata_settings.Appid, "SURVEY", XDATA_APPID_SIZE - 1);
+    fake_fields = {{"Owner", 0}, {"Kind", 1}};
+    profile_set_file(ini.c_str());
+    profile_set_section("plndr");
+    write_program_xdata_settings();
+    EXPECT_STREQ(profile_section_name, "plndr");
+    EXPECT_EQ(get(ini, "XData", "Appid"), "SURVEY");
+    EXPECT_EQ(get(ini, "AppidFormat", "SURVEY"), "1");
+    EXPECT_EQ(get(ini, "XdataFieldsTypes12", "0"), "Kind");
+
+    drawing_settings_reset();
+    profile_set_file(ini.c_str());
+    read_xdata_settings(0);
+    EXPECT_EQ(xdata_settings.Xdata, 1);
+    EXPECT_EQ(built_appid, "SURVEY");
+    EXPECT_EQ(built_layout, XDATA_LAYOUT_NAMED);
+}
+
 TEST_F(DrawingSettingsTest, NoSelectedNumberedFieldMeansEveryField) {
     write_file("defs/site.def", "[Plndr]\nver=5.0\nrev=A.08\n[XdataFields]\nXdata=1\nxdataformat=4\nnum=0\n"
                                 "[XdataFieldsType4]\nAppid=X\n0=-1\n");
