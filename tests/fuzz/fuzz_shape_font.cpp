@@ -12,13 +12,16 @@
 
 namespace {
 
-// Reads the bytes into slot idx through a memory stream.
+// Reads the bytes into slot idx through a temporary file (portable, unlike a memory stream).
 void read_slot(int idx, const uint8_t *data, size_t size)
 {
     clear_font_entry(idx);
-    std::FILE *fp = size ? fmemopen(const_cast<uint8_t *>(data), size, "rb") : std::tmpfile();
+    std::FILE *fp = std::tmpfile();
     if (fp == nullptr)
         return;
+    if (size)
+        std::fwrite(data, 1, size, fp);
+    std::rewind(fp);
     read_font_file(idx, fp);
     std::fclose(fp);
 }
