@@ -10,6 +10,7 @@
 
 #include "core/buffers.h"
 #include "core/output.h"
+#include "core/platform.h"
 #include "core/settings.h"
 #include "core/utils.h"
 #include "engine/drawing.h"
@@ -147,6 +148,44 @@ void skip_polyline_entities(dwgkit_entity_list *list, adenhd *header, dwgkit_ent
     polyline_answer = 0;
 }
 
+// Progress of the walk for the status line: a tick at every PROGRESS_STEP percent of model space's entities,
+// so that a long run on a big drawing shows it is moving (the batch run prints each tick once).
+static const int PROGRESS_STEP = 10;
+
+struct walk_progress {
+    long total = 0;      // entities of model space (0: unknown, no ticks)
+    long walked = 0;     // entities read so far
+    long next_tick = 0;  // walked count of the next tick
+    int percent = 0;     // percentage of that tick
+};
+
+static void start_progress(walk_progress &p, dwgkit_drawing *drawing) {
+    dwgkit_block_rec block;
+    p = walk_progress{};
+    if (dwgkit_block_find_by_handle(drawing, &model_space_handle, &block) && block.entity_count > 0)
+        p.total = block.entity_count;
+    p.percent = PROGRESS_STEP;
+    p.next_tick = p.total * PROGRESS_STEP / 100;
+}
+
+static void advance_progress(walk_progress &p) {
+    if (p.total <= 0 || ++p.walked < p.next_tick || p.percent > 100) return;
+    while (p.percent <= 100 && p.walked >= p.next_tick) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Translating entities: %d%%", p.percent);
+        platform_status_tick(text);
+        p.percent += PROGRESS_STEP;
+        p.next_tick = p.total * p.percent / 100;
+    }
+}
+
+// The last tick: the entities that handlers read themselves (vertices, ATTRIBs) are not counted above.
+static void finish_progress(walk_progress &p) {
+    if (p.total <= 0 || p.percent > 100) return;
+    platform_status_tick("Translating entities: 100%");
+    p.percent = 100 + PROGRESS_STEP;
+}
+
 int walk_model_space(int insert_pass) {
     dwgkit_drawing *drawing = dwghandle;
     current_drawing = drawing;
@@ -167,7 +206,10 @@ int walk_model_space(int insert_pass) {
     adenhd *header = entity_header_buffer;
     dwgkit_entity_body *body = entity_body_buffer;
     if (!header || !body) return 0;
+    walk_progress progress;
+    if (!insert_pass) start_progress(progress, drawing);
     while (dwgkit_next_entity(entlist, header, body)) {
+        advance_progress(progress);
         if (skipped_as_boundary(header)) {
             if (header->enttype == DWGKIT_POLYLINE) skip_polyline_entities(entlist, header, body);
             continue;
@@ -180,6 +222,7 @@ int walk_model_space(int insert_pass) {
         if (header->xdblob) after_entity_hook();
         if (writers_error) return 0;  // a record could not be written: the set ends with the error
     }
+    finish_progress(progress);
     build_island_polygons();
     if (!area_settings.WholeArea && area_settings.DrawBoundary && output_kind == KIND_LINES &&
         output_class != CLASS_TEXT)

@@ -277,3 +277,29 @@ TEST_F(WalkTest, SeqendOnAFilteredLayerOrInvisibleStillClosesThePolyline) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> &status_ticks() {
+    static std::vector<std::string> ticks;
+    return ticks;
+}
+void record_status_tick(const char *text) { status_ticks().push_back(text); }
+
+// The walk reports its progress through model space on the status line, once at every tenth of it.
+TEST_F(WalkTest, WalkReportsItsProgressOnTheStatusLine) {
+    platform_frontend frontend = platform_frontend_in_force();
+    frontend.status_tick = record_status_tick;
+    platform_set_frontend(&frontend);
+    status_ticks().clear();
+    dxf_builder b;
+    for (int i = 0; i < 50; ++i) b.line(i, 0, 0, i, 1, 0);
+    ASSERT_EQ(convert(b, 3), 0);
+    std::vector<std::string> expected;
+    for (int percent = 10; percent <= 100; percent += 10)
+        expected.push_back("Translating entities: " + std::to_string(percent) + "%");
+    EXPECT_EQ(status_ticks(), expected);
+    EXPECT_EQ(read_back().records.size(), 50u);
+}
+
+}  // namespace
