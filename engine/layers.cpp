@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/drawing_settings.h"
 #include "core/profile.h"
 #include "core/settings.h"
 #include "core/utils.h"
@@ -155,32 +156,6 @@ int read_layer_table(int force)
 
 namespace {
 
-// Reads the layer selection of one class (0..6, or 7 the default class) from the current profile file:
-// [<Class>TransLayers] TransAllLayers, and for 2 one flag per layer name. -1 when a class 0..6 section has
-// no TransAllLayers (the caller then reads the default class), else 0.
-int read_layer_selection_section(int class_index)
-{
-    std::string section = std::string(class_index >= 0 && class_index < OUTPUT_CLASS_COUNT
-                                          ? output_class_names[class_index]
-                                          : "") +
-                          "TransLayers";
-    profile_set_section(section.c_str());
-    if (class_index >= 0 && class_index < OUTPUT_CLASS_COUNT && profile_get_int("TransAllLayers", -1) == -1) {
-        profile_set_section("plndr");
-        return -1;
-    }
-    TransAllLayers = profile_get_int("TransAllLayers", TransAllLayers);
-    if (TransAllLayers == LAYERS_SELECTED) {
-        for (int i = 0; i < layer_count; i++)
-            layer_table[i].translate = profile_get_int(layer_table[i].name, layer_table[i].translate) ? 1 : 0;
-    } else if (TransAllLayers == LAYERS_ALL) {
-        for (int i = 0; i < layer_count; i++)
-            layer_table[i].translate = 1;
-    }
-    profile_set_section("plndr");
-    return 0;
-}
-
 // The layer selection of the drawing's settings file, when it has one.
 void read_drawing_layer_selection()
 {
@@ -193,8 +168,8 @@ void read_drawing_layer_selection()
     copy_bounded(previous_file, profile_file_path, PROFILE_PATH_SIZE - 1);
     copy_bounded(previous_section, profile_section_name, PROFILE_SECTION_SIZE - 1);
     profile_set_file(settings_path);
-    if (read_layer_selection_section(output_class) == -1)
-        read_layer_selection_section(DEFAULT_CLASS_INDEX);
+    if (read_class_layer_selection(output_class) == -1)
+        read_class_layer_selection(DEFAULT_CLASS_INDEX);
     profile_set_file(previous_file);
     profile_set_section(previous_section);
 }
