@@ -55,6 +55,12 @@ struct script {
         --size;
         return *data++;
     }
+    // Big-endian, first byte first.
+    unsigned u16()
+    {
+        unsigned high = byte();
+        return high << 8 | byte();
+    }
 };
 
 [[noreturn]] void fail() { std::abort(); }
@@ -115,7 +121,8 @@ void compare_state(kit_file_block_reader *reader, const model_stream &m)
 void do_seek(kit_file_block_reader *reader, model_stream &m, script &s)
 {
     int origin = s.byte() % 3;
-    long offset = long(int8_t(s.byte())) * 2048 + long(int8_t(s.byte()));
+    long offset = long(int8_t(s.byte())) * 2048;
+    offset += long(int8_t(s.byte()));
     long base = origin == SEEK_SET ? 0 : origin == SEEK_END ? long(content.size()) : m.position - (m.pushed >= 0);
     int result = kit_file_seek(reader, offset, origin);
     if (origin == SEEK_CUR && m.lost)  // relative to a position the model does not know
@@ -137,7 +144,7 @@ void do_seek(kit_file_block_reader *reader, model_stream &m, script &s)
 void do_read(kit_file_block_reader *reader, model_stream &m, script &s)
 {
     size_t item_size = 1 + s.byte() % 8;
-    size_t count = (size_t(s.byte()) << 8 | s.byte()) % (3 * KIT_BLOCK_SIZE / item_size + 1);
+    size_t count = s.u16() % (3 * KIT_BLOCK_SIZE / item_size + 1);
     std::vector<uint8_t> got(item_size * count + 1);  // the byte after the request must stay
     got.back() = 0xA5;
     size_t items = kit_file_read(got.data(), item_size, count, reader);
@@ -249,7 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::atexit([] { std::remove(file_path.c_str()); });
     }
     script s{data, size};
-    size_t length = (size_t(s.byte()) << 16 | size_t(s.byte()) << 8 | s.byte()) % (max_file_length + 1);
+    size_t length = size_t(s.byte()) << 16;
+    length = (length | s.u16()) % (max_file_length + 1);
     uint8_t seed = s.byte();
     // The file is written again only when the script asks for another one.
     static size_t written_length = size_t(-1);
