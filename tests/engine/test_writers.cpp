@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "spine_fixture.h"
+#include "support/ogr.h"
 
 namespace {
 
@@ -166,6 +167,50 @@ TEST_F(WritersTest, FailedWriteIsAnError) {
     EXPECT_EQ(writers_error, WRITE_FAILED);
     EXPECT_EQ(records_written, 0);
     EXPECT_NE(recorded().messages.find("could not write"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// GDAL reads every kind of Shapefile the writers make, with the shape type asked for and without a
+// warning or error.
+TEST_F(WritersTest, GdalReadsEveryShapeTypeWithoutAWarning) {
+    if (!ogr_available()) GTEST_SKIP() << "GDAL is not installed";
+    const struct {
+        int shape_type;
+        const char *geometry;  // ogrinfo's "Geometry:" line
+    } cases[] = {
+        {1, "Point"},          {3, "Line String"},     {5, "Polygon"},        {8, "Multi Point"},
+        {11, "3D Point"},      {13, "3D Line String"}, {15, "3D Polygon"},    {18, "3D Multi Point"},
+        {21, "Point"},         {23, "Line String"},    {25, "Polygon"},       {28, "Multi Point"},
+        {31, "Unknown (any)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape_type);
+        reset_all();
+        SetUp();
+        area_settings.WholeArea = 1;
+        for (int k = 0; k < OUTPUT_CLASS_COUNT; ++k) {
+            class_entity_switches.Line[k] = 1;
+            class_entity_switches.Polyline[k] = 1;
+            class_entity_switches.Face3d[k] = 1;
+            class_entity_switches.Point[k] = 1;
+        }
+        dxf_builder b;
+        b.line(0, 0, 1, 4, 0, 2);
+        b.lwpolyline({{0, 0}, {3, 0}, {3, 3}, {0, 3}}, true);
+        b.point_entity(1, 1, 5);
+        b.entity("3DFACE").point(10, 0, 0, 0).point(11, 1, 0, 0).point(12, 1, 1, 1).point(13, 0, 1, 1);
+        std::string name = "kind" + std::to_string(c.shape_type) + ".shp";
+        ASSERT_EQ(convert(b, c.shape_type, name), 0);
+        std::string output;
+        ASSERT_EQ(run_ogrinfo({"-ro", "-al", "-so", scratch_file(name)}, output), 0) << output;
+        EXPECT_EQ(output.find("Warning 1:"), std::string::npos) << output;
+        EXPECT_EQ(output.find("ERROR 1:"), std::string::npos) << output;
+        EXPECT_NE(output.find(std::string("Geometry: ") + c.geometry), std::string::npos) << output;
+        EXPECT_EQ(output.find("Feature Count: 0"), std::string::npos) << output;
+    }
 }
 
 }  // namespace
