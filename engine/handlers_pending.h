@@ -1,8 +1,7 @@
 // Entity handlers and services whose full versions come with later work: texts, heavy and bulge polylines,
-// block inserts, hatches, meshes, ATTRIB and XDATA values, the text pass, the text-to-line matching, the
-// projection, the attribute column layout and value writers, and the Surfer Blanking and XYZ writers. The
-// handlers do nothing yet; the services do the least the conversion needs: the standard columns of a
-// Shapefile, plain coordinate lines for the text outputs, and no projection.
+// block inserts, hatches, meshes, ATTRIB and XDATA values, the text pass and the text-to-line matching. The
+// handlers here do nothing yet. The column layout, value writers, text outputs and projection are their own
+// modules, included here for the handlers that still reach them through this header.
 #ifndef PLANDOR_ENGINE_HANDLERS_PENDING_H
 #define PLANDOR_ENGINE_HANDLERS_PENDING_H
 
