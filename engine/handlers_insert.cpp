@@ -22,6 +22,7 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "engine/attrib_values.h"
+#include "engine/attrib_tags.h"
 #include "engine/handlers_line.h"
 #include "engine/handlers_pending.h"
 #include "engine/handlers_text.h"
@@ -75,8 +76,7 @@ static bool is_grouped_shape(int t) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// ATTRIB values of an insert (the least the insert needs: tag columns are written by the column layout's
-// writers once they exist)
+// Reading over the ATTRIBs of an insert
 // ---------------------------------------------------------------------------------------------------------
 
 // Reads the entities after the current INSERT through its SEQEND; with keep, the ATTRIB values go into
@@ -103,17 +103,6 @@ static int read_insert_attribs(int keep) {
     return count;
 }
 
-static int harvest_insert_attribs() {
-    insert_attrib_values.clear();
-    if (!current_insert_fields().attribs_follow) return 0;
-    return read_insert_attribs(1);
-}
-
-static int count_selected_attrib_tags() { return 0; }
-
-// Writes the ATTRIB values of the insert's shapes. Returns 1 when it read the insert's ATTRIBs through the
-// SEQEND (never: the values were harvested before and every record took its columns when written).
-static int write_saved_attrib_fields(int, int) { return 0; }
 
 // ---------------------------------------------------------------------------------------------------------
 // Columns
@@ -127,7 +116,10 @@ int save_insert() {
 }
 
 int write_insert_and_attrib_fields(int record) {
-    if (!insert_columns_present || output_settings.SaveFileType != SAVE_SHAPEFILE) return 1;
+    if (output_settings.SaveFileType != SAVE_SHAPEFILE) return 1;
+    // The insert's ATTRIB values go to its own records only, and not while the insert pass attaches them.
+    int attribs_ok = insert_values_active && !insert_pass_ran ? write_harvested_attrib_fields(record) : 1;
+    if (!insert_columns_present) return attribs_ok;
     char name[DWGKIT_NAME_SIZE] = "";
     double rotation = 0.0, scale = 1.0;
     if (insert_values_active && saved_insert_valid) {
@@ -137,7 +129,7 @@ int write_insert_and_attrib_fields(int record) {
         rotation = saved_insert.rotation;
         scale = saved_insert.scale.x;
     }
-    return write_insert_fields(name, rotation, scale, record);
+    return write_insert_fields(name, rotation, scale, record) && attribs_ok;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -447,8 +439,11 @@ int insert_attribs_match() {
     int criterion = attribute_settings.PointAttribsCriteria;
     if (criterion == 1) return 1;
     if (criterion != 0) return 0;
-    // Every selected tag must be among the harvested ones; no tag is selected yet.
-    return static_cast<int>(insert_attrib_values.size()) >= count_selected_attrib_tags() ? 1 : 0;
+    // Every selected tag must be among the harvested ones.
+    return static_cast<int>(insert_attrib_values.size()) >= count_selected_attrib_tags() &&
+                   insert_carries_selected_tags()
+               ? 1
+               : 0;
 }
 
 int insert_point_with_attribs() {
