@@ -12,6 +12,7 @@
 #include "app/strings.h"
 #include "core/platform.h"
 #include "core/utils.h"
+#include "engine/attrib_tags.h"
 #include "engine/run.h"
 #include "engine/summary.h"
 
@@ -73,6 +74,10 @@ void bind_engine()
     h.set_per_layer = set_per_layer;
     h.load_drawing_for_display = load_drawing_for_display;
     h.run_conversion = run_conversion;
+    attrib_tags_install();
+    h.collect_attrib_tags = collect_attrib_tags;
+    h.attrib_tag_name = attrib_tag_name;
+    h.select_attrib_tag = select_attrib_tag;
     h.source_files = &batch_source_files;
     h.output_files = &batch_output_files;
     h.warnings = &batch_warnings;
