@@ -16,7 +16,6 @@
 // Handlers of later kinds
 // ---------------------------------------------------------------------------------------------------------
 
-int explode_text_outlines() { return 0; }
 int attach_attrib_to_polygon() { return 0; }
 int after_entity_hook() { return 0; }
 void run_memory_postpass() {}
