@@ -3,10 +3,11 @@
 # Idempotent and quiet when everything is already there.
 set -eu
 pkgs="cmake g++ make pkg-config libshp-dev libproj-dev proj-bin libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
-      clang libclang-rt-14-dev wine64 wine64-tools libwine-dev xvfb xauth gdal-bin"
+      clang libclang-rt-14-dev wine64 wine64-tools libwine-dev xvfb xauth gdal-bin hershey-fonts-data"
 # Wine: wine64 brings the loader (/usr/lib/wine/wine64, no `wine` command), wine64-tools wineg++ and wrc
 # (/usr/lib/wine/, /usr/bin/*-stable), libwine-dev the Windows headers and import libraries; winelib
-# programs are plain ELF builds, so winegcc needs no -mno-cygwin and no MinGW.
+# programs are plain ELF builds, so winegcc needs no -mno-cygwin and no MinGW. hershey-fonts-data: the
+# stroke fonts the build turns into the program's default shape fonts.
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
