@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/batch_args.h"
 #include "engine/handlers_insert.h"
 #include "spine_fixture.h"
 
@@ -173,6 +174,41 @@ TEST_F(AttribTagsTest, TagTableStopsAt255Tags) {
     EXPECT_EQ(attrib_tags[254].tag, "T254");
     EXPECT_EQ(tag_index("T255"), -1);
     EXPECT_EQ(attrib_tag_columns[0].field.width, 19 + 4);
+}
+
+// The batch switches /AA, /AD= and /AN= through the table: all tags; the listed ones (any case) in
+// addition to those selected before; only the listed ones. Names that are no tag select nothing.
+TEST_F(AttribTagsTest, BatchSwitchesSelectTags) {
+    struct {
+        const char *name;
+        int mode;
+        const char *list;
+        std::vector<int> selected;  // SPECIES, HEIGHT, DEPTH
+    } cases[] = {
+        {"all", SELECT_ALL, "", {1, 1, 1}},
+        {"listed too", SELECT_LISTED_TOO, "species, NOSUCH", {1, 0, 1}},
+        {"only listed", SELECT_ONLY_LISTED, "Height,species", {1, 1, 0}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        batch_args_reset();
+        batch_engine_hooks.collect_attrib_tags = collect_attrib_tags;
+        batch_engine_hooks.attrib_tag_name = attrib_tag_name;
+        batch_engine_hooks.select_attrib_tag = select_attrib_tag;
+        dxf_builder b;
+        b.begin_block("TREE", 0, 0, 0).point_entity(0, 0, 0).end_block();
+        b.insert("TREE", 0, 0, 0, {{"SPECIES", "OAK"}, {"HEIGHT", "14"}, {"DEPTH", "2"}});
+        ASSERT_EQ(collect(b), 3);
+        select_attrib_tag(tag_index("DEPTH"), 1);
+        parse_name_list(k.list, attrib_name_list);
+        select_attrib_tags(k.mode);
+        EXPECT_EQ(attrib_tag_selected(tag_index("SPECIES")), k.selected[0]);
+        EXPECT_EQ(attrib_tag_selected(tag_index("HEIGHT")), k.selected[1]);
+        EXPECT_EQ(attrib_tag_selected(tag_index("DEPTH")), k.selected[2]);
+        EXPECT_EQ(find_selected_attrib_tag("depth"), k.selected[2] ? tag_index("DEPTH") : -1);
+        batch_args_reset();
+        again();
+    }
 }
 
 // Point output taking ATTRIB values: each insert's point carries its values in the tag columns, whether the
