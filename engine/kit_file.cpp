@@ -114,13 +114,14 @@ void kit_file_fill_block(kit_file_block_reader* reader)
 // Moves to the next block when the current one is used up. False at the end of the file.
 static bool next_block(kit_file_block_reader* reader)
 {
+    // A seek past the data leaves the cursor beyond the valid bytes of the file's last block: the stream is at
+    // its end and stays there, with its position, until the next seek (as stdio does).
+    if (reader->remaining < 0) {
+        reader->eof = 1;
+        return false;
+    }
     int32_t before = reader->block_position;
     int32_t target = reader->block_position + reader->block_length;
-    if (reader->remaining < 0) {
-        // A seek past the data: the position lies beyond the block.
-        target = reader->block_position + int32_t(reader->cursor - reader->buffer);
-        target -= target % KIT_BLOCK_SIZE;
-    }
     reader->block_position = target;
     kit_file_fill_block(reader);
     if (reader->block_position == before || reader->block_length == 0) {
@@ -163,7 +164,7 @@ kit_file_block_reader* kit_file_open(const char* path)
     std::fseek(reader->file, 0, SEEK_SET);
     reader->block_position = -1; // forces the load of block 0
     kit_file_seek(reader, 0, SEEK_SET);
-    if (reader->eof) {
+    if (reader->block_length == 0) { // nothing could be read: an empty file
         kit_file_close(reader);
         return nullptr;
     }
@@ -279,6 +280,7 @@ int kit_file_seek(kit_file_block_reader* reader, long offset, int origin)
         reader->current_slot < 0) {
         reader->block_position = int32_t(target - target % KIT_BLOCK_SIZE);
         kit_file_fill_block(reader);
+        reader->eof = 0; // a seek clears the end of file, even to an empty block at the end: a read sets it
     }
     reader->cursor = reader->buffer + (target - reader->block_position);
     reader->remaining = int32_t(reader->block_length - (target - reader->block_position));

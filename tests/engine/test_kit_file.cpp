@@ -102,6 +102,35 @@ TEST_F(KitFile, ShortReadAtTheEndGivesTheItemsRead)
     EXPECT_EQ(std::string(out, 20), bytes.substr(bytes.size() - 20));
 }
 
+TEST_F(KitFile, SeeksToAndPastTheEndBehaveAsStdio)
+{
+    const struct {
+        const char* name;
+        std::size_t length; // bytes in the file
+        long target;        // seek position
+    } cases[] = {
+        {"past the end of a short file", 100, 120},
+        {"past the end of a two-block file", 8192 + 100, 8192 + 500},
+        {"at the end of a block-aligned file", 8192, 8192},
+        {"at the end of a short file", 100, 100},
+    };
+    for (const auto& c : cases) {
+        reader_ptr r = open(pattern(c.length));
+        ASSERT_TRUE(r) << c.name;
+        ASSERT_EQ(kit_file_seek(r.get(), c.target, SEEK_SET), 0) << c.name;
+        // A seek clears the end of file, so a byte can be put back there.
+        EXPECT_EQ(kit_file_eof(r.get()), 0) << c.name;
+        // Every read from there answers the end of file and leaves the position alone.
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(kit_file_getc(r.get()), 0) << c.name << " read " << i;
+            EXPECT_NE(kit_file_eof(r.get()), 0) << c.name << " read " << i;
+            EXPECT_EQ(kit_file_tell(r.get()), c.target) << c.name << " read " << i;
+        }
+        char out[8];
+        EXPECT_EQ(kit_file_read(out, 1, sizeof out, r.get()), 0u) << c.name;
+    }
+}
+
 TEST_F(KitFile, LinesEndInCrLfLfCrCrOrLf)
 {
     struct gets_case {

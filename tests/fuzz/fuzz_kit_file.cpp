@@ -20,12 +20,10 @@
 
 namespace {
 
-// Two places where the stream differs from stdio are left out of the comparison until it follows stdio
-// there: reads after a seek past the end of the file (after its first end-of-file answer the stream hands
-// back bytes of the block start, where stdio keeps answering end of file), and a seek to the end of a file
-// whose length is a multiple of the block size (the stream reports end of file at once, where stdio does
-// so only after a read).
-constexpr bool check_reads_past_end = false;
+// Reads after a seek past the end of the file, and a seek to the end of a file whose length is a multiple
+// of the block size, behave as stdio does: compared like every other step. Set this to false to leave them
+// out while investigating another difference.
+constexpr bool check_reads_past_end = true;
 
 bool past_the_end(long target, long length)
 {
