@@ -6,11 +6,16 @@
 #include "app/batch_args.h"
 #include "app/batch_run.h"
 #include "app/layer_patterns.h"
+#include "core/drawing_settings.h"
 #include "core/output.h"
 #include "core/settings.h"
+#include "core/user_tables.h"
 #include "core/utils.h"
 #include "engine/drawing.h"
 #include "engine/layers.h"
+#include "engine/run.h"
+#include "fonts/font_archive.h"
+#include "fonts/font_styles.h"
 
 output_folder_override_rec output_folder_override;
 char program_folder_path[PATH_SIZE];
@@ -32,6 +37,7 @@ void init_paths()
     module_folder(program_folder_path, 0);
     if (!path_join(program_folder_path, "userdefs.udf", user_definitions_path))
         user_definitions_path[0] = '\0';
+    copy_bounded(user_tables_path, user_definitions_path, PATH_SIZE - 1);
 }
 
 void get_exe_folder(char *result)
@@ -46,11 +52,21 @@ void get_data_folder(char *result)
 
 void app_startup_init()
 {
+    init_font_tables();
     reset_translation_defaults();
     char folder[PATH_SIZE];
     get_exe_folder(folder);
     if (!path_join(folder, TOOLKIT_INIT_FILE_NAME, toolkit_init_file_path))
         toolkit_init_file_path[0] = '\0';
+    init_user_tables();
+    init_saved_user_tables();
+    init_batch_user_tables();
+    // The per-drawing settings files: the XDATA defaults of the settings, the end-of-run write and the
+    // text pass's own settings. A front end without a window runs each command from its own switches
+    // alone, so it writes no per-drawing choices that a later command or run would pick up.
+    drawing_settings_install();
+    if (batch_no_window)
+        run_hooks.save_translation_settings = nullptr;
 }
 
 void reset_translation_defaults()
@@ -135,6 +151,7 @@ void program_shutdown(int mode)
     free_layer_patterns();
     if (startup_hooks.remove_temporary_files != nullptr)
         startup_hooks.remove_temporary_files();
+    remove_temp_font_folder();
     close_trace_file();
     if (mode == 2) {
         std::fflush(nullptr);
