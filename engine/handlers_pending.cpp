@@ -20,8 +20,6 @@ int attach_attrib_to_polygon() { return 0; }
 int after_entity_hook() { return 0; }
 void run_memory_postpass() {}
 
-int write_xdata_fields(DBFHandle, int) { return 1; }
-
 // ---------------------------------------------------------------------------------------------------------
 // Text pass, fonts
 // ---------------------------------------------------------------------------------------------------------
