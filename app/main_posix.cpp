@@ -10,11 +10,13 @@
 #include "app/batch_run.h"
 #include "app/startup.h"
 #include "app/strings.h"
+#include "core/drawing_settings.h"
 #include "core/platform.h"
 #include "core/utils.h"
 #include "engine/attrib_tags.h"
 #include "engine/run.h"
 #include "engine/summary.h"
+#include "engine/xdata_fields.h"
 
 namespace {
 
@@ -56,6 +58,21 @@ void set_per_layer(int on)
     per_layer_in_force = on;
 }
 
+// The batch's XDATA switch for this command.
+void set_xdata_switch(int on)
+{
+    xdata_settings.Xdata = on ? 1 : 0;
+}
+
+// The batch's application and layout become the command's XDATA choice, so the run lays out the
+// fields the batch selected.
+int batch_build_xdata_fields(const char *appid, int layout)
+{
+    copy_bounded(xdata_settings.Appid, appid, XDATA_APPID_SIZE - 1);
+    xdata_settings.xdataformat = layout;
+    return build_xdata_fields(appid, layout);
+}
+
 void free_run_buffers()
 {
     free_run_state();
@@ -78,6 +95,11 @@ void bind_engine()
     h.collect_attrib_tags = collect_attrib_tags;
     h.attrib_tag_name = attrib_tag_name;
     h.select_attrib_tag = select_attrib_tag;
+    xdata_fields_install();
+    h.set_xdata_switch = set_xdata_switch;
+    h.build_xdata_fields = batch_build_xdata_fields;
+    h.xdata_field_name = xdata_field_name;
+    h.select_xdata_field = select_xdata_field;
     h.source_files = &batch_source_files;
     h.output_files = &batch_output_files;
     h.warnings = &batch_warnings;
