@@ -1,0 +1,187 @@
+// Exploded text end to end: the native `plandor` program, with the shape fonts and application files the
+// build places beside it, converts the sample drawing with its default commands, and the exploded-text output
+// holds the glyph strokes of every text where the text stands.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <shapefil.h>
+
+#include "support/scratch.h"
+#include "support/shp_readback.h"
+
+extern char **environ;
+
+namespace {
+
+struct run_result {
+    int status = -1;  // exit status; -1 when the program did not end normally
+    std::string out;  // standard output and standard error
+};
+
+// The folder of the built program, with a trailing separator.
+std::string program_folder()
+{
+    std::string exe = PLANDOR_EXE;
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
+// Starts plandor in folder with the arguments; folder is also its program folder (PLANDOR_HOME) and its
+// temporary folder (TMPDIR), so the run touches nothing outside it.
+run_result run_plandor(const scratch_folder &folder, const std::vector<std::string> &arguments)
+{
+    run_result result;
+    std::string out_path = folder.file("output.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+    std::vector<std::string> env_text = {"PLANDOR_HOME=" + folder.path() + "/", "TMPDIR=" + folder.path()};
+    for (char **e = environ; *e != nullptr; ++e) {
+        std::string entry = *e;
+        if (entry.rfind("PLANDOR_HOME=", 0) != 0 && entry.rfind("TMPDIR=", 0) != 0)
+            env_text.push_back(entry);
+    }
+    std::vector<char *> env;
+    for (std::string &e : env_text)
+        env.push_back(&e[0]);
+    env.push_back(nullptr);
+    std::vector<std::string> argv_text = {PLANDOR_EXE};
+    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &a : argv_text)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, PLANDOR_EXE, &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return result;
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    read_text_file(out_path, result.out);
+    return result;
+}
+
+// Names of the files left in a folder.
+std::vector<std::string> folder_files(const std::string &folder)
+{
+    std::vector<std::string> names;
+    DIR *dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return names;
+    while (dirent *e = readdir(dir))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.push_back(e->d_name);
+    closedir(dir);
+    return names;
+}
+
+struct box {
+    double min_x, min_y, max_x, max_y;
+};
+
+box record_box(const shp_record &r)
+{
+    box b{r.min_bound[0], r.min_bound[1], r.max_bound[0], r.max_bound[1]};
+    return b;
+}
+
+class ExplodedTextProgram : public ScratchTest {
+};
+
+// The sample drawing's three texts (height 2.5, the last turned by 90 degrees) become one multi-part line
+// each, drawn with the default stroke font from the insertion point: the baseline of a level text lies on the
+// insertion point's Y, its capitals reach one text height above it; the turned text runs up the page with its
+// baseline on the insertion point's X and its letters to the left of it.
+TEST_F(ExplodedTextProgram, SampleTextsBecomeStrokesAtTheirPositions)
+{
+    const std::string here = program_folder();
+    if (!path_exists(here + "simplex.shx"))
+        GTEST_SKIP() << "no generated default font beside the program (hershey-fonts-data missing)";
+    // The application files the build placed beside the program; the program folder is the scratch folder.
+    for (const char *name : {"simplex.shx", "txt.shx", "stdfonts.gfz", "PDR_TEXT.DEF"})
+        ASSERT_NE(scratch().copy_in(here + name), "") << name;
+    ASSERT_NE(scratch().copy_in(std::string(PLANDOR_SOURCE_DIR) + "/examples/sample.dxf"), "");
+
+    run_result r = run_plandor(scratch(), {"sample.dxf"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    // No error message and no missing font or archive on the way.
+    for (const char *bad : {"Error:", "Error unzipping", "Could not", "Missing"})
+        EXPECT_EQ(r.out.find(bad), std::string::npos) << bad << "\n" << r.out;
+
+    shapefile_contents c;
+    std::string error;
+    ASSERT_TRUE(read_shapefile(scratch_file("sample_textx.shp"), c, error)) << error << "\n" << r.out;
+    EXPECT_EQ(c.shape_type, SHPT_ARC);
+    ASSERT_EQ(c.records.size(), 3u);
+    int text_column = c.field_index("TEXTSTRING");
+    int font_column = c.field_index("FONT");
+    ASSERT_GE(text_column, 0);
+    ASSERT_GE(font_column, 0);
+
+    const double h = 2.5;
+    const struct {
+        const char *text;
+        double x, y;   // insertion point
+        bool turned;   // rotation 90 degrees
+        size_t min_parts;
+    } texts[] = {
+        {"Town Hall", 1015.0, 5027.0, false, 9},
+        {"Main Street", 1075.0, 5052.0, false, 10},
+        {"Mill Lane", 1052.0, 5020.0, true, 8},
+    };
+    for (const auto &t : texts) {
+        SCOPED_TRACE(t.text);
+        size_t i = 0;
+        while (i < c.values.size() && c.values[i][text_column] != t.text)
+            ++i;
+        ASSERT_LT(i, c.records.size());
+        const shp_record &rec = c.records[i];
+        EXPECT_GE(rec.parts.size(), t.min_parts);  // at least one stroke per letter
+        // The style's own font "txt", found among the standard fonts unpacked for the run.
+        EXPECT_EQ(c.values[i][font_column], "txt.shx");
+        box b = record_box(rec);
+        double along = t.turned ? b.max_y - b.min_y : b.max_x - b.min_x;
+        double across = t.turned ? b.max_x - b.min_x : b.max_y - b.min_y;
+        // About two thirds of a text height per letter along the baseline; one to 1.3 heights across.
+        size_t letters = std::string(t.text).size();
+        EXPECT_GT(along, 0.4 * h * letters);
+        EXPECT_LT(along, 1.0 * h * letters);
+        EXPECT_GE(across, h - 1e-9);
+        EXPECT_LT(across, 1.3 * h);
+        if (!t.turned) {
+            // The letters start just after the insertion point, on its baseline.
+            EXPECT_GE(b.min_x, t.x - 1e-9);
+            EXPECT_LT(b.min_x, t.x + 0.5 * h);
+            EXPECT_NEAR(b.min_y, t.y, 1e-9);  // no descenders in these texts
+        } else {
+            EXPECT_NEAR(b.max_x, t.x, 1e-9);  // the baseline
+            EXPECT_GE(b.min_y, t.y - 1e-9);
+            EXPECT_LT(b.min_y, t.y + 0.5 * h);
+        }
+    }
+    // "Town Hall": the capitals T and H reach exactly one text height above the baseline.
+    size_t town = 0;
+    while (town < c.values.size() && c.values[town][text_column] != "Town Hall")
+        ++town;
+    ASSERT_LT(town, c.records.size());
+    EXPECT_NEAR(c.records[town].max_bound[1], 5027.0 + h, 1e-9);
+
+    // The standard fonts unpacked for the run are gone from the temporary folder at the end.
+    EXPECT_TRUE(folder_files(scratch_file("~pdz")).empty());
+}
+
+} // namespace
