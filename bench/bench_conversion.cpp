@@ -109,12 +109,13 @@ int main(int argc, char **argv) {
     std::snprintf(selected_drawing_path, PATH_SIZE, "%s", path.c_str());
     std::string out = work + "/ours.shp";
     std::snprintf(output_file_path, PATH_SIZE, "%s", out.c_str());
+    run_is_batch = 1; // as the batch program runs it: no main window queries the drawing after the run
     auto start = std::chrono::steady_clock::now();
     int result = run_conversion(nullptr);
     double ours_s = seconds_since(start);
     long peak_kb = peak_resident_kb();
-    // What opening the drawing alone costs (the temporary copy and the toolkit's index): the run does it
-    // twice, once for the translation and once to leave the drawing open for the main window.
+    // What opening the drawing alone costs (the temporary copy and the toolkit's index): a batch run does it
+    // once, for the translation; an interactive run once more, to leave the drawing open for the main window.
     close_drawing();
     start = std::chrono::steady_clock::now();
     drawing_open(DRAWING_OPEN_QUERY);
@@ -129,7 +130,7 @@ int main(int argc, char **argv) {
     std::printf("plandor      %.3f s  %.0f MB/s  %.0f entities/s  %ld records  peak memory %.1f MB\n", ours_s,
                 megabytes / ours_s, double(lines) / ours_s, static_cast<long>(size_of(out) > 0 ? lines : 0),
                 peak_kb / 1024.0);
-    std::printf("  of which   %.3f s for each of the two opens of the drawing (copy and index)\n", open_s);
+    std::printf("  of which   %.3f s for the open of the drawing (copy and index)\n", open_s);
 
     // The same drawing through GDAL.
     if (!ogr_available()) {

@@ -7,6 +7,9 @@
 //   closes or deletes its half-written outputs and the temporary drawings are deleted, so that nothing that
 //   looks like a finished output is left behind. In a batch run without a window nobody can answer a
 //   question, so the retry question is answered No there and the texts go to the standard output.
+// - After a run the drawing is opened again for the main window's queries. A batch run has nobody to query
+//   it before the next command resets the drawing state, so there the query open (a second copy and index
+//   of the whole drawing) is left to the next drawing_open, which every query goes through.
 #include "engine/drawing.h"
 
 #include <cctype>
@@ -37,6 +40,7 @@ char drawing_input_path[PATH_SIZE];      // the drawing drawing_open opens
 int drawing_input_type;                  // input_type_value of drawing_input_path
 char toolkit_init_file_path[PATH_SIZE];  // program folder + "adinit26.dat"
 int drawing_version_index;               // version index of the drawing opened last
+int drawing_reopen_pending;              // the query open after a run is left to the next drawing_open
 void (*fatal_exit_cleanup_hook)();       // installed by the run driver
 void (*drawing_error_hook)(int code);    // installed by the run driver
 
@@ -85,6 +89,7 @@ void drawing_reset()
     drawing_input_path[0] = '\0';
     drawing_input_type = INPUT_NONE;
     drawing_version_index = 0;
+    drawing_reopen_pending = 0;
     toolkit_init_file_path[0] = '\0';
     fatal_exit_cleanup_hook = nullptr;
     drawing_error_hook = nullptr;
@@ -180,6 +185,7 @@ void toolkit_stop()
     dwgkit_terminate();
     free_toolkit_buffers();
     toolkit_running = 0;
+    drawing_reopen_pending = 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -319,6 +325,7 @@ int drawing_open(int mode)
         return 0;
 
     // 3. Reopen by the route the mode asks for.
+    drawing_reopen_pending = 0;
     close_drawing();
     int result = mode == DRAWING_OPEN_TRANSLATION ? open_drawing_for_translation(drawing_input_path)
                                                   : open_drawing_for_query(drawing_input_path);
@@ -339,4 +346,15 @@ void close_drawing()
     dwghandle = nullptr;
     drawing_open_mode = DRAWING_NOT_OPEN;
     translated_drawing_path[0] = '\0';
+}
+
+// Leaves the current input open for queries after a run, now or at the next drawing_open.
+int drawing_reopen_for_queries(int defer)
+{
+    close_drawing();
+    if (defer) {
+        drawing_reopen_pending = 1;
+        return 0;
+    }
+    return drawing_open(DRAWING_OPEN_QUERY);
 }

@@ -67,6 +67,9 @@ extern int drawing_input_type;
 extern char toolkit_init_file_path[PATH_SIZE];
 // Version index (0..9) of the drawing opened last (dwg_version_index of its version text).
 extern int drawing_version_index;
+// 1 after a run left the query open of its drawing to the next drawing_open (drawing_reopen_for_queries with
+// defer); cleared by every open and by toolkit_stop.
+extern int drawing_reopen_pending;
 
 // Called before the program ends on a fatal toolkit error, so that the run driver can close and delete the
 // outputs it had open; the temporary drawings are deleted after it. Null: nothing to clean.
@@ -114,6 +117,10 @@ int input_type_from_extension(const char *path);
 int drawing_open(int mode);
 // Closes the open drawing and clears dwghandle and the open mode (and the translated drawing's path).
 void close_drawing();
+// After a run: closes the drawing and opens the current input again for queries (the result of drawing_open).
+// With defer (nothing can query the drawing before the next drawing_open: a batch run), the drawing is only
+// closed and drawing_reopen_pending set; the next drawing_open opens it, and 0 is returned.
+int drawing_reopen_for_queries(int defer);
 
 // Shows an error of the drawing access in the error box (no box in a batch run whose window is hidden, or
 // with a log level above 2: the text goes to the standard output then).

@@ -824,8 +824,8 @@ int run_conversion(void *window) {
         derive_output_values();
     }
     remove_temp_drawings();
-    close_drawing();
-    drawing_open(DRAWING_OPEN_QUERY);
+    // Open for the main window again; a batch run has no window to query it before its next command.
+    drawing_reopen_for_queries(run_is_batch || message_batch_mode || settings_batch_mode);
     if (full_reset) {
         reset_drawing_state(per_layer_in_force);
         reset_run_state();

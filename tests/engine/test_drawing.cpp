@@ -362,6 +362,33 @@ TEST_F(DrawingTest, AnInputThatIsNeitherDxfNorDwgGivesMinus18)
     EXPECT_EQ(seen.error_codes, std::vector<int>{-18});
 }
 
+// After a run the drawing is reopened for queries at once, or, deferred, by the next query: either way the
+// query finds the current input open, and a deferred reopen makes no query copy until then.
+TEST_F(DrawingTest, AfterARunTheNextQueryFindsTheDrawingOpenEvenWhenTheReopenWasDeferred)
+{
+    for (int defer : {0, 1}) {
+        SCOPED_TRACE(defer);
+        use_input("site.dxf", drawing_with_layers(1));
+        ASSERT_EQ(drawing_open(DRAWING_OPEN_TRANSLATION), 0);
+        use_input("site.dxf", drawing_with_layers(2)); // changed on disk after the translation opened it
+        EXPECT_EQ(drawing_reopen_for_queries(defer), 0);
+        EXPECT_EQ(drawing_reopen_pending, defer);
+        if (defer) {
+            EXPECT_EQ(dwghandle, nullptr);
+            EXPECT_EQ(drawing_open_mode, DRAWING_NOT_OPEN);
+            EXPECT_EQ(translated_drawing_path[0], '\0');
+            EXPECT_EQ(std::string(temp_drawing_path).find("~tmppd2000textA"), std::string::npos)
+                << "no query copy before a query";
+        }
+        ASSERT_EQ(drawing_open(DRAWING_OPEN_QUERY), 0);
+        EXPECT_EQ(drawing_open_mode, DRAWING_OPEN_QUERY);
+        EXPECT_EQ(open_layers(), 3) << "the query reads the input as it is now";
+        EXPECT_NE(std::string(temp_drawing_path).find("~tmppd2000textA.dxf"), std::string::npos);
+        EXPECT_EQ(drawing_reopen_pending, 0);
+        close_drawing();
+    }
+}
+
 TEST_F(DrawingTest, StoppingTheToolkitForgetsTheOpenDrawing)
 {
     use_input("site.dxf", drawing_with_layers(2));
