@@ -77,9 +77,15 @@ static int layout_collect_tags(found_column_rec **tags) {
 }
 static int known_tag_count() { return attrib_tag_count > 0 ? attrib_tag_count : 0; }
 static int settings_tag_count(int collect) { return collect ? collect_attrib_tags() : known_tag_count(); }
+// Other modules chain the same hook; installing them again in another order could close the chain into a
+// ring, which the guard cuts.
 static void forget_on_drawing_reset() {
+    static bool running = false;
+    if (running) return;
+    running = true;
     forget_attrib_tags();
     if (previous_forget_hook) previous_forget_hook();
+    running = false;
 }
 
 void attrib_tags_install() {
