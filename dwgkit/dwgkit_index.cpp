@@ -846,7 +846,11 @@ bool repair_handles(dwgkit_drawing* d)
     auto by_value = [handles](std::uint32_t a, std::uint32_t b) {
         return handles[a] < handles[b] || (handles[a] == handles[b] && a < b);
     };
-    std::sort(order, order + n, by_value);
+    // Most writers hand out handles in file order: the file order is then the sorted order already.
+    auto sort_by_value = [&]() {
+        if (!std::is_sorted(order, order + n, by_value)) std::sort(order, order + n, by_value);
+    };
+    sort_by_value();
     // Missing handles (0) and every later copy of a handle get new ones, in file order.
     bool changed = false;
     for (std::size_t k = 0; k < n; ++k) {
@@ -861,7 +865,7 @@ bool repair_handles(dwgkit_drawing* d)
         for (std::size_t i = 0; i < n; ++i)
             if (handles[i] == ~std::uint64_t(0)) handles[i] = new_handle(d);
         for (std::size_t i = 0; i < n; ++i) order[i] = std::uint32_t(i);
-        std::sort(order, order + n, by_value);
+        sort_by_value();
     }
     return true;
 }
