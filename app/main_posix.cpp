@@ -2,6 +2,7 @@
 // without them it prints its usage and ends with status 2. The exit status is 0 only when every command
 // of the batch succeeded.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,13 +37,30 @@ void print_error_box(const char *text)
     std::fflush(stderr);
 }
 
-// A long step's status line, printed when it changes.
+// A long step's status line, printed when it changes. A step is the text before its ':' ("Translating
+// entities: 40%"); its lines appear only once it has run for a second, so small drawings stay quiet.
 void print_status(const char *status_text)
 {
     static std::string last;
+    static std::string step;
+    static long last_percent = -1;
+    static int64_t step_started = 0;
     if (status_text == nullptr || status_text[0] == '\0' || last == status_text)
         return;
-    last = status_text;
+    std::string text = status_text;
+    std::string prefix = text.substr(0, text.find(':'));
+    size_t colon = text.find(':');
+    long percent = colon == std::string::npos ? -1 : std::strtol(text.c_str() + colon + 1, nullptr, 10);
+    int64_t now = millisecond_clock();
+    // A new step, or the same step started again (its count went back), starts the clock anew.
+    if (prefix != step || percent < last_percent) {
+        step = prefix;
+        step_started = now;
+    }
+    last = text;
+    last_percent = percent;
+    if (now - step_started < 1000)
+        return;
     std::printf("  %s\n", status_text);
     std::fflush(stdout);
 }
