@@ -9,9 +9,10 @@
 //   integer one and cut its values).
 // - A value goes only into a column the layout added for this output: a field that is selected but got no
 //   column (list full) never writes into the index of another column.
-// - The records of a heavy POLYLINE are written when its SEQEND (or a VERTEX) is the current entity; their
-//   XDATA is the POLYLINE's, looked up by its handle. A point record of an INSERT written after its ATTRIBs
-//   were read takes the INSERT's XDATA the same way.
+// - A record takes the XDATA of the entity its HANDLE column names when that is not the current entity: a
+//   heavy POLYLINE is written when its SEQEND (or a VERTEX) is current, an INSERT's point after its ATTRIBs
+//   were read, and an expanded block's entities as the INSERT's records (their fields were found in model
+//   space, so the INSERT's XDATA is what they show). That entity is looked up by its handle.
 // - Naming a field beyond the end of the table (the URL layout's three fields) adds the fields up to it.
 #include "engine/xdata_fields.h"
 
@@ -547,40 +548,51 @@ static int write_urls(DBFHandle table, int record, const std::vector<xdata_value
     return ok;
 }
 
-// The handle of the entity whose record is being written when that is not the current entity: a heavy
-// POLYLINE written at its SEQEND or a VERTEX, an INSERT written after its ATTRIBs. 0 when it is the current
+// The handle of the entity whose record is being written when that is not the current entity (the HANDLE
+// column names it): a heavy POLYLINE written at its SEQEND or a VERTEX, an INSERT written after its
+// ATTRIBs, the entities of an expanded block written as the INSERT's records. 0 when it is the current
 // entity.
 static int figure_owner_handle(dwgkit_handle *owner) {
-    short type = current_entity_header->enttype;
-    if (type != DWGKIT_SEQEND && type != DWGKIT_VERTEX && type != DWGKIT_ATTRIB) return 0;
     dwgkit_handle named;
-    int have_named = current_attribute_values.handle_text[0] &&
-                     dwgkit_handle_from_hex(current_attribute_values.handle_text, &named) &&
-                     !dwgkit_handle_equal(&named, &current_entity_header->handle);
-    const dwgkit_handle &polyline = polyline_header_state.handle;
-    if (type != DWGKIT_ATTRIB && !dwgkit_handle_is_null(&polyline) && (!have_named || nesting_depth > 0 ||
-                                                                        dwgkit_handle_equal(&named, &polyline))) {
-        *owner = polyline;
+    if (current_attribute_values.handle_text[0] &&
+        dwgkit_handle_from_hex(current_attribute_values.handle_text, &named) &&
+        !dwgkit_handle_equal(&named, &current_entity_header->handle)) {
+        *owner = named;
         return 1;
     }
-    if (have_named) {
-        *owner = named;
+    short type = current_entity_header->enttype;
+    if ((type == DWGKIT_SEQEND || type == DWGKIT_VERTEX) && !dwgkit_handle_is_null(&polyline_header_state.handle)) {
+        *owner = polyline_header_state.handle;
         return 1;
     }
     return 0;
 }
 
-// The XDATA of the owner entity in the current entity's list, the list's cursor put back after.
+// The owner's XDATA from the list of one block; the list's cursor is put back on the current entity when
+// it belongs to that list. 1 when the owner is in the list.
+static int read_owner_in_list(dwgkit_drawing *drawing, const dwgkit_handle &block, const dwgkit_handle &owner,
+                              std::vector<xdata_value_item> &items) {
+    dwgkit_entity_list *list = dwgkit_open_block_entities(drawing, &block);
+    if (!list) return 0;
+    std::unique_ptr<scan_buffers> b(new scan_buffers());
+    int found = dwgkit_get_entity_by_handle(list, &owner, &b->h.header, &b->body);
+    if (found && b->h.header.xdblob) items = read_app_items(b->h.header.xdblob);
+    if (dwgkit_handle_equal(&block, &current_entity_header->owner_handle))
+        dwgkit_get_entity_by_handle(list, &current_entity_header->handle, &b->h.header, &b->body);
+    return found;
+}
+
+// The owner's XDATA: from the current entity's list, else from model space (where the walk goes back to
+// the INSERT by its handle after an expansion).
 static std::vector<xdata_value_item> read_owner_items(const dwgkit_handle &owner) {
     std::vector<xdata_value_item> items;
     dwgkit_drawing *drawing = current_drawing ? current_drawing : dwghandle;
     if (!drawing) return items;
-    dwgkit_entity_list *list = dwgkit_open_block_entities(drawing, &current_entity_header->owner_handle);
-    if (!list) return items;
-    std::unique_ptr<scan_buffers> b(new scan_buffers());
-    if (dwgkit_get_entity_by_handle(list, &owner, &b->h.header, &b->body) && b->h.header.xdblob)
-        items = read_app_items(b->h.header.xdblob);
-    dwgkit_get_entity_by_handle(list, &current_entity_header->handle, &b->h.header, &b->body);
+    if (read_owner_in_list(drawing, current_entity_header->owner_handle, owner, items)) return items;
+    dwgkit_handle model;
+    if (dwgkit_get_space_block_handle(drawing, 1, &model) &&
+        !dwgkit_handle_equal(&model, &current_entity_header->owner_handle))
+        read_owner_in_list(drawing, model, owner, items);
     return items;
 }
 

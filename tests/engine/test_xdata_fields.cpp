@@ -131,23 +131,29 @@ TEST_F(XdataFieldsTest, UnselectedFieldGetsNoColumn) {
     EXPECT_EQ(value(c, 0, "OWNER"), "City");
 }
 
-// A heavy POLYLINE is written at its SEQEND: its record carries the POLYLINE's XDATA, and the LINE after
-// it its own.
-TEST_F(XdataFieldsTest, HeavyPolylineRecordTakesThePolylinesXdata) {
+// Records written while another entity is current take the XDATA of the entity they stand for: a heavy
+// POLYLINE is written at its SEQEND, and the lines of an expanded block are the INSERT's records (with its
+// HANDLE); the LINE after them keeps its own.
+TEST_F(XdataFieldsTest, FigureRecordsTakeTheirOwnersXdata) {
     dxf_builder b;
+    b.begin_block("B1", 0, 0, 0).line(0, 0, 0, 1, 0, 0);
+    add_items(b, "SURVEY", {{1000, "PIPE=in block"}});
+    b.end_block();
     b.entity("POLYLINE").g(66, 1).point(10, 0, 0, 0).g(70, 8);
     add_items(b, "SURVEY", {{1000, "PIPE=P-17"}});
     b.entity("VERTEX").point(10, 0, 0, 1).g(70, 32);
     b.entity("VERTEX").point(10, 5, 0, 2).g(70, 32);
     b.entity("VERTEX").point(10, 9, 3, 2).g(70, 32);
     b.entity("SEQEND");
+    b.insert("B1", 20, 20, 0);
+    add_items(b, "SURVEY", {{1000, "PIPE=insert"}});
     b.line(0, 0, 0, 10, 0, 0);
     add_items(b, "SURVEY", {{1000, "PIPE=L-2"}});
     ASSERT_EQ(convert_with_fields(b, 1), 0);
     shapefile_contents c = read_back();
-    ASSERT_EQ(c.records.size(), 2u);
-    EXPECT_EQ(value(c, 0, "PIPE"), "P-17");
-    EXPECT_EQ(value(c, 1, "PIPE"), "L-2");
+    ASSERT_EQ(c.records.size(), 3u);
+    const char *expected[] = {"P-17", "insert", "L-2"};
+    for (size_t r = 0; r < 3; ++r) EXPECT_EQ(value(c, r, "PIPE"), expected[r]) << r;
 }
 
 // Discovery: column widths follow the longest value; an application that is not registered gives no
