@@ -118,17 +118,24 @@ TEST_F(XdataFieldsTest, LayoutsGiveColumnsAndValues) {
     }
 }
 
-// A field that is not selected gets no column and its values go nowhere; the selected ones keep theirs.
+// A field that is not selected gets no column and its values go nowhere; the selected ones keep theirs,
+// also when the lines are kept in memory for the text matching and written after the walk.
 TEST_F(XdataFieldsTest, UnselectedFieldGetsNoColumn) {
-    dxf_builder b;
-    b.line(0, 0, 0, 10, 0, 0);
-    add_items(b, "SURVEY", {{1000, "AREA=12"}, {1000, "NOTE=x"}, {1000, "OWNER=City"}});
-    ASSERT_EQ(convert_with_fields(b, 1, {"AREA", "OWNER"}), 0);
-    shapefile_contents c = read_back();
-    ASSERT_EQ(c.records.size(), 1u);
-    EXPECT_LT(c.field_index("NOTE"), 0);
-    EXPECT_EQ(value(c, 0, "AREA"), "12");
-    EXPECT_EQ(value(c, 0, "OWNER"), "City");
+    for (int in_memory = 0; in_memory <= 1; ++in_memory) {
+        SCOPED_TRACE(in_memory);
+        output_settings.TransInMemory = in_memory;
+        dxf_builder b;
+        b.line(0, 0, 0, 10, 0, 0);
+        add_items(b, "SURVEY", {{1000, "AREA=12"}, {1000, "NOTE=x"}, {1000, "OWNER=City"}});
+        ASSERT_EQ(convert_with_fields(b, 1, {"AREA", "OWNER"}), 0);
+        shapefile_contents c = read_back();
+        ASSERT_EQ(c.records.size(), 1u);
+        EXPECT_LT(c.field_index("NOTE"), 0);
+        EXPECT_EQ(value(c, 0, "AREA"), "12");
+        EXPECT_EQ(value(c, 0, "OWNER"), "City");
+        TearDown();
+        SetUp();
+    }
 }
 
 // Records written while another entity is current take the XDATA of the entity they stand for: a heavy
