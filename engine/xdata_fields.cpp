@@ -409,6 +409,8 @@ void scan_xdata_fields(const char *app_name, int layout) {
         xdata_field_columns[i] = found_column_rec{};
     }
     xdata_field_count = 0;
+    // Settings read before any drawing is selected build nothing (and open nothing).
+    if (!drawing_input_path[0]) return;
     if (collect_registered_apps(0) != 0 || full_app_count < 1) {
         last_run_error = XDATA_NO_APPS;
         return;
