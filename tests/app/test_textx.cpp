@@ -112,7 +112,10 @@ TEST_F(ExplodedTextProgram, SampleTextsBecomeStrokesAtTheirPositions)
     if (!path_exists(here + "simplex.shx"))
         GTEST_SKIP() << "no generated default font beside the program (hershey-fonts-data missing)";
     // The application files the build placed beside the program; the program folder is the scratch folder.
-    for (const char *name : {"simplex.shx", "txt.shx", "stdfonts.gfz", "PDR_TEXT.DEF"})
+    // txt.shx stays out of it (and out of the current folder), so the style's font "txt" can only come from
+    // the standard-font archive.
+    EXPECT_TRUE(path_exists(here + "txt.shx"));
+    for (const char *name : {"simplex.shx", "stdfonts.gfz", "PDR_TEXT.DEF"})
         ASSERT_NE(scratch().copy_in(here + name), "") << name;
     ASSERT_NE(scratch().copy_in(std::string(PLANDOR_SOURCE_DIR) + "/examples/sample.dxf"), "");
 

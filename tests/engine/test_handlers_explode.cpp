@@ -78,7 +78,9 @@ TEST_F(HandlersExplodeTest, StrokesFollowTheTextAndTheRunTransform)
         geometry_settings.xCoordOffset = k.offset ? 1000.0 : 0.0;
         geometry_settings.yCoordOffset = k.offset ? 500.0 : 0.0;
         dxf_builder b;
-        b.text(k.x, k.y, k.z, k.height, "AA").g(50, k.rotation_deg);
+        // A style font found nowhere (not even in the current folder): the pass draws with the default font.
+        b.add_style("NOTES", "notes_font_nowhere.shx");
+        b.text(k.x, k.y, k.z, k.height, "AA").g(50, k.rotation_deg).g(7, "NOTES");
         ASSERT_EQ(convert(b, 4, std::string(k.name) + ".shp"), 0) << recorded().messages;
         shapefile_contents c = read_back(std::string(k.name) + ".shp");
         ASSERT_EQ(c.records.size(), 1u);
@@ -116,7 +118,8 @@ TEST_F(HandlersExplodeTest, BlankTextsGiveNothingUnlessAskedFor)
         SCOPED_TRACE(k.name);
         text_settings.OutputBlankText = k.blank_setting;
         dxf_builder b;
-        b.text(0, 0, 0, 1, k.text).line(0, 0, 0, 5, 5, 0);
+        b.add_style("NOTES", "notes_font_nowhere.shx");
+        b.text(0, 0, 0, 1, k.text).g(7, "NOTES").line(0, 0, 0, 5, 5, 0);
         std::string out = std::string(k.name) + ".shp";
         ASSERT_EQ(convert(b, 4, out), 0);
         shapefile_contents c;
