@@ -151,13 +151,39 @@ static int write_number_as_text(DBFHandle table, int record, int column, const c
     return write_string_field(table, record, column, text);
 }
 
+// An int into a numeric column without decimals, as the right-aligned digits shapelib would write, but
+// without its floating-point formatting: on large drawings the ID and colour columns are the run's
+// hottest step. -1 when the column is not of that kind (the caller takes the general path).
+static int write_int_digits(DBFHandle table, int record, int column, int value) {
+    int width = 0, decimals = 0;
+    DBFFieldType type = DBFGetFieldInfo(table, column, nullptr, &width, &decimals);
+    if ((type != FTInteger && type != FTDouble) || decimals != 0 || width < 1 || width > 32) return -1;
+    char digits[16];
+    int n = 0;
+    unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) digits[n++] = '-';
+    if (n > width) return leave_number_empty(table, record, column, value);
+    char text[33];
+    std::memset(text, ' ', static_cast<size_t>(width - n));
+    for (int i = 0; i < n; ++i) text[width - n + i] = digits[n - 1 - i];
+    text[width] = '\0';
+    return DBFWriteAttributeDirectly(table, record, column, text) ? 1 : 0;
+}
+
 int write_int_field(DBFHandle table, int record, int column, int value) {
     switch (output_settings.SaveFileType) {
-    case SAVE_SHAPEFILE:
+    case SAVE_SHAPEFILE: {
         if (!table) return 1;
         if (is_text_column(table, column)) return write_number_as_text(table, record, column, "%.0f", value);
+        int written = write_int_digits(table, record, column, value);
+        if (written >= 0) return written;
         if (!number_fits_column(table, column, value)) return leave_number_empty(table, record, column, value);
         return DBFWriteIntegerAttribute(table, record, column, value) ? 1 : 0;
+    }
     case SAVE_XYZ: {
         char text[16];
         std::snprintf(text, sizeof text, "%d", value);
