@@ -199,8 +199,10 @@ int clip_text_segment(point3d p, int *draw, point3d out[2], int *second_draw) {
 
 int write_text_vertex_line(int draw, point3d p) {
     if (run_start_pending) draw = 0;
-    // Chaining: a run that starts where the previous one ended continues its line.
-    if (output_settings.ChainLines && chain_run && is_xyz() && draw == 0 &&
+    // Chaining: a run that starts where the previous one ended continues its line. Only once a vertex was
+    // written to this output: before that the reference is no vertex at all, and a first line starting at
+    // the origin would lose its first point.
+    if (output_settings.ChainLines && chain_run && is_xyz() && draw == 0 && text_lines_written > 0 &&
         point_equals_reference(p.x, p.y, p.z)) {
         run_start_pending = 0;
         return 0;
