@@ -449,8 +449,10 @@ int dxf_file_version(const char *path)
         std::fclose(file);
         return dwg_version_index(version);
     }
+    // The header is the first section when a drawing has one: a drawing without it is not read through to
+    // its end just to learn that.
     std::rewind(file);
-    if (dxf_find_section("HEADER", 0, file)) {
+    if (dxf_first_section_is("HEADER", file)) {
         while (dxf_read_group(file, 1) && dxf_last_group.code != 0) {
             if (dxf_last_group.code == 9 && std::strncmp(dxf_last_group.value, "$ACADVER", 8) == 0) {
                 if (dxf_read_group(file, 1))
@@ -573,6 +575,19 @@ int dxf_read_group(FILE *file, int upper)
         }
         return 1;
     }
+}
+
+// 1 when the drawing's first section is the named one (positioned after its name group), else 0.
+int dxf_first_section_is(const char *name, FILE *file)
+{
+    while (dxf_read_group(file, 1)) {
+        if (dxf_last_group.code != 0)
+            continue;
+        if (std::strcmp(dxf_last_group.value, "SECTION") != 0 || !dxf_read_group(file, 1))
+            return 0;
+        return std::strcmp(dxf_last_group.value, name) == 0 ? 1 : 0;
+    }
+    return 0;
 }
 
 // Finds a section by name.

@@ -116,6 +116,8 @@ int dxf_file_version(const char *path);
 // Version index of a DWG drawing from its first six bytes (4 when it cannot be read).
 int dwg_file_version(const char *path);
 
+// 1 when the drawing's first section (from the current position) is the named one, after its name group.
+int dxf_first_section_is(const char *name, FILE *file);
 // Finds the section of that name (rewinding first unless keep_position). 1 found (after its name group), 0.
 int dxf_find_section(const char *name, int keep_position, FILE *file);
 // Reads one group (comments skipped) into dxf_last_group. 1, or 0 at the end of the file.
