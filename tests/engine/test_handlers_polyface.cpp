@@ -13,7 +13,7 @@
 #include <shapefil.h>
 
 #include "engine/handlers_polyline.h"
-#include "spine_fixture.h"
+#include "polyline_fixture.h"
 #include "support/ogr.h"
 
 namespace {
@@ -22,25 +22,8 @@ struct xyz {
     double x, y, z;
 };
 
-class HandlersPolyfaceTest : public SpineTest {
+class HandlersPolyfaceTest : public PolylineFixture {
 protected:
-    void SetUp() override {
-        SpineTest::SetUp();
-        polyline_reset();
-        output_settings.TransInMemory = 0;
-        for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) {
-            class_entity_switches.Polyline[c] = 1;
-            class_entity_switches.Polyfacemesh[c] = 1;
-        }
-    }
-    void TearDown() override {
-        polyline_reset();
-        SpineTest::TearDown();
-    }
-    void again() {
-        TearDown();
-        SetUp();
-    }
     // A polyface mesh: its vertices, then one face record per face (1-based indices, negative: the edge that
     // starts there is invisible).
     static void polyface(dxf_builder &b, const std::vector<xyz> &vertices, const std::vector<std::vector<int>> &faces,

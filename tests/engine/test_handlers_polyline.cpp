@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "spine_fixture.h"
+#include "polyline_fixture.h"
 #include "support/ogr.h"
 
 namespace {
@@ -23,25 +23,8 @@ struct heavy_vertex {
     int flags;
 };
 
-class HandlersPolylineTest : public SpineTest {
+class HandlersPolylineTest : public PolylineFixture {
 protected:
-    void SetUp() override {
-        SpineTest::SetUp();
-        polyline_reset();
-        output_settings.TransInMemory = 0;
-        for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) {
-            class_entity_switches.Polyline[c] = 1;
-            class_entity_switches.Polyfacemesh[c] = 1;
-        }
-    }
-    void TearDown() override {
-        polyline_reset();
-        SpineTest::TearDown();
-    }
-    void again() {
-        TearDown();
-        SetUp();
-    }
     // A heavy POLYLINE with its VERTEX entities and SEQEND.
     static void heavy(dxf_builder &b, int flags, const std::vector<heavy_vertex> &vertices, double elevation = 0,
                       int m = 0, int n = 0, double nz = 1, const std::string &layer = "0") {
@@ -504,50 +487,6 @@ TEST_F(HandlersPolylineTest, MeshWithWrongVertexCount) {
 // Real drawings
 // ---------------------------------------------------------------------------------------------------------
 
-// Splits one CSV line (double quotes around fields that need them).
-std::vector<std::string> csv_fields(const std::string &line) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                fields.back() += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                fields.back() += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.emplace_back();
-        } else if (c != '\r') {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
-
-// The x, y pairs of a LINESTRING or single-ring POLYGON text.
-std::vector<double> wkt_xy(const std::string &wkt) {
-    std::vector<double> xy;
-    size_t open = wkt.find('(');
-    if (open == std::string::npos) return xy;
-    std::string body = wkt.substr(open);
-    for (char &c : body)
-        if (c == ',' || c == ')' || c == '(') c = ' ';
-    bool has_z = wkt.find(" Z ") != std::string::npos || wkt.find(" Z(") != std::string::npos;
-    std::istringstream in(body);
-    double v;
-    int k = 0;
-    while (in >> v) {
-        if (k % (has_z ? 3 : 2) < 2) xy.push_back(v);
-        ++k;
-    }
-    return xy;
-}
 
 double length_xy(const std::vector<double> &xy) {
     double total = 0;

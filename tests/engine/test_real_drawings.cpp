@@ -12,50 +12,6 @@
 
 namespace {
 
-// Splits one CSV line (double quotes around fields that need them, "" inside them).
-std::vector<std::string> csv_fields(const std::string &line) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                fields.back() += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                fields.back() += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.emplace_back();
-        } else if (c != '\r') {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
-
-// The x, y pairs of a "LINESTRING Z (x y z, x y z)" text.
-std::vector<double> wkt_xy(const std::string &wkt) {
-    std::vector<double> xy;
-    size_t open = wkt.find('(');
-    if (open == std::string::npos) return xy;
-    std::string body = wkt.substr(open + 1);
-    for (char &c : body)
-        if (c == ',' || c == ')') c = ' ';
-    std::istringstream in(body);
-    bool has_z = wkt.find(" Z ") != std::string::npos || wkt.find(" Z(") != std::string::npos;
-    double v;
-    int k = 0;
-    while (in >> v) {
-        if (k % (has_z ? 3 : 2) < 2) xy.push_back(v);
-        ++k;
-    }
-    return xy;
-}
 
 class RealDrawingsTest : public SpineTest {
 protected:

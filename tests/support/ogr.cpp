@@ -1,6 +1,8 @@
 // Test support: starting GDAL's command-line readers (see ogr.h).
 #include "support/ogr.h"
 
+#include <sstream>
+
 #include <cerrno>
 #include <cstring>
 
@@ -94,4 +96,52 @@ int run_ogr2ogr(const std::vector<std::string> &args, std::string &output)
     std::vector<std::string> argv{"ogr2ogr"};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_capture(argv, output);
+}
+
+std::vector<std::string> csv_fields(const std::string &line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else if (c != '\r') {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::vector<double> wkt_xy(const std::string &wkt)
+{
+    std::vector<double> xy;
+    size_t open = wkt.find('(');
+    if (open == std::string::npos)
+        return xy;
+    std::string body = wkt.substr(open);
+    for (char &c : body)
+        if (c == ',' || c == ')' || c == '(')
+            c = ' ';
+    bool has_z = wkt.find(" Z ") != std::string::npos || wkt.find(" Z(") != std::string::npos;
+    std::istringstream in(body);
+    double v;
+    int k = 0;
+    while (in >> v) {
+        if (k % (has_z ? 3 : 2) < 2)
+            xy.push_back(v);
+        ++k;
+    }
+    return xy;
 }

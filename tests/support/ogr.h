@@ -21,4 +21,10 @@ int run_ogrinfo(const std::vector<std::string> &args, std::string &output);
 // ogr2ogr with args (for example {"-f", "CSV", out, in}); returns run_capture's result.
 int run_ogr2ogr(const std::vector<std::string> &args, std::string &output);
 
+// Splits one line of ogr2ogr's CSV output into its fields (double quotes around fields that need them,
+// "" inside them; a trailing CR dropped).
+std::vector<std::string> csv_fields(const std::string &line);
+// The x, y pairs of a WKT LINESTRING or single-ring POLYGON, with or without Z ("LINESTRING Z (x y z, ...)").
+std::vector<double> wkt_xy(const std::string &wkt);
+
 #endif
