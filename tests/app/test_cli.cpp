@@ -2,10 +2,6 @@
 // folder, its exit status, its standard output and log, and its outputs read back with shapelib.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -14,56 +10,9 @@
 #include "support/scratch.h"
 #include "support/shp_readback.h"
 
-extern char **environ;
+#include "plandor_runner.h"
 
 namespace {
-
-struct run_result {
-    int status = -1;      // exit status; -1 when the program did not end normally
-    std::string out;      // standard output
-    std::string err;      // standard error
-};
-
-// Starts plandor in folder (also its program folder, through PLANDOR_HOME) with the arguments.
-run_result run_plandor(const scratch_folder &folder, const std::vector<std::string> &arguments)
-{
-    run_result result;
-    std::string out_path = folder.file("stdout.txt");
-    std::string err_path = folder.file("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
-
-    std::vector<std::string> env_text = {"PLANDOR_HOME=" + folder.path() + "/"};
-    for (char **e = environ; *e != nullptr; ++e)
-        if (std::string(*e).rfind("PLANDOR_HOME=", 0) != 0)
-            env_text.push_back(*e);
-    std::vector<char *> env;
-    for (std::string &e : env_text)
-        env.push_back(&e[0]);
-    env.push_back(nullptr);
-    std::vector<std::string> argv_text = {PLANDOR_EXE};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &a : argv_text)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, PLANDOR_EXE, &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return result;
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    read_text_file(out_path, result.out);
-    read_text_file(err_path, result.err);
-    return result;
-}
 
 // Lines on the layers 0 (colour 1), Roads (2), Main Roads (3), MainA (3) and Water (5), one per layer, at
 // y = 0, 10, 20, 30, 40, each from x = 0 to x = 100.

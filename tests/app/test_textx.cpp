@@ -4,10 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,60 +15,15 @@
 #include "support/scratch.h"
 #include "support/shp_readback.h"
 
-extern char **environ;
+#include "plandor_runner.h"
 
 namespace {
-
-struct run_result {
-    int status = -1;  // exit status; -1 when the program did not end normally
-    std::string out;  // standard output and standard error
-};
 
 // The folder of the built program, with a trailing separator.
 std::string program_folder()
 {
     std::string exe = PLANDOR_EXE;
     return exe.substr(0, exe.rfind('/') + 1);
-}
-
-// Starts plandor in folder with the arguments; folder is also its program folder (PLANDOR_HOME) and its
-// temporary folder (TMPDIR), so the run touches nothing outside it.
-run_result run_plandor(const scratch_folder &folder, const std::vector<std::string> &arguments)
-{
-    run_result result;
-    std::string out_path = folder.file("output.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
-    std::vector<std::string> env_text = {"PLANDOR_HOME=" + folder.path() + "/", "TMPDIR=" + folder.path()};
-    for (char **e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        if (entry.rfind("PLANDOR_HOME=", 0) != 0 && entry.rfind("TMPDIR=", 0) != 0)
-            env_text.push_back(entry);
-    }
-    std::vector<char *> env;
-    for (std::string &e : env_text)
-        env.push_back(&e[0]);
-    env.push_back(nullptr);
-    std::vector<std::string> argv_text = {PLANDOR_EXE};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &a : argv_text)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, PLANDOR_EXE, &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return result;
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    read_text_file(out_path, result.out);
-    return result;
 }
 
 // Names of the files left in a folder.
@@ -119,7 +70,8 @@ TEST_F(ExplodedTextProgram, SampleTextsBecomeStrokesAtTheirPositions)
         ASSERT_NE(scratch().copy_in(here + name), "") << name;
     ASSERT_NE(scratch().copy_in(std::string(PLANDOR_SOURCE_DIR) + "/examples/sample.dxf"), "");
 
-    run_result r = run_plandor(scratch(), {"sample.dxf"});
+    run_result r = run_plandor(scratch(), {"sample.dxf"}, true);
+    r.out += r.err;
     ASSERT_EQ(r.status, 0) << r.out;
     // No error message and no missing font or archive on the way.
     for (const char *bad : {"Error:", "Error unzipping", "Could not", "Missing"})
