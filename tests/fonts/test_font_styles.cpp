@@ -27,6 +27,12 @@ protected:
     {
         ScratchTest::SetUp();
         setenv("PLANDOR_HOME", scratch().path().c_str(), 1);
+        // The standard fonts unpack into "~pdz" of the temporary folder, which other test programs running at
+        // the same time share when it is the system's: this fixture gets a temporary folder of its own.
+        const char *tmpdir = std::getenv("TMPDIR");
+        saved_tmpdir = tmpdir ? tmpdir : "";
+        had_tmpdir = tmpdir != nullptr;
+        setenv("TMPDIR", scratch().path().c_str(), 1);
         profile_reset();
         init_font_tables();
         shape_interp_reset();
@@ -38,8 +44,14 @@ protected:
         profile_reset();
         init_font_tables();
         unsetenv("PLANDOR_HOME");
+        if (had_tmpdir)
+            setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
         ScratchTest::TearDown();
     }
+    std::string saved_tmpdir; // TMPDIR before the test
+    bool had_tmpdir = false;  // whether TMPDIR was set
     // A style whose fonts join the list the way the style table adds them.
     void add_style(const char *font, const char *bigfont = "")
     {
