@@ -3,7 +3,7 @@
 // merged after the walk), and, when ogr2ogr is installed, the same drawing converted by
 // `ogr2ogr -f "ESRI Shapefile"`. Prints both times, their ratio and the peak memory of this process.
 //
-// Usage: bench_conversion [drawing.dxf] [line count]
+// Usage: bench_conversion [drawing.dxf] [line count] [--no-gdal]
 //   The drawing is generated at the path given (default: in the system's temporary folder) unless a file of
 //   the expected size is there already; it is kept for the next run.
 #include <chrono>
@@ -133,6 +133,7 @@ int main(int argc, char **argv) {
     std::printf("  of which   %.3f s for the open of the drawing (copy and index)\n", open_s);
 
     // The same drawing through GDAL.
+    if (argc > 3 && std::string(argv[3]) == "--no-gdal") return 0;
     if (!ogr_available()) {
         std::printf("ogr2ogr      not installed\n");
         return 0;

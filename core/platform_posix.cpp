@@ -14,6 +14,10 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 #include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -243,6 +247,49 @@ int platform_find_file_nocase(const char *folder, const char *name, char *result
     return copy_fitting(base + found, result, size);
 }
 
+// Copies everything of in into out (both at their starts). 0 or an errno value. The kernel does it when it can:
+// a clone shares the blocks on file systems that have them (a copy of a 200 MB drawing costs nothing), and
+// copy_file_range copies without the data passing through this process; read and write otherwise.
+static int copy_descriptor(int in, int out)
+{
+#ifdef __linux__
+    if (ioctl(out, FICLONE, in) == 0)
+        return 0;
+    for (;;) {
+        ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n == 0)
+            return 0;
+        if (n > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF) {
+            break; // not between these files: the plain copy goes on from where the kernel left off
+        }
+        return errno;
+    }
+#endif
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = read(in, buffer, sizeof buffer);
+        if (n == 0)
+            return 0;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? errno : ENOSPC;
+            done += w;
+        }
+    }
+}
+
 int platform_copy_file(const char *source, const char *destination)
 {
     int in = open(source, O_RDONLY | O_CLOEXEC);
@@ -263,30 +310,7 @@ int platform_copy_file(const char *source, const char *destination)
         close(in);
         return e != 0 ? e : EIO;
     }
-    int error = 0;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        for (ssize_t done = 0; done < n && error == 0;) {
-            ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                error = w < 0 ? errno : ENOSPC;
-            else
-                done += w;
-        }
-        if (error != 0)
-            break;
-    }
+    int error = copy_descriptor(in, out);
     close(in);
     if (close(out) != 0 && error == 0)
         error = errno;

@@ -4,10 +4,12 @@
 // (handles, standard records, SEQEND and ENDBLK entities) so that every list has the structure the engine
 // relies on.
 #include "dwgkit/dwgkit_internal.h"
+#include "dwgkit/dwgkit_parallel.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -525,6 +527,8 @@ struct entity_scan {
     char xref[DWGKIT_NAME_SIZE];   // BLOCK: 1
 };
 
+// The parallel scan's worker (dwgkit_parallel.cpp, scan_groups) reads the ENTITIES section's groups the same
+// way: keep the two in step.
 bool scan_entity(index_pass* p, short type, entity_scan* s)
 {
     std::memset(s, 0, sizeof *s);
@@ -591,11 +595,82 @@ bool end_block(index_pass* p, bool synthesise)
     return true;
 }
 
-// Indexes the entities of the BLOCKS (in_blocks) or ENTITIES section up to its ENDSEC.
-int index_entities(index_pass* p, bool in_blocks)
+// Puts one scanned entity into the index: a sub-entity of the open POLYLINE or INSERT, a block's BLOCK or
+// ENDBLK, or an entity of its own. false on an error.
+bool place_entity(index_pass* p, std::uint64_t offset, short type, const entity_scan& s, bool in_blocks)
 {
     dwgkit_drawing* d = p->d;
-    if (!in_blocks) d->entities_begin = long(d->entities.size);
+    // Sub-entities of the open POLYLINE or INSERT.
+    if (p->parent >= 0) {
+        bool belongs = (p->parent_type == DWGKIT_POLYLINE && type == DWGKIT_VERTEX) ||
+                       (p->parent_type == DWGKIT_INSERT && type == DWGKIT_ATTRIB);
+        if (belongs) {
+            if (type == DWGKIT_ATTRIB && !p->parent_attribs) {
+                p->parent_attribs = true;
+                kit_entity& e = d->entities[std::size_t(p->parent)];
+                e = kit_make_entity(kit_entity_offset(e), kit_entity_type(e), kit_entity_flags(e) | KIT_ENT_ATTRIBS);
+            }
+            return add_entity(p, offset, type, p->parent_flags | (in_blocks && p->block < 0 ? KIT_ENT_CUT_OFF : 0),
+                              s.handle);
+        }
+        if (type == DWGKIT_SEQEND && (p->parent_type == DWGKIT_POLYLINE || p->parent_attribs)) {
+            int flags = p->parent_flags | (in_blocks && p->block < 0 ? KIT_ENT_CUT_OFF : 0);
+            p->parent = -1;
+            return add_entity(p, offset, type, flags, s.handle);
+        }
+        if (!close_parent(p)) return false;
+    }
+    if (in_blocks && type == DWGKIT_BLOCK) {
+        if (p->block >= 0 && !end_block(p, true)) return false;
+        long block = block_record_for(p, s.name);
+        if (block < 0) return false;
+        dwgkit_block_rec& rec = d->blocks.records[std::size_t(block)];
+        rec.flags = s.flags;
+        rec.base = s.base;
+        std::memcpy(rec.xref_path, s.xref, DWGKIT_NAME_SIZE);
+        d->spans[std::size_t(block)].first = long(d->entities.size);
+        p->block = block;
+        return add_entity(p, offset, type, 0, s.handle);
+    }
+    if (in_blocks && type == DWGKIT_ENDBLK) {
+        if (p->block < 0) {
+            d->repaired++; // an ENDBLK without its BLOCK
+            return add_entity(p, offset, type, KIT_ENT_CUT_OFF, s.handle);
+        }
+        return add_entity(p, offset, type, 0, s.handle) && end_block(p, false);
+    }
+    int flags = s.paper ? KIT_ENT_PAPER : 0;
+    if (in_blocks && p->block < 0) flags |= KIT_ENT_CUT_OFF;
+    if (type == DWGKIT_INSERT && s.attribs_follow) flags |= KIT_ENT_ATTRIBS;
+    if (!add_entity(p, offset, type, flags, s.handle)) return false;
+    if (type == DWGKIT_POLYLINE || type == DWGKIT_INSERT) {
+        p->parent = long(d->entities.size) - 1;
+        p->parent_type = type;
+        p->parent_attribs = type == DWGKIT_INSERT && s.attribs_follow;
+        p->parent_flags = flags & (KIT_ENT_PAPER | KIT_ENT_CUT_OFF);
+    }
+    return true;
+}
+
+// The kind of an entity by its 0 group's text, with the last ones remembered (most entities follow one of
+// their own kind). 0 on an error.
+short kind_of(index_pass* p, const char* text, int length)
+{
+    unsigned slot;
+    short type = short(kit_cache_find(&p->kinds, text, length, &slot));
+    if (type < 0) {
+        type = kit_type_of_name(p->d, text, length);
+        if (!type) return 0;
+        kit_cache_keep(&p->kinds, slot, text, length, type);
+    }
+    return type;
+}
+
+// Indexes the entities of the BLOCKS (in_blocks) or ENTITIES section up to its ENDSEC (1), or up to the first
+// 0 group at or after offset stop_at, which is left for the next read (2). 0 on an error.
+int index_entities_until(index_pass* p, bool in_blocks, std::uint64_t stop_at)
+{
+    dwgkit_drawing* d = p->d;
     while (read(p)) {
         kit_pair* pair = &p->reader.pair;
         if (pair->code != 0) {
@@ -609,74 +684,122 @@ int index_entities(index_pass* p, bool in_blocks)
             if (!in_blocks) d->entities_end = long(d->entities.size);
             return 1;
         }
-        // The kind, with the last one remembered (most entities follow one of their own kind).
-        unsigned slot;
-        short type = short(kit_cache_find(&p->kinds, pair->text, pair->length, &slot));
-        if (type < 0) {
-            type = kit_type_of_name(d, pair->text, pair->length);
-            if (!type) return 0;
-            kit_cache_keep(&p->kinds, slot, pair->text, pair->length, type);
+        if (offset >= stop_at) {
+            kit_push_back(&p->reader);
+            return 2;
         }
+        short type = kind_of(p, pair->text, pair->length);
+        if (!type) return 0;
         entity_scan s;
         if (!scan_entity(p, type, &s)) return 0;
-        // Sub-entities of the open POLYLINE or INSERT.
-        if (p->parent >= 0) {
-            bool belongs = (p->parent_type == DWGKIT_POLYLINE && type == DWGKIT_VERTEX) ||
-                           (p->parent_type == DWGKIT_INSERT && type == DWGKIT_ATTRIB);
-            if (belongs) {
-                if (type == DWGKIT_ATTRIB && !p->parent_attribs) {
-                    p->parent_attribs = true;
-                    kit_entity& e = d->entities[std::size_t(p->parent)];
-                    e = kit_make_entity(kit_entity_offset(e), kit_entity_type(e), kit_entity_flags(e) | KIT_ENT_ATTRIBS);
-                }
-                if (!add_entity(p, offset, type, p->parent_flags | (in_blocks && p->block < 0 ? KIT_ENT_CUT_OFF : 0),
-                                s.handle))
-                    return 0;
-                continue;
-            }
-            if (type == DWGKIT_SEQEND && (p->parent_type == DWGKIT_POLYLINE || p->parent_attribs)) {
-                int flags = p->parent_flags | (in_blocks && p->block < 0 ? KIT_ENT_CUT_OFF : 0);
-                p->parent = -1;
-                if (!add_entity(p, offset, type, flags, s.handle)) return 0;
-                continue;
-            }
-            if (!close_parent(p)) return 0;
-        }
-        if (in_blocks && type == DWGKIT_BLOCK) {
-            if (p->block >= 0 && !end_block(p, true)) return 0;
-            long block = block_record_for(p, s.name);
-            if (block < 0) return 0;
-            dwgkit_block_rec& rec = d->blocks.records[std::size_t(block)];
-            rec.flags = s.flags;
-            rec.base = s.base;
-            std::memcpy(rec.xref_path, s.xref, DWGKIT_NAME_SIZE);
-            d->spans[std::size_t(block)].first = long(d->entities.size);
-            p->block = block;
-            if (!add_entity(p, offset, type, 0, s.handle)) return 0;
-            continue;
-        }
-        if (in_blocks && type == DWGKIT_ENDBLK) {
-            if (p->block < 0) {
-                d->repaired++; // an ENDBLK without its BLOCK
-                if (!add_entity(p, offset, type, KIT_ENT_CUT_OFF, s.handle)) return 0;
-                continue;
-            }
-            if (!add_entity(p, offset, type, 0, s.handle) || !end_block(p, false)) return 0;
-            continue;
-        }
-        int flags = s.paper ? KIT_ENT_PAPER : 0;
-        if (in_blocks && p->block < 0) flags |= KIT_ENT_CUT_OFF;
-        if (type == DWGKIT_INSERT && s.attribs_follow) flags |= KIT_ENT_ATTRIBS;
-        if (!add_entity(p, offset, type, flags, s.handle)) return 0;
-        if (type == DWGKIT_POLYLINE || type == DWGKIT_INSERT) {
-            p->parent = long(d->entities.size) - 1;
-            p->parent_type = type;
-            p->parent_attribs = type == DWGKIT_INSERT && s.attribs_follow;
-            p->parent_flags = flags & (KIT_ENT_PAPER | KIT_ENT_CUT_OFF);
-        }
+        if (!place_entity(p, offset, type, s, in_blocks)) return 0;
     }
     if (p->reader.error) return 0;
     return section_truncated(p, in_blocks ? "BLOCKS" : "ENTITIES");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The ENTITIES section of a large ASCII drawing: scanned in parallel, merged here in file order
+// ---------------------------------------------------------------------------------------------------------
+
+struct parallel_merge {
+    index_pass* p;
+    std::uint64_t next;                // offset of the next entity to index (the previous chunk's stop)
+    bool finished;                     // a sequential stretch read the section's ENDSEC
+    std::vector<int> resolved;         // the current chunk's names done
+};
+
+// Indexes sequentially from m->next up to the first entity at or after target. 0 error, 1 go on, 2 the
+// section ended.
+int catch_up(parallel_merge* m, std::uint64_t target)
+{
+    index_pass* p = m->p;
+    if (!kit_reader_seek(&p->reader, m->next)) return 0;
+    int r = index_entities_until(p, false, target);
+    if (r == 0) return 0;
+    if (r == 1) {
+        m->finished = true;
+        return 2;
+    }
+    m->next = p->reader.pair.offset; // the 0 group left for the next read
+    return 1;
+}
+
+// The side effects of the sequential scan for one name of a chunk (the kind's type for a kind). Names are
+// resolved at their first use in the chunk, in the order the entities use them: a table record a name makes
+// is made at the same point as in the sequential scan, and later uses of the name change nothing.
+int resolve_name(index_pass* p, const kit_scan_name& name)
+{
+    dwgkit_drawing* d = p->d;
+    if (name.code == 0) return kind_of(p, name.text, name.length);
+    kit_pair pair;
+    std::memset(&pair, 0, sizeof pair);
+    pair.code = name.code;
+    pair.text = name.text;
+    pair.length = name.length;
+    if (name.code == 8) return use_layer(p, &pair);
+    if (name.code == 6) return use_ltype(p, &pair);
+    char text[DWGKIT_NAME_SIZE];
+    kit_copy_text(text, sizeof text, name.text, name.length, d->text_mode);
+    return use_appid_name(d, text);
+}
+
+int merge_chunk(void* context, const kit_scan_chunk* chunk)
+{
+    parallel_merge* m = static_cast<parallel_merge*>(context);
+    if (m->finished) return 2;
+    bool started = chunk->end != KIT_SCAN_NO_START;
+    if (!started || chunk->start != m->next) {
+        // The chunk does not go on from the previous one: the stretch up to its first entity (or its end)
+        // is read sequentially, and the chunk is used if that stretch ends where the chunk begins.
+        std::uint64_t target = started && chunk->start > m->next ? chunk->start : chunk->boundary;
+        kit_parallel_last.read_again++;
+        if (target > m->next) {
+            int r = catch_up(m, target);
+            if (r != 1) return r;
+        }
+        if (!started || chunk->start != m->next) return 1;
+    }
+    kit_parallel_last.merged++;
+    index_pass* p = m->p;
+    std::vector<int>& resolved = m->resolved; // per name: 0 not yet, else the kind's type or 1
+    resolved.assign(chunk->names.size(), 0);
+    for (const kit_scan_entity& e : chunk->entities) {
+        int& type = resolved[e.kind];
+        if (!type && !(type = resolve_name(p, chunk->names[e.kind]))) return 0;
+        for (std::uint32_t i = 0; i < e.use_count; ++i) {
+            std::uint32_t id = chunk->uses[e.first_use + i];
+            if (!resolved[id] && !(resolved[id] = resolve_name(p, chunk->names[id]))) return 0;
+        }
+        note_handle(p->d, e.top_handle);
+        entity_scan s; // outside BLOCKS only these three are read
+        s.handle = e.handle;
+        s.paper = e.paper;
+        s.attribs_follow = e.attribs_follow;
+        if (!place_entity(p, e.offset, short(type), s, false)) return 0;
+    }
+    m->next = chunk->stop;
+    return chunk->end == KIT_SCAN_ENDSEC ? 2 : 1;
+}
+
+// Indexes the entities of the BLOCKS (in_blocks) or ENTITIES section up to its ENDSEC.
+int index_entities(index_pass* p, bool in_blocks)
+{
+    dwgkit_drawing* d = p->d;
+    if (in_blocks) return index_entities_until(p, true, ~std::uint64_t(0));
+    d->entities_begin = long(d->entities.size);
+    kit_reader* reader = &p->reader;
+    if (!reader->binary && reader->lines == KIT_LINES_LF && !reader->pushed && !reader->error) {
+        parallel_merge m = {p, kit_source_tell(&reader->source), false, {}};
+        int r = kit_scan_entities_parallel(&d->stream, m.next, merge_chunk, &m);
+        if (r == 0) return 0;
+        if (r == 1) {
+            if (m.finished) return 1;
+            // The rest (the section's ENDSEC, or what no chunk could take) is read sequentially.
+            if (!kit_reader_seek(reader, m.next)) return 0;
+        }
+    }
+    return index_entities_until(p, false, ~std::uint64_t(0));
 }
 
 // ---------------------------------------------------------------------------------------------------------
