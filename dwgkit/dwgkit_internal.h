@@ -9,6 +9,9 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // ---------------------------------------------------------------------------------------------------------
 // Program-wide toolkit state (dwgkit_core.cpp)
@@ -166,6 +169,22 @@ struct kit_reader {
 int kit_read_pair(kit_reader* reader);
 void kit_push_back(kit_reader* reader);       // the next kit_read_pair returns the same pair again
 
+// The first byte c in [p, end), null when there is none. Most lines of a DXF are short (a group code, a
+// number, a layer name): with SSE2 the first 32 bytes are compared 16 at a time, which is cheaper than a call
+// of memchr; memchr searches what is left (long lines, the last bytes of the window).
+inline const char* kit_find_byte(const char* p, const char* end, char c)
+{
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (int i = 0; i < 2 && end - p >= 16; ++i, p += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+        if (mask) return p + __builtin_ctz(mask);
+    }
+#endif
+    return static_cast<const char*>(std::memchr(p, c, std::size_t(end - p)));
+}
+
 // The common case in a few instructions: LF or CR LF line ends, both lines inside the window, a code of
 // blanks and digits. Returns false (nothing consumed) for anything else, which the general path reads.
 inline bool kit_fast_ascii_pair(kit_reader* reader)
@@ -193,7 +212,7 @@ inline bool kit_fast_ascii_pair(kit_reader* reader)
         if (q >= end || *q != '\n') return false;
         ++q;
     }
-    const char* nl = static_cast<const char*>(std::memchr(q, '\n', std::size_t(end - q)));
+    const char* nl = kit_find_byte(q, end, '\n');
     if (!nl) return false;
     int n = int(nl - q);
     if (n > 0 && q[n - 1] == '\r') --n;

@@ -115,9 +115,63 @@ static void trim(const char** text, int* length)
 static const double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Plain decimals ("-12.3456") of at most 15 digits: the digits as an integer and one division by an exact
-// power of ten give the correctly rounded double (both operands are exact, IEEE division rounds once).
-// False for any other form, which from_chars reads.
+// Eight characters as one little-endian word: the first character in the lowest byte.
+static inline std::uint64_t word_at(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+constexpr std::uint64_t ZERO_DIGITS = 0x3030303030303030ull; // "00000000"
+
+// Whether the eight bytes of a word are all ASCII digits.
+static inline bool all_digits(std::uint64_t word)
+{
+    return ((word & 0xF0F0F0F0F0F0F0F0ull) | (((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+           0x3333333333333333ull;
+}
+
+// The value of a word of eight ASCII digits, combined in three multiplications.
+static inline std::uint64_t value_of_digits(std::uint64_t word)
+{
+    std::uint64_t low = word - ZERO_DIGITS;
+    low = (low * 10) + (low >> 8);
+    return (((low & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+            (((low >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+}
+
+// The top bit of every byte of a word that is not an ASCII digit. Exact up to the first such byte (a carry
+// may mark bytes after it too), which is all its one caller asks.
+static inline std::uint64_t non_digits(std::uint64_t word)
+{
+    std::uint64_t x = word ^ ZERO_DIGITS;
+    return ((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
+}
+
+static inline int lowest_bit(std::uint64_t v) // v is not 0
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctzll(v);
+#else
+    int n = 0;
+    for (; !(v & 1); v >>= 1) ++n;
+    return n;
+#endif
+}
+
+#if defined(__BYTE_ORDER__) && defined(__ORDER_BIG_ENDIAN__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool WORDS_LITTLE_ENDIAN = false;
+#else
+constexpr bool WORDS_LITTLE_ENDIAN = true;
+#endif
+
+static const std::uint64_t integer_powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
+                                                      100000000};
+
+// Plain decimals ("-12.3456", "0.0", "7.") whose digits, read as one integer, are at most 2^53: that integer
+// and one division by an exact power of ten give the correctly rounded double (both operands are exact, IEEE
+// division rounds once), which is what from_chars gives. False for any other form, which from_chars reads.
 static inline bool fast_real(const char* s, int n, double* value)
 {
     const char* end = s + n;
@@ -125,42 +179,50 @@ static inline bool fast_real(const char* s, int n, double* value)
     bool negative = false;
     if (s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
     std::uint64_t mantissa = 0;
-    int digits = 0, fraction = 0;
-    bool point = false, any = false;
-    for (; s < end; ++s) {
-        // Eight fraction digits at once when they are there (the common "0.1234567890" form).
-        if (point && end - s >= 8 && digits + 8 <= 15) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, s, 8);
-            std::uint64_t low = chunk - 0x3030303030303030ull;
-            if (((chunk & 0xF0F0F0F0F0F0F0F0ull) | (((chunk + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
-                0x3333333333333333ull) {
-                // low holds eight digit values, first digit in the lowest byte.
-                low = (low * 10) + (low >> 8);
-                low = (((low & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-                       (((low >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
-                if (mantissa || low) digits += mantissa ? 8 : 8; // leading zeros of a fraction count as digits
-                mantissa = mantissa * 100000000ull + low;
-                fraction += 8;
-                any = true;
-                s += 7;
-                continue;
+    if (WORDS_LITTLE_ENDIAN && end - s >= 8) {
+        // The form DXF writers use ("1234.5678901234": up to seven whole digits, a point, up to sixteen
+        // fraction digits to the end) is read by whole words, without a loop over its characters: the whole
+        // digits from the first word, the fraction from the word at the point and the word at the end.
+        std::uint64_t head = word_at(s);
+        std::uint64_t stop = non_digits(head);
+        int whole = stop ? lowest_bit(stop) >> 3 : 8;
+        int fraction = int(end - s) - whole - 1;
+        if (whole < 8 && s[whole] == '.' && fraction >= 1 && fraction <= 16 && whole + fraction <= 19) {
+            // The whole digits moved to the top of the word, "0" before them.
+            if (whole) mantissa = value_of_digits((head << (8 * (8 - whole))) | (ZERO_DIGITS >> (8 * whole)));
+            int tail = fraction > 8 ? fraction - 8 : fraction;         // fraction digits in the last word
+            std::uint64_t keep = ~std::uint64_t(0) << (8 * (8 - tail)); // their bytes
+            std::uint64_t last = (word_at(end - 8) & keep) | (ZERO_DIGITS & ~keep);
+            bool digits = all_digits(last);
+            if (fraction > 8) {
+                std::uint64_t middle = word_at(s + whole + 1);
+                digits = digits && all_digits(middle);
+                mantissa = mantissa * 100000000ull + value_of_digits(middle);
             }
-        }
-        unsigned d = unsigned(*s - '0');
-        if (d < 10u) {
-            any = true;
-            if ((mantissa | d) && ++digits > 15) return false;
-            mantissa = mantissa * 10 + d;
-            fraction += point;
-        } else if (*s == '.' && !point) {
-            point = true;
-        } else {
-            break;
+            mantissa = mantissa * integer_powers_of_ten[tail] + value_of_digits(last);
+            if (digits && mantissa <= (std::uint64_t(1) << 53)) {
+                double v = double(mantissa) / powers_of_ten[fraction];
+                *value = negative ? -v : v;
+                return true;
+            }
+            mantissa = 0;
         }
     }
+    // Any other plain decimal, a character at a time.
+    const char* digits = s;
+    while (s < end && unsigned(*s - '0') < 10u) mantissa = mantissa * 10 + unsigned(*s++ - '0');
+    int whole = int(s - digits);
+    int fraction = 0;
+    if (s < end && *s == '.') {
+        const char* first = ++s;
+        while (s < end && unsigned(*s - '0') < 10u) mantissa = mantissa * 10 + unsigned(*s++ - '0');
+        fraction = int(s - first);
+    }
     while (s < end && (*s == ' ' || *s == '\r')) ++s;
-    if (!any || s != end || fraction > 22) return false;
+    // Nineteen digits cannot overflow the integer.
+    if (s != end || whole + fraction == 0 || whole + fraction > 19 || fraction > 22 ||
+        mantissa > (std::uint64_t(1) << 53))
+        return false;
     double v = double(mantissa) / powers_of_ten[fraction];
     *value = negative ? -v : v;
     return true;
@@ -238,7 +300,8 @@ static bool read_line(kit_reader* reader, const char** text, int* length)
     for (;;) {
         const unsigned char* start = src->buffer + src->cursor;
         std::size_t avail = src->length - src->cursor;
-        const unsigned char* hit = static_cast<const unsigned char*>(std::memchr(start, end_char, avail));
+        const unsigned char* hit = reinterpret_cast<const unsigned char*>(
+            kit_find_byte(reinterpret_cast<const char*>(start), reinterpret_cast<const char*>(start + avail), end_char));
         if (hit) {
             std::size_t n = std::size_t(hit - start);
             std::size_t consumed = n + 1;

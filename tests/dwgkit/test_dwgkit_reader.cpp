@@ -3,6 +3,7 @@
 #include "dwgkit/dwgkit_internal.h"
 #include "dwgkit_test_util.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <random>
 
@@ -34,6 +35,85 @@ TEST(GroupValues, RealsAreTheCorrectlyRoundedDoubles)
         {"abc", 0}, {"", 0}, {"1.0 ", 1.0},
     };
     for (const auto& f : forms) EXPECT_EQ(real_of(f.first), f.second) << f.first;
+}
+
+// What the reader gives for a value when no fast path takes it: from_chars on the trimmed text.
+double from_chars_value(const char* s, int n)
+{
+    while (n > 0 && (*s == ' ' || *s == '\t')) ++s, --n;
+    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r' || s[n - 1] == '\n' || s[n - 1] == '\0'))
+        --n;
+    if (n > 0 && *s == '+') ++s, --n;
+    double v = 0.0;
+    if (std::from_chars(s, s + n, v).ec != std::errc()) return 0.0;
+    return v;
+}
+
+// The reader's value of a text held in a heap block of exactly its size, so that the sanitizer sees a read
+// past its end.
+bool same_as_from_chars(const std::string& text)
+{
+    std::unique_ptr<char[]> block(new char[text.size() + 1]);
+    std::memcpy(block.get(), text.data(), text.size());
+    kit_pair pair{};
+    pair.text = block.get();
+    pair.length = int(text.size());
+    double got = kit_pair_real(&pair);
+    double expected = from_chars_value(block.get(), pair.length);
+    return std::memcmp(&got, &expected, 8) == 0;
+}
+
+TEST(GroupValues, PlainDecimalsOfEveryLengthAreWhatFromCharsGives)
+{
+    // The word-at-a-time path takes up to seven whole digits and up to sixteen fraction digits; the edges of
+    // both, integers just above 2^53, fractions of 8 and 9 digits, and the texts it must leave to from_chars.
+    const char* const tricky[] = {
+        "1234.5678901234", "0.1234567890", "-9990.1234567890", "13000.9876543210", "1.2345678", "12.345678",
+        "1.23456789", "1234567.1", "12345678.1", "1.1234567812345678", "1.12345678123456789",
+        "1234567.123456789012", "123.1234567890123456", "9007199254740992.0", "9007199254740993.0",
+        "900719925474.0993", "90071992.54740993", "0.9007199254740993", "0.0000000000000001",
+        "0.00000000000000000001", "0.0000000000000000000000001", "-0.0000000000", "+0.50000000", " 12.25000000",
+        "12.34567890 ", "12.34567890\r", "12.3456789x", "12.34567\t", "1.2345678e5", "1.23456789e-5",
+        ".12345678", "-.123456789", "1.", "12345678.", "-", "+", ".", "-.", "1..2345678", "1.2345.678",
+        "--1.2345678", "+-1.2345678", "0x1.8p3", "inf", "nan", "", " ", "0.1", "0.3", "2.2250738585072014",
+        "4.9406564584124654", "1.7976931348623157", "0.30000000000000004", "999999.9999999999",
+        "9999999.999999999999", "1.5e3", "7", "-7", "0.0", "00000000.5", "0000000.50000000",
+    };
+    for (const char* text : tricky) EXPECT_TRUE(same_as_from_chars(text)) << "\"" << text << "\"";
+
+    std::mt19937_64 random(11);
+    const char alphabet[] = "01234567890123456789.-+ \re";
+    for (int i = 0; i < 300000; ++i) {
+        // Texts of digits with a few other characters, of every length up to 25.
+        std::string text;
+        for (int n = int(random() % 26); n > 0; --n) text += alphabet[random() % (sizeof alphabet - 1)];
+        ASSERT_TRUE(same_as_from_chars(text)) << "\"" << text << "\"";
+        // Well-formed decimals with 0 to 10 whole digits and 0 to 23 fraction digits.
+        text.clear();
+        if (random() % 3 == 0) text += random() % 2 ? '-' : '+';
+        for (int n = int(random() % 11); n > 0; --n) text += char('0' + random() % 10);
+        text += '.';
+        for (int n = int(random() % 24); n > 0; --n) text += char('0' + random() % 10);
+        ASSERT_TRUE(same_as_from_chars(text)) << "\"" << text << "\"";
+    }
+}
+
+TEST(GroupValues, LineEndsAreFoundAtEveryPlaceUpToTheBufferEnd)
+{
+    // Lines shorter and longer than the 32 bytes compared at once, to the last byte of an exact heap block.
+    for (int length = 0; length <= 80; ++length) {
+        std::unique_ptr<char[]> block(new char[std::size_t(length) + 1]);
+        char* p = block.get();
+        std::memset(p, 'a', std::size_t(length));
+        EXPECT_EQ(kit_find_byte(p, p + length, '\n'), nullptr) << length;
+        for (int at = 0; at < length; ++at) {
+            p[at] = '\n';
+            if (at + 3 < length) p[at + 3] = '\n';
+            EXPECT_EQ(kit_find_byte(p, p + length, '\n'), p + at) << length << " " << at;
+            EXPECT_EQ(kit_find_byte(p, p + at, '\n'), nullptr) << length << " " << at;
+            std::memset(p, 'a', std::size_t(length));
+        }
+    }
 }
 
 TEST(GroupValues, IntegersAndHandles)
@@ -85,6 +165,39 @@ TEST_F(GroupCodes, CodeLinesOfAnyWidthAndValuesAcrossTheWindow)
     current_entity first = first_model_entity(d.get());
     EXPECT_EQ(xdata_items(first.header.xdblob), (std::vector<std::string>{"1001=" + app_handle(d.get(), "APP") + ":APP",
                                                                           "1000=value"}));
+}
+
+TEST_F(GroupCodes, ValuesOfEveryLengthReadAlikeWithEitherLineEnd)
+{
+    // Layer names of 1 to 70 characters (values shorter and longer than the line-end search's fast window)
+    // and coordinates of the usual and other forms, in a file with LF and in one with CR LF line ends.
+    const char* const numbers[] = {"1234.5678901234", "0.0", "-12.5", "7", "1.5e2", "0.1234567890123456789"};
+    dxf_builder b;
+    for (int n = 1; n <= 70; ++n) b.add_layer(std::string(std::size_t(n), char('A' + n % 26)), 1);
+    for (int n = 1; n <= 70; ++n) {
+        const char* x = numbers[n % 6];
+        const char* y = numbers[(n + 1) % 6];
+        b.entity("LINE", std::string(std::size_t(n), char('A' + n % 26))).g(10, x).g(20, y).g(30, "0.0");
+        b.g(11, y).g(21, x).g(31, "1.25");
+    }
+    for (const char* line_end : {"\n", "\r\n"}) {
+        drawing_ptr d = open_ascii(b, line_end);
+        ASSERT_TRUE(d) << dwgkit_last_error_detail();
+        std::vector<current_entity> e = read_all(model_list(d.get()));
+        ASSERT_EQ(e.size(), 70u);
+        for (int n = 1; n <= 70; ++n) {
+            const current_entity& c = e[std::size_t(n - 1)];
+            double x = std::strtod(numbers[n % 6], nullptr), y = std::strtod(numbers[(n + 1) % 6], nullptr);
+            EXPECT_EQ(c.body.line.start.x, x) << n;
+            EXPECT_EQ(c.body.line.start.y, y) << n;
+            EXPECT_EQ(c.body.line.end.x, y) << n;
+            EXPECT_EQ(c.body.line.end.y, x) << n;
+            EXPECT_EQ(c.body.line.end.z, 1.25) << n;
+            dwgkit_layer_rec layer;
+            ASSERT_EQ(dwgkit_layer_find_by_handle(d.get(), &c.header.layer_handle, &layer), 1) << n;
+            EXPECT_EQ(std::string(layer.name), std::string(std::size_t(n), char('A' + n % 26))) << n;
+        }
+    }
 }
 
 } // namespace
