@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Plandor and runs every test: the native build with its suites, the same
-# suites under AddressSanitizer and UndefinedBehaviorSanitizer (any report fails), the Win32 build under
-# Wine with one start of plandor.exe, and a short bounded run of each fuzz target.
+# suites under AddressSanitizer and UndefinedBehaviorSanitizer (any report fails), the toolkit's parallel index
+# under ThreadSanitizer, the Win32 build under Wine with one start of plandor.exe, and a short bounded run of
+# each fuzz target.
 #   scripts/test.sh            PLANDOR_JOBS=N limits parallel jobs (default: the processor count)
 #   PLANDOR_FUZZ_SECONDS=N     seconds per fuzz target (default 30; 0 skips fuzzing)
 set -eu
@@ -25,6 +26,11 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detec
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan -j"$jobs" --output-on-failure
 unset ASAN_OPTIONS UBSAN_OPTIONS
+
+step "thread sanitizer on the toolkit's parallel index"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLANDOR_TSAN=ON -DPLANDOR_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target test_dwgkit_dwgkit_parallel
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j"$jobs" --output-on-failure -R "^ParallelIndex"
 
 step "Win32 build (winelib) and one start under Xvfb"
 PLANDOR_JOBS=$jobs bash scripts/win32.sh build-win32
