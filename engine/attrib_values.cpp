@@ -89,8 +89,17 @@ void attrib_values_reset() {
 
 void xyz_row_clear(int column_count) {
     if (column_count < 0) column_count = 0;
-    xyz_row_values.assign(column_count, std::string());
-    xyz_row_has_value.assign(column_count, 0);
+    size_t n = static_cast<size_t>(column_count);
+    if (xyz_row_values.size() == n && xyz_row_has_value.size() == n) {
+        // Every entity clears the row: when it has its size already, only the values set since are emptied.
+        for (size_t i = 0; i < n; ++i) {
+            xyz_row_has_value[i] = 0;
+            if (!xyz_row_values[i].empty()) xyz_row_values[i].clear();
+        }
+        return;
+    }
+    xyz_row_values.assign(n, std::string());
+    xyz_row_has_value.assign(n, 0);
 }
 
 int take_xyz_entity_number() {
@@ -137,11 +146,13 @@ static int leave_number_empty(DBFHandle table, int record, int column, double va
     return DBFWriteNULLAttribute(table, record, column) ? 1 : 0;
 }
 
-// 1 when the column holds characters (or logicals): shapelib would read a number handed to it there as the
-// address of a text.
+// 1 when a column of the type holds characters (or logicals): shapelib would read a number handed to it
+// there as the address of a text.
+static int is_text_type(DBFFieldType type) { return type == FTString || type == FTLogical; }
+
+// 1 when the column holds characters (or logicals).
 static int is_text_column(DBFHandle table, int column) {
-    DBFFieldType type = DBFGetFieldInfo(table, column, nullptr, nullptr, nullptr);
-    return type == FTString || type == FTLogical;
+    return is_text_type(DBFGetFieldInfo(table, column, nullptr, nullptr, nullptr));
 }
 
 // A number written into a character column as its text.
@@ -151,12 +162,12 @@ static int write_number_as_text(DBFHandle table, int record, int column, const c
     return write_string_field(table, record, column, text);
 }
 
-// An int into a numeric column without decimals, as the right-aligned digits shapelib would write, but
-// without its floating-point formatting: on large drawings the ID and colour columns are the run's
-// hottest step. -1 when the column is not of that kind (the caller takes the general path).
-static int write_int_digits(DBFHandle table, int record, int column, int value) {
-    int width = 0, decimals = 0;
-    DBFFieldType type = DBFGetFieldInfo(table, column, nullptr, &width, &decimals);
+// An int into a numeric column without decimals (type, width and decimals as DBFGetFieldInfo gives them),
+// as the right-aligned digits shapelib would write, but without its floating-point formatting: on large
+// drawings the ID and colour columns are the run's hottest step. -1 when the column is not of that kind
+// (the caller takes the general path).
+static int write_int_digits(DBFHandle table, int record, int column, int value, DBFFieldType type, int width,
+                            int decimals) {
     if ((type != FTInteger && type != FTDouble) || decimals != 0 || width < 1 || width > 32) return -1;
     char digits[16];
     int n = 0;
@@ -178,8 +189,11 @@ int write_int_field(DBFHandle table, int record, int column, int value) {
     switch (output_settings.SaveFileType) {
     case SAVE_SHAPEFILE: {
         if (!table) return 1;
-        if (is_text_column(table, column)) return write_number_as_text(table, record, column, "%.0f", value);
-        int written = write_int_digits(table, record, column, value);
+        // One look at the column serves both tests.
+        int width = 0, decimals = 0;
+        DBFFieldType type = DBFGetFieldInfo(table, column, nullptr, &width, &decimals);
+        if (is_text_type(type)) return write_number_as_text(table, record, column, "%.0f", value);
+        int written = write_int_digits(table, record, column, value, type, width, decimals);
         if (written >= 0) return written;
         if (!number_fits_column(table, column, value)) return leave_number_empty(table, record, column, value);
         return DBFWriteIntegerAttribute(table, record, column, value) ? 1 : 0;

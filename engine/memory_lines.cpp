@@ -229,33 +229,125 @@ static int column_by_name(DBFHandle source, const char *name) {
     return -1;
 }
 
-// Copies row from of source into row to of final_table, column by column name; the ID column numbers the
-// final rows one after another, so walk shapes and kept lines never share a number.
-static int copy_row(DBFHandle source, int from, int to, const std::vector<int> &map, int id_column) {
+// One column of a table as the merge copies it: looked up once per table, not once per value.
+struct merge_column {
+    DBFFieldType type;  // as DBFGetFieldInfo gives it
+    char native;        // the column's letter in the file
+    int width;
+    int decimals;
+};
+
+// A temporary table merged into final_table.
+struct merge_source {
+    DBFHandle table;
+    int rows;                  // its records
+    std::vector<int> map;      // per final column: the source column of its name, or -1
+    bool whole_records;        // its columns are final_table's, one for one (see same_layout)
+};
+
+static std::vector<merge_column> table_columns(DBFHandle table) {
+    std::vector<merge_column> columns(DBFGetFieldCount(table));
+    for (int f = 0; f < static_cast<int>(columns.size()); ++f) {
+        merge_column &c = columns[f];
+        c.width = c.decimals = 0;
+        c.type = DBFGetFieldInfo(table, f, nullptr, &c.width, &c.decimals);
+        c.native = DBFGetNativeFieldType(table, f);
+    }
+    return columns;
+}
+
+// 1 when the source's columns are the final table's in the same order, of the same letters, widths and
+// decimals, each a text or a number: a source record then has the final record's layout byte for byte.
+static bool same_layout(const std::vector<merge_column> &final_columns, const std::vector<merge_column> &source_columns,
+                        const std::vector<int> &map) {
+    if (final_columns.size() != source_columns.size()) return false;
+    for (size_t f = 0; f < final_columns.size(); ++f) {
+        const merge_column &a = final_columns[f], &b = source_columns[f];
+        if (map[f] != static_cast<int>(f) || a.native != b.native || a.width != b.width || a.decimals != b.decimals ||
+            a.type != b.type)
+            return false;
+        if (a.type != FTString && a.type != FTInteger && a.type != FTDouble) return false;
+        if (a.type != FTString && a.width > 100) return false;  // shapelib bounds the text of a wide number
+    }
+    return true;
+}
+
+// 1 when the field holds a number exactly as shapelib writes it into a column of the width and decimals
+// (right-aligned; no leading zero, no "-0"; exactly the decimals), of at most 9 digits without decimals or
+// 15 with them: reading it back and writing it again gives these very bytes.
+static bool number_as_written(const char *field, int width, int decimals) {
+    int i = 0;
+    while (i < width && field[i] == ' ') ++i;
+    if (i < width && field[i] == '-') ++i;
+    int first = i, digits = 0;
+    bool nonzero = false;
+    while (i < width && field[i] >= '0' && field[i] <= '9') nonzero |= field[i++] != '0', ++digits;
+    int whole = digits;
+    if (whole == 0 || (whole > 1 && field[first] == '0')) return false;
+    if (decimals > 0) {
+        if (i >= width || field[i] != '.') return false;
+        ++i;
+        int fraction = 0;
+        while (i < width && field[i] >= '0' && field[i] <= '9') nonzero |= field[i++] != '0', ++fraction;
+        if (fraction != decimals) return false;
+        digits += fraction;
+    }
+    if (i != width) return false;
+    if (first > 0 && field[first - 1] == '-' && !nonzero) return false;
+    return digits <= (decimals > 0 ? 15 : 9);
+}
+
+// 1 when the per-column copy would give a text field these very bytes: no NUL, no leading space unless it
+// is all spaces (the copy trims both ends and pads again).
+static bool text_as_written(const char *field, int width) {
+    if (std::memchr(field, '\0', width)) return false;
+    if (field[0] != ' ') return true;
+    for (int i = 0; i < width; ++i)
+        if (field[i] != ' ') return false;
+    return true;
+}
+
+// 1 when every field of the raw record, the ID column aside, is what the per-column copy would write.
+static bool record_copies_unchanged(const char *record, const std::vector<merge_column> &columns, int id_column) {
+    if (record[0] != ' ') return false;  // a deleted record
+    int offset = 1;
+    for (int f = 0; f < static_cast<int>(columns.size()); ++f) {
+        const merge_column &c = columns[f];
+        const char *field = record + offset;
+        offset += c.width;
+        if (f == id_column) continue;
+        bool same = c.type == FTString ? text_as_written(field, c.width) : number_as_written(field, c.width, c.decimals);
+        if (!same) return false;
+    }
+    return true;
+}
+
+// Copies row from of the source into row `to` of final_table, column by column name; the ID column numbers
+// the final rows one after another, so walk shapes and kept lines never share a number.
+static int copy_row_by_column(const merge_source &source, const std::vector<merge_column> &columns, int from, int to,
+                              int id_column) {
     int ok = 1;
-    int count = DBFGetFieldCount(final_table);
-    for (int f = 0; f < count; ++f) {
+    for (int f = 0; f < static_cast<int>(columns.size()); ++f) {
         if (f == id_column) {
             ok = write_int_field(final_table, to, f, to + 1) && ok;
             continue;
         }
-        int s = map[f];
-        if (s < 0 || from >= DBFGetRecordCount(source)) {
+        int s = source.map[f];
+        if (s < 0 || from >= source.rows) {
             DBFWriteNULLAttribute(final_table, to, f);
             continue;
         }
-        switch (DBFGetFieldInfo(final_table, f, nullptr, nullptr, nullptr)) {
+        switch (columns[f].type) {
         case FTString: {
-            const char *text = DBFReadStringAttribute(source, from, s);
-            std::string value = text && text[0] ? text : " ";
-            ok = DBFWriteStringAttribute(final_table, to, f, value.c_str()) && ok;
+            const char *text = DBFReadStringAttribute(source.table, from, s);
+            ok = DBFWriteStringAttribute(final_table, to, f, text && text[0] ? text : " ") && ok;
             break;
         }
         case FTInteger:
-            ok = write_int_field(final_table, to, f, DBFReadIntegerAttribute(source, from, s)) && ok;
+            ok = write_int_field(final_table, to, f, DBFReadIntegerAttribute(source.table, from, s)) && ok;
             break;
         case FTDouble:
-            DBFWriteDoubleAttribute(final_table, to, f, DBFReadDoubleAttribute(source, from, s));
+            DBFWriteDoubleAttribute(final_table, to, f, DBFReadDoubleAttribute(source.table, from, s));
             break;
         default:
             DBFWriteNULLAttribute(final_table, to, f);
@@ -263,6 +355,23 @@ static int copy_row(DBFHandle source, int from, int to, const std::vector<int> &
         }
     }
     return ok;
+}
+
+// One row of the merge. When the layouts agree and the record's values are as the per-column copy would
+// write them, the record is copied whole and only its ID renumbered: with many columns the per-value reads
+// and writes are most of the merge. Otherwise (another layout, an empty number, a text that the copy trims)
+// the per-column copy.
+static int copy_row(const merge_source &source, const std::vector<merge_column> &columns, int from, int to,
+                    int id_column) {
+    if (source.whole_records && from < source.rows) {
+        const char *record = static_cast<const char *>(DBFReadTuple(source.table, from));
+        if (record && record_copies_unchanged(record, columns, id_column)) {
+            int ok = DBFWriteTuple(final_table, to, const_cast<char *>(record));
+            if (id_column >= 0) ok = write_int_field(final_table, to, id_column, to + 1) && ok;
+            return ok;
+        }
+    }
+    return copy_row_by_column(source, columns, from, to, id_column);
 }
 
 // The column map from final_table's columns to source's.
@@ -277,6 +386,15 @@ static std::vector<int> map_columns(DBFHandle source) {
     return map;
 }
 
+// The merge's view of a temporary table. A table of the ID column alone is never read: its rows are only
+// numbered.
+static merge_source merge_source_of(DBFHandle table, const std::vector<merge_column> &final_columns, int id_column) {
+    merge_source source{table, DBFGetRecordCount(table), map_columns(table), false};
+    bool values = final_columns.size() > 1 || (final_columns.size() == 1 && id_column != 0);
+    source.whole_records = values && same_layout(final_columns, table_columns(table), source.map);
+    return source;
+}
+
 int merge_attribute_tables() {
     if (!final_table || !record_table || !second_temp_table) return 0;
     int columns = add_attribute_fields(final_table, texts_collected, insert_pass_active);
@@ -285,12 +403,13 @@ int merge_attribute_tables() {
                         ? column_by_name(final_table, standard_attrib_table[STD_ID].name)
                         : -1;
     int walk_rows = records_written;
-    std::vector<int> walk_map = map_columns(record_table);
-    std::vector<int> kept_map = map_columns(second_temp_table);
+    std::vector<merge_column> final_columns = table_columns(final_table);
+    merge_source walk = merge_source_of(record_table, final_columns, id_column);
+    merge_source kept = merge_source_of(second_temp_table, final_columns, id_column);
     int ok = 1;
-    for (int r = 0; r < walk_rows; ++r) ok = copy_row(record_table, r, r, walk_map, id_column) && ok;
+    for (int r = 0; r < walk_rows; ++r) ok = copy_row(walk, final_columns, r, r, id_column) && ok;
     int lines = kept_lines.count();
-    for (int j = 0; j < lines; ++j) ok = copy_row(second_temp_table, j, walk_rows + j, kept_map, id_column) && ok;
+    for (int j = 0; j < lines; ++j) ok = copy_row(kept, final_columns, j, walk_rows + j, id_column) && ok;
     records_written += lines;
     if (!ok) {
         message_printf("\nError: could not write the attribute table of %s.\n", output_file_path);

@@ -29,7 +29,7 @@ adenhd *current_entity_header = nullptr;
 dwgkit_entity_body *current_entity_body = nullptr;
 dwgkit_drawing *current_drawing = nullptr;
 attribute_values_rec current_attribute_values;
-dwgkit_layer_rec current_layer_record;
+const dwgkit_layer_rec *current_layer = nullptr;
 dwgkit_handle model_space_handle;
 dwgkit_entity_list *entlist = nullptr;
 int &nesting_depth = block_nesting_depth;
@@ -66,7 +66,7 @@ void walk_reset() {
     std::memset(&current_attribute_values, 0, sizeof current_attribute_values);
     std::strcpy(current_attribute_values.linetype_name, "CONTINUOUS");
     current_attribute_values.lineweight = DWGKIT_LW_DEFAULT;
-    std::memset(&current_layer_record, 0, sizeof current_layer_record);
+    current_layer = nullptr;
     std::memset(&model_space_handle, 0, sizeof model_space_handle);
     entlist = nullptr;
     nesting_depth = 0;
@@ -110,7 +110,7 @@ static const std::string &find_ltype_name(dwgkit_drawing *drawing, const dwgkit_
 static void forget_lookups() {
     known_layers.clear();
     known_ltypes.clear();
-    std::memset(&current_layer_record, 0, sizeof current_layer_record);
+    current_layer = nullptr;
 }
 
 // Copies a text into a field only when it differs: consecutive entities mostly share their names.
@@ -605,12 +605,9 @@ int resolve_entity_properties(dwgkit_drawing *drawing) {
             layer_handle = block_layer_stack[level];
         }
     }
-    if (found != &missing_layer && std::memcmp(&current_layer_record.handle, &found->handle, sizeof found->handle) == 0 &&
-        current_layer_record.name[0])
-        ;  // the same layer as the last entity's: its record is in place
-    else
-        current_layer_record = *found;
-    const dwgkit_layer_rec &layer = current_layer_record;
+    // The record itself, not a copy: the lookups keep each layer's record in place for the whole walk.
+    current_layer = found;
+    const dwgkit_layer_rec &layer = *found;
     if (!layer_is_translated(layer.name)) return 0;
     // Colour.
     int colour = header->colour;
@@ -672,10 +669,24 @@ void set_entity_type_name(const char *name) {
     set_text_if_changed(current_attribute_values.entity_name, name, ENTITY_NAME_SIZE);
 }
 
+// The handle as upper-case hexadecimal without leading zeros ("0" for the null handle), the text of
+// dwgkit_handle_to_hex, without its printf: every entity of a walk formats one.
+static void handle_to_hex(const dwgkit_handle *handle, char *text) {
+    static const char digits[] = "0123456789ABCDEF";
+    int n = 0;
+    for (int i = 0; i < 8; ++i) {
+        unsigned char byte = handle->bytes[i];
+        if (n > 0 || byte >> 4) text[n++] = digits[byte >> 4];
+        if (n > 0 || (byte & 15)) text[n++] = digits[byte & 15];
+    }
+    if (n == 0) text[n++] = '0';
+    text[n] = '\0';
+}
+
 void format_source_handle(const dwgkit_handle *handle) {
     if (output_settings.SaveFileType == SAVE_BLANKING) return;
     if (nesting_depth > 0 && !(output_settings.SaveFileType == SAVE_XYZ && output_kind == KIND_POLYGONS)) return;
-    dwgkit_handle_to_hex(handle, current_attribute_values.handle_text);
+    handle_to_hex(handle, current_attribute_values.handle_text);
 }
 
 void format_entity_handle() { format_source_handle(&current_entity_header->handle); }

@@ -58,7 +58,9 @@ extern adenhd *current_entity_header;
 extern dwgkit_entity_body *current_entity_body;
 extern dwgkit_drawing *current_drawing;      // the drawing being walked
 extern attribute_values_rec current_attribute_values;
-extern dwgkit_layer_rec current_layer_record; // the looked-up layer of the current entity
+// The looked-up layer of the current entity: a record kept by the walk's lookups (valid until they are
+// forgotten at the next walk or reset), or the stand-in of a missing layer; null before the first entity.
+extern const dwgkit_layer_rec *current_layer;
 
 extern dwgkit_handle model_space_handle;      // block-record handle of model space
 extern dwgkit_entity_list *entlist;           // the model-space entity list being walked

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/attrib_layout.h"
+#include "engine/attrib_values.h"
 #include "spine_fixture.h"
 
 namespace {
@@ -25,8 +27,8 @@ dxf_builder lines_drawing() {
     b.line(0, 0, 0, 10, 0, 0, "ROADS");
     b.line(-5.25, 3.5, 1.5, 7.125, -2.75, 9.0, "RIVERS");
     b.line(512345.678, 6543210.123, 100.0, 512400.5, 6543299.75, 120.25, "ROADS");
-    b.lwpolyline({{0, 0}, {3, 4}, {6, 0}, {9, 4}}, false, "RIVERS");
-    b.lwpolyline({{1, 1}, {2, 1}, {2, 2}, {1, 2}}, true, "0");
+    b.lwpolyline({{0, 0, 0}, {3, 4, 0}, {6, 0, 0}, {9, 4, 0}}, false, "RIVERS");
+    b.lwpolyline({{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}}, true, "0");
     b.line(1e-9, -1e-9, 0, 2e-9, 3e-9, 0, "ROADS");
     return b;
 }
@@ -63,6 +65,186 @@ TEST_F(MemoryLinesTest, KeptLinesEqualTheLinesWrittenDirectly) {
         }
         shapefile_contents contents = read_back(base + "_mem.shp");
         EXPECT_EQ(contents.values.size(), 6u);
+    }
+}
+
+// The temporary tables of a memory-mode output with the standard columns of the tests (texts, integers and
+// numbers with decimals), filled with raw field texts, then merged.
+class MergeTest : public SpineTest {
+protected:
+    void SetUp() override {
+        SpineTest::SetUp();
+        open_tables();
+    }
+    // Opens the output set (closing the one before) and lays out the record table.
+    void open_tables() {
+        output_set_reset();
+        output_settings.ShapeType = 3;
+        output_settings.TransInMemory = 1;
+        derive_output_values();
+        std::snprintf(output_file_path, PATH_SIZE, "%s", scratch_file("merged.shp").c_str());
+        ASSERT_EQ(open_output_files(output_file_path), 0);
+        ASSERT_GT(add_attribute_fields(record_table, 0, 0), 3);
+    }
+    // Writes row r of table from one raw text per column (padded or cut to the column by shapelib).
+    static void write_raw_row(DBFHandle table, int r, const std::vector<std::string> &fields) {
+        for (int f = 0; f < static_cast<int>(fields.size()); ++f)
+            ASSERT_TRUE(DBFWriteAttributeDirectly(table, r, f, const_cast<char *>(fields[f].c_str())));
+    }
+    // A raw text of the column's width: right-aligned, or as given when left.
+    static std::string field_text(DBFHandle table, int f, const std::string &text, bool left = false) {
+        int width = 0;
+        DBFGetFieldInfo(table, f, nullptr, &width, nullptr);
+        if (static_cast<int>(text.size()) >= width) return text;
+        std::string pad(width - text.size(), ' ');
+        return left ? text + pad : pad + text;
+    }
+    // The row as the column-by-column copy writes it into reference: each value read from the source and
+    // written again, the ID numbered.
+    static void copy_by_column(DBFHandle source, int from, DBFHandle reference, int to, int id_column) {
+        for (int f = 0; f < DBFGetFieldCount(reference); ++f) {
+            char name[XBASE_FLDNAME_LEN_READ + 1] = "";
+            DBFFieldType type = DBFGetFieldInfo(reference, f, name, nullptr, nullptr);
+            int s = DBFGetFieldIndex(source, name);
+            if (f == id_column) {
+                write_int_field(reference, to, f, to + 1);
+            } else if (s < 0) {
+                DBFWriteNULLAttribute(reference, to, f);
+            } else if (type == FTString) {
+                const char *text = DBFReadStringAttribute(source, from, s);
+                DBFWriteStringAttribute(reference, to, f, text && text[0] ? text : " ");
+            } else if (type == FTInteger) {
+                write_int_field(reference, to, f, DBFReadIntegerAttribute(source, from, s));
+            } else {
+                DBFWriteDoubleAttribute(reference, to, f, DBFReadDoubleAttribute(source, from, s));
+            }
+        }
+    }
+    // A row of values as shapelib writes them into the table's columns, varied by n.
+    static std::vector<std::string> plain_row(DBFHandle table, int n) {
+        std::vector<std::string> row;
+        for (int f = 0; f < DBFGetFieldCount(table); ++f) {
+            int width = 0, decimals = 0;
+            DBFFieldType type = DBFGetFieldInfo(table, f, nullptr, &width, &decimals);
+            std::string number = std::to_string(n * 37 - 40 + f);
+            if (decimals > 0) number += "." + std::string(decimals, static_cast<char>('1' + n % 9));
+            row.push_back(type == FTString ? field_text(table, f, "LAYER " + std::to_string(n) + "/" + std::to_string(f), true)
+                                           : field_text(table, f, number));
+        }
+        return row;
+    }
+    // Plain rows, and rows with one value that shapelib would write otherwise (a text with a leading space,
+    // empty and null numbers, a left-aligned or zero-led number, "-0", too many digits), so that records
+    // take both the whole-record copy and the per-column copy, each test of a value on its own.
+    static std::vector<std::vector<std::string>> sample_rows(DBFHandle table) {
+        struct special {
+            std::string text;
+            bool left;
+        };
+        const std::vector<special> texts = {{" LEADING", true}, {"", true}, {"X Y  ", true}, {"  ", true}};
+        const std::vector<special> integers = {{"", false},    {"*****", false}, {"012", false}, {"-0", false},
+                                               {"12", true},   {"-12", false},   {"0", false},   {"99999999999", false},
+                                               {"1234567890", false}};
+        const std::vector<special> fractions = {{"-0.", false},  {"", false},        {"***", false},
+                                                {"01.5", false}, {"1.5", true},      {"1.5", false},
+                                                {"1234567890123.4", false},          {"0.", false}};
+        std::vector<std::vector<std::string>> rows;
+        for (int n = 0; n < 3; ++n) rows.push_back(plain_row(table, n));
+        for (int f = 0; f < DBFGetFieldCount(table); ++f) {
+            int width = 0, decimals = 0;
+            DBFFieldType type = DBFGetFieldInfo(table, f, nullptr, &width, &decimals);
+            const std::vector<special> &values = type == FTString ? texts : decimals == 0 ? integers : fractions;
+            for (const special &v : values) {
+                std::string text = v.text;
+                // A fraction ending in '.' takes the column's decimals; "1.5" keeps too few.
+                if (decimals > 0 && !text.empty() && text.back() == '.') text += std::string(decimals, '0');
+                if (decimals > 0 && text.size() > 8 && text.find('.') != std::string::npos)
+                    text += std::string(decimals - 1, '0');
+                std::vector<std::string> row = plain_row(table, static_cast<int>(rows.size()));
+                row[f] = field_text(table, f, text, v.left);
+                rows.push_back(row);
+            }
+        }
+        return rows;
+    }
+    // Lays out second_temp_table with the record table's columns in the order of names.
+    static void lay_out_kept_table(const std::vector<std::string> &names) {
+        for (const std::string &name : names) {
+            int f = DBFGetFieldIndex(record_table, name.c_str());
+            ASSERT_GE(f, 0) << name;
+            int width = 0, decimals = 0;
+            DBFGetFieldInfo(record_table, f, nullptr, &width, &decimals);
+            ASSERT_GE(DBFAddNativeFieldType(second_temp_table, name.c_str(), DBFGetNativeFieldType(record_table, f),
+                                            width, decimals),
+                      0);
+        }
+    }
+    // Merges, closes, and checks the final table against the column-by-column reference, record by record.
+    void merge_and_compare(const std::vector<std::vector<std::string>> &walk_rows,
+                           const std::vector<std::vector<std::string>> &kept_rows) {
+        for (size_t r = 0; r < walk_rows.size(); ++r) write_raw_row(record_table, static_cast<int>(r), walk_rows[r]);
+        for (size_t r = 0; r < kept_rows.size(); ++r)
+            write_raw_row(second_temp_table, static_cast<int>(r), kept_rows[r]);
+        records_written = static_cast<int>(walk_rows.size());
+        kept_lines.starts.assign(kept_rows.size(), 2);
+        ASSERT_EQ(merge_attribute_tables(), 0);
+        // The reference: a table of the final layout filled column by column from the same sources.
+        DBFHandle reference = DBFCreate(scratch_file("reference.dbf").c_str());
+        ASSERT_NE(reference, nullptr);
+        for (int f = 0; f < DBFGetFieldCount(final_table); ++f) {
+            char name[XBASE_FLDNAME_LEN_READ + 1] = "";
+            int width = 0, decimals = 0;
+            DBFGetFieldInfo(final_table, f, name, &width, &decimals);
+            ASSERT_GE(DBFAddNativeFieldType(reference, name, DBFGetNativeFieldType(final_table, f), width, decimals), 0);
+        }
+        int id_column = DBFGetFieldIndex(final_table, "ID");
+        ASSERT_GE(id_column, 0);
+        int walk = static_cast<int>(walk_rows.size());
+        for (int r = 0; r < walk; ++r) copy_by_column(record_table, r, reference, r, id_column);
+        for (size_t j = 0; j < kept_rows.size(); ++j)
+            copy_by_column(second_temp_table, static_cast<int>(j), reference, walk + static_cast<int>(j), id_column);
+        DBFClose(reference);
+        kept_lines.starts.clear();
+        close_output_files();
+        DBFHandle merged = DBFOpen(scratch_file("merged.dbf").c_str(), "rb");
+        reference = DBFOpen(scratch_file("reference.dbf").c_str(), "rb");
+        ASSERT_NE(merged, nullptr);
+        ASSERT_NE(reference, nullptr);
+        ASSERT_EQ(DBFGetRecordCount(merged), DBFGetRecordCount(reference));
+        ASSERT_EQ(DBFGetRecordCount(merged), static_cast<int>(walk_rows.size() + kept_rows.size()));
+        ASSERT_EQ(merged->nRecordLength, reference->nRecordLength);
+        for (int r = 0; r < DBFGetRecordCount(merged); ++r) {
+            std::string a(static_cast<const char *>(DBFReadTuple(merged, r)), merged->nRecordLength);
+            std::string b(static_cast<const char *>(DBFReadTuple(reference, r)), reference->nRecordLength);
+            EXPECT_EQ(a, b) << "record " << r;
+        }
+        DBFClose(merged);
+        DBFClose(reference);
+    }
+};
+
+// Same layouts: records copied whole where their values allow it, column by column where not; either way
+// the final records are those of the column-by-column copy, with the ID numbered through both tables.
+TEST_F(MergeTest, WholeRecordsEqualTheColumnByColumnCopy) {
+    ASSERT_GT(add_attribute_fields(second_temp_table, 0, 0), 3);
+    merge_and_compare(sample_rows(record_table), sample_rows(second_temp_table));
+}
+
+// The kept lines' table with other layouts: column by column, by name (a missing column left empty).
+TEST_F(MergeTest, OtherLayoutsAreCopiedByColumnName) {
+    const struct {
+        const char *name;
+        std::vector<std::string> columns;
+    } cases[] = {
+        {"two text columns of one width swapped", {"ID", "ENTITY", "COLOR", "HANDLE", "LAYER", "ELEVATION", "LENGTH"}},
+        {"a column missing", {"ID", "LAYER", "COLOR", "ENTITY", "ELEVATION", "LENGTH"}},
+        {"no ID column", {"LAYER", "COLOR", "HANDLE", "ENTITY", "ELEVATION", "LENGTH"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open_tables();
+        lay_out_kept_table(c.columns);
+        merge_and_compare(sample_rows(record_table), sample_rows(second_temp_table));
     }
 }
 
