@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "spine_fixture.h"
 
@@ -209,6 +210,24 @@ TEST_F(WalkTest, EntityNameAndHandleText) {
     EXPECT_EQ(value(c, 1, "ENTITY"), "ARC");
     EXPECT_STREQ(entity_type_names[DWGKIT_3DFACE], "3DFACE");
     EXPECT_STREQ(entity_type_names[DWGKIT_BODY], "BODY");
+}
+
+// The HANDLE text is upper-case hexadecimal without leading zeros, as the toolkit writes a handle, for
+// handles of every length, zero nibbles inside and at the ends.
+TEST_F(WalkTest, HandleTextOfEveryLength) {
+    const std::uint64_t handles[] = {0x0,        0x1,         0xF,        0x10,        0x1F,       0x100,
+                                     0xA0B,      0xABCDEF,    0x10000000, 0x0F0F0F0F0, 0x123456789ABCDEF0,
+                                     0xFFFFFFFFFFFFFFFF, 0x8000000000000000};
+    for (std::uint64_t value : handles) {
+        SCOPED_TRACE(value);
+        dwgkit_handle handle;
+        dwgkit_handle_from_u64(value, &handle);
+        char expected[HANDLE_TEXT_SIZE];
+        dwgkit_handle_to_hex(&handle, expected);
+        std::strcpy(current_attribute_values.handle_text, "stale");
+        format_source_handle(&handle);
+        EXPECT_STREQ(current_attribute_values.handle_text, expected);
+    }
 }
 
 // Angles in output units: base direction and degrees.
