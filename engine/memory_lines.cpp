@@ -21,12 +21,14 @@
 kept_lines_rec kept_lines = {nullptr, "", {}};
 
 // Kept lines waiting in memory for the spill file: one fwrite per block, not three or four per line.
-static std::vector<char> spill_pending;
 constexpr size_t SPILL_BLOCK = 1 << 20;
+static std::vector<char> spill_block;  // SPILL_BLOCK bytes while a spill file is open
+static size_t spill_used = 0;          // bytes of spill_block waiting for the file
 
 void free_kept_lines() {
-    spill_pending.clear();
-    spill_pending.shrink_to_fit();
+    spill_block.clear();
+    spill_block.shrink_to_fit();
+    spill_used = 0;
     if (kept_lines.spill) std::fclose(kept_lines.spill);
     if (kept_lines.spill_path[0]) platform_remove_file(kept_lines.spill_path);
     kept_lines.spill = nullptr;
@@ -47,37 +49,40 @@ static int open_spill() {
         message_printf("\nError: could not create %s.\n", path);
         return 0;
     }
-    spill_pending.clear();
-    spill_pending.reserve(SPILL_BLOCK);
+    spill_block.resize(SPILL_BLOCK);
+    spill_used = 0;
     copy_bounded(kept_lines.spill_path, path, PATH_SIZE - 1);
     return 1;
 }
 
-// Writes the pending block to the spill file. false when the file could not take it.
+// Writes the waiting bytes to the spill file. false when the file could not take them.
 static bool flush_spill() {
-    bool ok = spill_pending.empty() ||
-              std::fwrite(spill_pending.data(), 1, spill_pending.size(), kept_lines.spill) == spill_pending.size();
-    spill_pending.clear();
+    bool ok = spill_used == 0 || std::fwrite(spill_block.data(), 1, spill_used, kept_lines.spill) == spill_used;
+    spill_used = 0;
     return ok;
 }
 
-// Appends bytes to the pending block.
-static void spill_append(const void *bytes, size_t size) {
-    const char *p = static_cast<const char *>(bytes);
-    spill_pending.insert(spill_pending.end(), p, p + size);
+// Appends bytes to the spill: into the block when they fit, else (a line longer than a block, after the
+// block is flushed) straight to the file. false when the file refused them.
+static bool spill_append(const void *bytes, size_t size) {
+    if (spill_used + size > spill_block.size()) {
+        if (!flush_spill()) return false;
+        if (size > spill_block.size()) return std::fwrite(bytes, 1, size, kept_lines.spill) == size;
+    }
+    std::memcpy(spill_block.data() + spill_used, bytes, size);
+    spill_used += size;
+    return true;
 }
 
-// One kept line in the spill file: its type, its point count, then the X, Y and (3D) Z arrays. The line
-// goes into the pending block, which reaches the file when it is full. false when the file refused a block.
+// One kept line in the spill file: its type, its point count, then the X, Y and (3D) Z arrays. false when
+// the file refused them.
 static bool spill_line(int type, int n) {
-    size_t size = sizeof(int) * 2 + sizeof(double) * static_cast<size_t>(n) * (output_settings.flg3D ? 3 : 2);
-    if (spill_pending.size() + size > SPILL_BLOCK && !flush_spill()) return false;
     int head[2] = {type, n};
-    spill_append(head, sizeof head);
-    spill_append(vertex_buffer.x, sizeof(double) * n);
-    spill_append(vertex_buffer.y, sizeof(double) * n);
-    if (output_settings.flg3D) spill_append(vertex_buffer.z, sizeof(double) * n);
-    return true;
+    size_t bytes = sizeof(double) * static_cast<size_t>(n);
+    bool ok = spill_append(head, sizeof head) && spill_append(vertex_buffer.x, bytes) &&
+              spill_append(vertex_buffer.y, bytes);
+    if (ok && output_settings.flg3D) ok = spill_append(vertex_buffer.z, bytes);
+    return ok;
 }
 
 int keep_memory_line(int n) {

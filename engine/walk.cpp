@@ -58,6 +58,10 @@ const char *const entity_type_names[ENTITY_TYPE_NAME_COUNT] = {
 static std::unordered_map<std::uint64_t, dwgkit_layer_rec> known_layers;
 static std::unordered_map<std::uint64_t, std::string> known_ltypes;
 
+// The last linetype found: runs of entities mostly share theirs (BYLAYER on layers of one linetype).
+static dwgkit_handle last_ltype_handle;
+static const std::string *last_ltype_name = nullptr;
+
 // Puts the module back to its start.
 void walk_reset() {
     current_entity_header = nullptr;
@@ -84,6 +88,7 @@ void walk_reset() {
     std::memset(&mpolygon_source_handle, 0, sizeof mpolygon_source_handle);
     known_layers.clear();
     known_ltypes.clear();
+    last_ltype_name = nullptr;
 }
 
 // The layer record of a handle. Null when the drawing has no such layer.
@@ -98,18 +103,25 @@ static const dwgkit_layer_rec *find_layer(dwgkit_drawing *drawing, const dwgkit_
 
 // The linetype name of a handle; "CONTINUOUS" when not found.
 static const std::string &find_ltype_name(dwgkit_drawing *drawing, const dwgkit_handle *handle) {
+    if (last_ltype_name && std::memcmp(last_ltype_handle.bytes, handle->bytes, sizeof handle->bytes) == 0)
+        return *last_ltype_name;
     std::uint64_t key = dwgkit_handle_to_u64(handle);
     auto found = known_ltypes.find(key);
-    if (found != known_ltypes.end()) return found->second;
-    dwgkit_ltype_rec record;
-    std::string name = dwgkit_ltype_find_by_handle(drawing, handle, &record) ? record.name : "CONTINUOUS";
-    return known_ltypes.emplace(key, name).first->second;
+    if (found == known_ltypes.end()) {
+        dwgkit_ltype_rec record;
+        std::string name = dwgkit_ltype_find_by_handle(drawing, handle, &record) ? record.name : "CONTINUOUS";
+        found = known_ltypes.emplace(key, name).first;
+    }
+    last_ltype_handle = *handle;
+    last_ltype_name = &found->second;
+    return found->second;
 }
 
 // Forgets the lookups (the drawing changed).
 static void forget_lookups() {
     known_layers.clear();
     known_ltypes.clear();
+    last_ltype_name = nullptr;
     current_layer = nullptr;
 }
 

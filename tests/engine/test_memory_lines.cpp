@@ -33,7 +33,27 @@ dxf_builder lines_drawing() {
     return b;
 }
 
-class MemoryLinesTest : public SpineTest {};
+class MemoryLinesTest : public SpineTest {
+protected:
+    // Converts the drawing in the direct mode and in the memory mode; expects the same three files.
+    void expect_modes_agree(const dxf_builder &drawing, int shape_type, int three_d, const std::string &base) {
+        for (int memory : {0, 1}) {
+            reset_all();
+            attribute_settings.EntAttribs = TEST_COLUMNS;
+            geometry_settings.ElimPoints = 0;
+            geometry_settings.nPointsInForce = 0;
+            output_settings.TransInMemory = memory;
+            output_settings.flg3D = three_d;
+            ASSERT_EQ(convert(drawing, shape_type, base + (memory ? "_mem.shp" : "_direct.shp")), 0);
+        }
+        for (const char *ext : {".shp", ".shx", ".dbf"}) {
+            std::string direct = file_bytes(scratch_file(base + "_direct" + ext));
+            std::string kept = file_bytes(scratch_file(base + "_mem" + ext));
+            ASSERT_FALSE(direct.empty()) << ext;
+            EXPECT_TRUE(direct == kept) << ext << " differs";
+        }
+    }
+};
 
 // Each line shape type, with and without Z: the memory mode's .shp, .shx and .dbf equal the direct mode's.
 TEST_F(MemoryLinesTest, KeptLinesEqualTheLinesWrittenDirectly) {
@@ -48,24 +68,23 @@ TEST_F(MemoryLinesTest, KeptLinesEqualTheLinesWrittenDirectly) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::string base = std::string("t") + std::to_string(c.shape_type) + "_" + std::to_string(c.three_d);
-        for (int memory : {0, 1}) {
-            reset_all();
-            attribute_settings.EntAttribs = TEST_COLUMNS;
-            geometry_settings.ElimPoints = 0;
-            geometry_settings.nPointsInForce = 0;
-            output_settings.TransInMemory = memory;
-            output_settings.flg3D = c.three_d;
-            ASSERT_EQ(convert(lines_drawing(), c.shape_type, base + (memory ? "_mem.shp" : "_direct.shp")), 0);
-        }
-        for (const char *ext : {".shp", ".shx", ".dbf"}) {
-            std::string direct = file_bytes(scratch_file(base + "_direct" + ext));
-            std::string kept = file_bytes(scratch_file(base + "_mem" + ext));
-            ASSERT_FALSE(direct.empty()) << ext;
-            EXPECT_TRUE(direct == kept) << ext << " differs";
-        }
-        shapefile_contents contents = read_back(base + "_mem.shp");
-        EXPECT_EQ(contents.values.size(), 6u);
+        expect_modes_agree(lines_drawing(), c.shape_type, c.three_d, base);
+        EXPECT_EQ(read_back(base + "_mem.shp").values.size(), 6u);
     }
+}
+
+// A polyline whose X values alone are more than the spill file takes in one block, between short lines.
+TEST_F(MemoryLinesTest, LineLongerThanASpillBlock) {
+    dxf_builder b;
+    b.line(0, 0, 0, 1, 1, 1);
+    std::vector<dxf_vertex> vertices;
+    for (int i = 0; i < 140000; ++i) vertices.push_back({i * 0.5, (i % 7) * 1.25, 0});  // 1.1 MB of X
+    b.lwpolyline(vertices, false);
+    b.line(2, 2, 2, 3, 3, 3);
+    expect_modes_agree(b, 13, 0, "long");
+    shapefile_contents c = read_back("long_mem.shp");
+    ASSERT_EQ(c.records.size(), 3u);
+    EXPECT_EQ(c.records[1].parts[0].vertices.size(), 140000u);
 }
 
 // The temporary tables of a memory-mode output with the standard columns of the tests (texts, integers and
