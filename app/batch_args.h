@@ -96,6 +96,7 @@ struct batch_engine_hooks_rec {
     const char *(*xdata_field_name)(int index);
     void (*select_xdata_field)(int index, int on);
     int (*load_drawing_for_display)(void *window);    // 0 or a negative code
+    int (*check_entity_selection)();                  // the entity-kind check before a run (1: none on)
     int (*run_conversion)(void *window);              // 0 or a negative code
     int *source_files;                                // drawings translated in this run
     int *output_files;                                // output files written in this run

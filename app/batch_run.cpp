@@ -254,6 +254,10 @@ int run_command(void *window)
         return RUN_NO_CONVERSION;
     }
     platform_busy_cursor(1);
+    // The entity-kind check shows its message when no kind of the output class is on (the run still goes,
+    // and says it found no entities); it also arms the islands-into-holes step of polygon outputs.
+    if (batch_engine_hooks.check_entity_selection != nullptr)
+        batch_engine_hooks.check_entity_selection();
     int result = batch_engine_hooks.run_conversion(window);
     platform_busy_cursor(0);
     return result;

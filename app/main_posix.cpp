@@ -14,6 +14,7 @@
 #include "core/drawing_settings.h"
 #include "core/platform.h"
 #include "core/utils.h"
+#include "engine/attrib_layout.h"
 #include "engine/attrib_tags.h"
 #include "engine/run.h"
 #include "engine/summary.h"
@@ -108,6 +109,7 @@ void bind_engine()
     h.set_run_paths = set_run_paths;
     h.set_per_layer = set_per_layer;
     h.load_drawing_for_display = load_drawing_for_display;
+    h.check_entity_selection = check_entity_selection;
     h.run_conversion = run_conversion;
     attrib_tags_install();
     h.collect_attrib_tags = collect_attrib_tags;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
 #include "support/dxf_builder.h"
 #include "support/scratch.h"
 #include "support/shp_readback.h"
@@ -271,6 +272,55 @@ TEST_F(PlandorProgram, ConvertsTheSampleDrawing)
     std::string text = log();
     EXPECT_NE(text.find("Input File:  sample.dxf"), std::string::npos) << text;
     EXPECT_NE(text.find("Output File: survey_lin.shp  (Polyline shapefile)"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+// Before each command the entity-kind check runs: its message when no kind of the output class is on, and
+// the islands-into-holes step of polygon outputs when the settings ask for it.
+TEST_F(PlandorProgram, TheEntityKindCheckRunsBeforeEachCommand)
+{
+    dxf_builder b("AC1015");
+    b.lwpolyline({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
+    b.lwpolyline({{25, 25}, {75, 25}, {75, 75}, {25, 75}}, true);
+    write_dxf_file(scratch_file("nested.dxf"), b.ascii());
+    const struct {
+        const char *name;
+        const char *ini;
+        size_t records;  // polygons written
+        size_t rings;    // rings of the first one
+        bool no_kinds;   // the no-entity-kinds message is shown
+    } cases[] = {
+        {"islands off", "[Polygon]\nIslandsCheck=0\n3dface=0\nSolid=0\nTrace=0\n", 2, 1, false},
+        {"islands on: the inner ring is a hole", "[Polygon]\nIslandsCheck=1\n3dface=0\nSolid=0\nTrace=0\n", 1, 2,
+         false},
+        {"islands on but solids too: no islands", "[Polygon]\nIslandsCheck=1\n3dface=0\nSolid=1\nTrace=0\n", 2, 1,
+         false},
+        {"no kind on", "[Polygon]\nHatch=0\n3dface=0\nSolid=0\nTrace=0\nPolyline=0\n", 0, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch().write("pdrbatch.ini", c.ini);
+        run_result r = run_plandor(scratch(), {"/SHP=pol", "nested.dxf", "out.shp"});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        bool message = (r.out + r.err).find("No Entity types have been selected for translation.") != std::string::npos;
+        EXPECT_EQ(message, c.no_kinds) << r.out << r.err;
+        shapefile_contents contents;
+        std::string error;
+        bool read = read_shapefile(scratch_file("out.shp"), contents, error);
+        if (c.records == 0) {
+            EXPECT_FALSE(read) << "an empty output is removed";
+            continue;
+        }
+        ASSERT_TRUE(read) << error;
+        ASSERT_EQ(contents.records.size(), c.records);
+        EXPECT_EQ(contents.records[0].parts.size(), c.rings);
+        platform_remove_file(scratch_file("out.shp").c_str());
+        platform_remove_file(scratch_file("out.shx").c_str());
+        platform_remove_file(scratch_file("out.dbf").c_str());
+    }
 }
 
 } // namespace
