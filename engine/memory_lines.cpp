@@ -199,7 +199,7 @@ int write_memory_lines() {
         if (ok) {
             x.resize(n);
             y.resize(n);
-            z.assign(n, 0.0);
+            if (three_d) z.resize(n);  // Z is read (and handed on) only in 3D
             size_t bytes = sizeof(double) * static_cast<size_t>(n);
             ok = reader.take(x.data(), bytes) && reader.take(y.data(), bytes) &&
                  (!three_d || reader.take(z.data(), bytes));

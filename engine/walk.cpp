@@ -58,7 +58,9 @@ const char *const entity_type_names[ENTITY_TYPE_NAME_COUNT] = {
 static std::unordered_map<std::uint64_t, dwgkit_layer_rec> known_layers;
 static std::unordered_map<std::uint64_t, std::string> known_ltypes;
 
-// The last linetype found: runs of entities mostly share theirs (BYLAYER on layers of one linetype).
+// The last layer and linetype found: runs of entities mostly share theirs.
+static dwgkit_handle last_layer_handle;
+static const dwgkit_layer_rec *last_layer = nullptr;
 static dwgkit_handle last_ltype_handle;
 static const std::string *last_ltype_name = nullptr;
 
@@ -88,17 +90,24 @@ void walk_reset() {
     std::memset(&mpolygon_source_handle, 0, sizeof mpolygon_source_handle);
     known_layers.clear();
     known_ltypes.clear();
+    last_layer = nullptr;
     last_ltype_name = nullptr;
 }
 
 // The layer record of a handle. Null when the drawing has no such layer.
 static const dwgkit_layer_rec *find_layer(dwgkit_drawing *drawing, const dwgkit_handle *handle) {
+    if (last_layer && std::memcmp(last_layer_handle.bytes, handle->bytes, sizeof handle->bytes) == 0)
+        return last_layer;
     std::uint64_t key = dwgkit_handle_to_u64(handle);
     auto found = known_layers.find(key);
-    if (found != known_layers.end()) return &found->second;
-    dwgkit_layer_rec record;
-    if (!dwgkit_layer_find_by_handle(drawing, handle, &record)) return nullptr;
-    return &known_layers.emplace(key, record).first->second;
+    if (found == known_layers.end()) {
+        dwgkit_layer_rec record;
+        if (!dwgkit_layer_find_by_handle(drawing, handle, &record)) return nullptr;
+        found = known_layers.emplace(key, record).first;
+    }
+    last_layer_handle = *handle;
+    last_layer = &found->second;
+    return last_layer;
 }
 
 // The linetype name of a handle; "CONTINUOUS" when not found.
@@ -121,6 +130,7 @@ static const std::string &find_ltype_name(dwgkit_drawing *drawing, const dwgkit_
 static void forget_lookups() {
     known_layers.clear();
     known_ltypes.clear();
+    last_layer = nullptr;
     last_ltype_name = nullptr;
     current_layer = nullptr;
 }
