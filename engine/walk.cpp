@@ -695,14 +695,12 @@ void set_entity_type_name(const char *name) {
 // dwgkit_handle_to_hex, without its printf: every entity of a walk formats one.
 static void handle_to_hex(const dwgkit_handle *handle, char *text) {
     static const char digits[] = "0123456789ABCDEF";
-    int n = 0;
-    for (int i = 0; i < 8; ++i) {
-        unsigned char byte = handle->bytes[i];
-        if (n > 0 || byte >> 4) text[n++] = digits[byte >> 4];
-        if (n > 0 || (byte & 15)) text[n++] = digits[byte & 15];
-    }
-    if (n == 0) text[n++] = '0';
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value = (value << 8) | handle->bytes[i];
+    int n = 1;
+    for (std::uint64_t rest = value >> 4; rest; rest >>= 4) ++n;
     text[n] = '\0';
+    for (int i = n - 1; i >= 0; --i, value >>= 4) text[i] = digits[value & 15];
 }
 
 void format_source_handle(const dwgkit_handle *handle) {
