@@ -77,6 +77,40 @@ short kit_type_of_name(dwgkit_drawing* d, const char* name, int length)
     return c.type;
 }
 
+namespace {
+
+// The built-in kinds' names by number, each in a field of the header's size with zeros after it.
+struct padded_kind_names {
+    char text[DWGKIT_BODY + 1][sizeof(adenhd::kind_name)];
+};
+
+const padded_kind_names& builtin_names()
+{
+    static const padded_kind_names table = [] {
+        padded_kind_names t;
+        std::memset(&t, 0, sizeof t);
+        for (const kind_name& k : builtin_kinds) std::strncpy(t.text[k.type], k.name, sizeof t.text[0] - 1);
+        return t;
+    }();
+    return table;
+}
+
+// Fills the header's kind name: the kind's DXF name cut to 23 characters, zeros after it. Both sources hold
+// their names with zeros after them (class names in fields of 32), so 23 bytes are copied whole.
+void put_kind_name(dwgkit_drawing* d, short type, char (&out)[sizeof(adenhd::kind_name)])
+{
+    static_assert(sizeof(kit_class::name) >= sizeof out, "class names fill the header's field");
+    const char* name = nullptr;
+    if (type > 0 && type <= DWGKIT_BODY && builtin_names().text[type][0]) name = builtin_names().text[type];
+    int index = type - DWGKIT_FIRST_CLASS_TYPE;
+    if (!name && index >= 0 && std::size_t(index) < d->classes.size) name = d->classes[std::size_t(index)].name;
+    if (name) std::memcpy(out, name, sizeof out - 1);
+    else std::memset(out, 0, sizeof out - 1);
+    out[sizeof out - 1] = '\0';
+}
+
+} // namespace
+
 const char* kit_name_of_type(dwgkit_drawing* d, short type)
 {
     // Built-in kinds by number, made once.
@@ -295,7 +329,7 @@ void set_stream(entity_read* r, int part, dwgkit_blobref* ref)
 }
 
 // Reads the next pair of the entity; false at the end of the entity (its next 0 group is pushed back).
-bool next_pair(entity_read* r)
+KIT_INLINE bool next_pair(entity_read* r)
 {
     for (;;) {
         if (!kit_next_pair(r->reader)) return false;
@@ -1101,7 +1135,9 @@ std::size_t body_size(short type)
 
 dwgkit_entity_body* empty_body(dwgkit_entity_body* body, short type)
 {
-    std::memset(body, 0, body_size(type));
+    std::size_t size = body_size(type);
+    if (size == sizeof(dwgkit_line)) std::memset(body, 0, sizeof(dwgkit_line)); // the usual LINE: a few stores
+    else std::memset(body, 0, size);
     switch (type) {
     case DWGKIT_INSERT:
         body->insert.f.scale = {1, 1, 1};
@@ -1148,22 +1184,18 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
     int flags = kit_entity_flags(e);
     bool synthetic = flags & KIT_ENT_SYNTHETIC;
 
-    // The header's defaults.
-    std::memset(header, 0, sizeof *header);
+    // The header's defaults, copied whole from a template (a few stores, where clearing it first costs more).
+    static const adenhd defaults = {0,  256, DWGKIT_LW_BYLAYER, 0,  0,      {},     {},
+                                    {}, {},  0.0,               {0, 0, 1}, nullptr, nullptr, {0, 0}, {}};
+    std::memcpy(header, &defaults, sizeof defaults);
     header->enttype = type;
-    header->colour = 256;
-    header->lineweight = DWGKIT_LW_BYLAYER;
     header->paperspace = (flags & KIT_ENT_PAPER) ? 1 : 0;
     kit_handle_set(&header->handle, d->handles[std::size_t(index)]);
     header->layer_handle = d->layer0;
     header->ltype_handle = d->bylayer;
     header->owner_handle = list->block_handle;
-    header->extrusion = {0, 0, 1};
     if (synthetic) header->flags |= DWGKIT_FLAG_SYNTHETIC;
-    const char* kind = kit_name_of_type(d, type);
-    std::size_t kind_length = std::strlen(kind);
-    if (kind_length >= sizeof header->kind_name) kind_length = sizeof header->kind_name - 1;
-    std::memcpy(header->kind_name, kind, kind_length); // the header was cleared: the NUL is there
+    put_kind_name(d, type, header->kind_name);
     empty_body(body, type);
     for (kit_bytes& part : list->parts) part.size = 0;
     list->work.size = 0;
@@ -1178,18 +1210,27 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
         list->reader_ready = true;
     }
     kit_reader* reader = &list->reader;
-    if (!kit_reader_seek(reader, kit_entity_offset(e)) || !kit_read_pair(reader) || reader->pair.code != 0)
+    // A walk in file order finds the entity's 0 group waiting: the entity read before it ended there and
+    // pushed it back. It is taken as it is; otherwise the reader goes to the entity and reads it.
+    if (reader->pushed && !reader->error && reader->pair.code == 0 && reader->pair.offset == kit_entity_offset(e))
+        reader->pushed = false;
+    else if (!kit_reader_seek(reader, kit_entity_offset(e)) || !kit_read_pair(reader) || reader->pair.code != 0)
         return kit_state.last_error ? 0 : kit_fail(DWGKIT_ERR_READ, "entity at offset %llu cannot be read again",
                                                    static_cast<unsigned long long>(kit_entity_offset(e)));
 
     entity_read r;
-    std::memset(&r, 0, sizeof r);
     r.list = list;
     r.d = d;
     r.reader = reader;
     r.header = header;
     r.body = body;
     r.type = type;
+    r.seen = 0;
+    r.count = 0;
+    r.lw_flags = 0;
+    r.stop_body = false;
+    r.pending = false;
+    r.point = {0, 0, 0};
     // A synthetic entity takes the common groups of the entity it was made from, and no body.
     const kind_spec* spec = synthetic ? nullptr : spec_of(d, type);
     bool in_group = false;

@@ -169,10 +169,20 @@ struct kit_reader {
 int kit_read_pair(kit_reader* reader);
 void kit_push_back(kit_reader* reader);       // the next kit_read_pair returns the same pair again
 
+// The group reader's few small functions run once per line of the drawing: the compiler is asked to inline
+// them into their callers' loops, where the call itself would cost about as much as the work.
+#if defined(__GNUC__) || defined(__clang__)
+#define KIT_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define KIT_INLINE __forceinline
+#else
+#define KIT_INLINE inline
+#endif
+
 // The first byte c in [p, end), null when there is none. Most lines of a DXF are short (a group code, a
 // number, a layer name): with SSE2 the first 32 bytes are compared 16 at a time, which is cheaper than a call
 // of memchr; memchr searches what is left (long lines, the last bytes of the window).
-inline const char* kit_find_byte(const char* p, const char* end, char c)
+KIT_INLINE const char* kit_find_byte(const char* p, const char* end, char c)
 {
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi8(c);
@@ -187,7 +197,7 @@ inline const char* kit_find_byte(const char* p, const char* end, char c)
 
 // The common case in a few instructions: LF or CR LF line ends, both lines inside the window, a code of
 // blanks and digits. Returns false (nothing consumed) for anything else, which the general path reads.
-inline bool kit_fast_ascii_pair(kit_reader* reader)
+KIT_INLINE bool kit_fast_ascii_pair(kit_reader* reader)
 {
     kit_source* src = &reader->source;
     const char* p = reinterpret_cast<const char*>(src->buffer + src->cursor);
@@ -229,7 +239,7 @@ inline bool kit_fast_ascii_pair(kit_reader* reader)
 }
 
 // kit_read_pair with the common ASCII case inlined (the readers' loops call it once per pair).
-inline int kit_next_pair(kit_reader* reader)
+KIT_INLINE int kit_next_pair(kit_reader* reader)
 {
     if (!reader->pushed && !reader->binary && !reader->error && reader->lines == KIT_LINES_LF &&
         kit_fast_ascii_pair(reader))
@@ -336,34 +346,76 @@ struct dwgkit_entity_list {
     kit_buf<double> work2;             // a second one (weights, fit points)
 };
 
-// Table records by the raw text of a name as the file writes it (short names only): entities name their
-// layer and linetype over and over.
+// Table records by the raw text of a name as the file writes it (names of up to 30 bytes): entities name
+// their layer and linetype over and over. Two ways per set, so that two names that hash alike do not push
+// each other out on every entity.
 struct kit_name_cache {
     struct entry {
         unsigned char length;          // bytes of text + 1; 0 for an empty slot
         char text[31];                 // the raw name
         int record;                    // its record index
-    } slots[64];
+    } slots[512];                      // set s: slots 2s (the name kept last) and 2s + 1
 };
 
-// The record index of a raw name, -1 when not cached.
+inline std::uint64_t kit_word_at(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+// The set of a name: its 8-byte words (the last one ending at its end) mixed with its length.
+inline unsigned kit_cache_set(const char* text, int length)
+{
+    constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = std::uint64_t(length) * K;
+    if (length >= 8) {
+        for (int i = 0; i + 8 < length; i += 8) h = (h ^ kit_word_at(text + i)) * K;
+        h = (h ^ kit_word_at(text + length - 8)) * K;
+    } else if (length >= 4) {
+        std::uint32_t first, last;
+        std::memcpy(&first, text, 4);
+        std::memcpy(&last, text + length - 4, 4);
+        h = (h ^ (first | std::uint64_t(last) << 32)) * K;
+    } else if (length > 0) {
+        std::uint64_t bytes = static_cast<unsigned char>(text[0]) | unsigned(static_cast<unsigned char>(text[length / 2])) << 8 |
+                              unsigned(static_cast<unsigned char>(text[length - 1])) << 16;
+        h = (h ^ bytes) * K;
+    }
+    return unsigned(h >> 56); // 256 sets
+}
+
+// Whether n bytes (n < 31) at a and b are the same: two words when n is 8 to 16.
+inline bool kit_cache_same(const char* a, const char* b, int n)
+{
+    if (n >= 8 && n <= 16)
+        return kit_word_at(a) == kit_word_at(b) && kit_word_at(a + n - 8) == kit_word_at(b + n - 8);
+    return std::memcmp(a, b, std::size_t(n)) == 0;
+}
+
+// The record index of a raw name, -1 when not cached; slot tells kit_cache_keep where the name goes.
 inline int kit_cache_find(const kit_name_cache* cache, const char* text, int length, unsigned* slot)
 {
-    std::uint32_t h = 2166136261u;
-    for (int i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
-    *slot = h & 63;
-    const kit_name_cache::entry& e = cache->slots[*slot];
-    if (length < 31 && e.length == length + 1 && std::memcmp(e.text, text, std::size_t(length)) == 0) return e.record;
+    if (length >= 31 || length < 0) {
+        *slot = 0; // never kept
+        return -1;
+    }
+    unsigned first = kit_cache_set(text, length) * 2;
+    *slot = first;
+    const kit_name_cache::entry* set = &cache->slots[first];
+    for (int way = 0; way < 2; ++way)
+        if (set[way].length == length + 1 && kit_cache_same(set[way].text, text, length)) return set[way].record;
     return -1;
 }
 
 inline void kit_cache_keep(kit_name_cache* cache, unsigned slot, const char* text, int length, int record)
 {
-    kit_name_cache::entry& e = cache->slots[slot];
-    if (length >= 31 || record < 0) return;
-    e.length = static_cast<unsigned char>(length + 1);
-    std::memcpy(e.text, text, std::size_t(length));
-    e.record = record;
+    if (length >= 31 || length < 0 || record < 0) return;
+    kit_name_cache::entry* set = &cache->slots[slot & ~1u];
+    if (set[0].length) set[1] = set[0]; // the name kept before moves to the second way
+    set[0].length = static_cast<unsigned char>(length + 1);
+    std::memcpy(set[0].text, text, std::size_t(length));
+    set[0].record = record;
 }
 
 struct dwgkit_drawing {

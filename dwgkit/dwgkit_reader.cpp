@@ -228,11 +228,13 @@ static inline bool fast_real(const char* s, int n, double* value)
     return true;
 }
 
-double kit_pair_real(const kit_pair* pair)
+// Any other form of a real, by from_chars. Kept out of kit_pair_real so that the fast path stays a leaf
+// function that saves no registers.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+static double real_by_from_chars(const kit_pair* pair)
 {
-    if (pair->typed) return pair->real;
-    double fast;
-    if (fast_real(pair->text, pair->length, &fast)) return fast;
     const char* s = pair->text;
     int n = pair->length;
     trim(&s, &n);
@@ -241,6 +243,14 @@ double kit_pair_real(const kit_pair* pair)
     auto result = std::from_chars(s, s + n, value);
     if (result.ec != std::errc()) return 0.0;
     return value;
+}
+
+double kit_pair_real(const kit_pair* pair)
+{
+    if (pair->typed) return pair->real;
+    double fast;
+    if (fast_real(pair->text, pair->length, &fast)) return fast;
+    return real_by_from_chars(pair);
 }
 
 long long kit_pair_int(const kit_pair* pair)
