@@ -283,23 +283,27 @@ static bool same_layout(const std::vector<merge_column> &final_columns, const st
 static bool number_as_written(const char *field, int width, int decimals) {
     int i = 0;
     while (i < width && field[i] == ' ') ++i;
-    if (i < width && field[i] == '-') ++i;
-    int first = i, digits = 0;
-    bool nonzero = false;
-    while (i < width && field[i] >= '0' && field[i] <= '9') nonzero |= field[i++] != '0', ++digits;
-    int whole = digits;
+    bool negative = i < width && field[i] == '-';
+    if (negative) ++i;
+    int first = i;
+    while (i < width && field[i] >= '0' && field[i] <= '9') ++i;
+    int whole = i - first;
     if (whole == 0 || (whole > 1 && field[first] == '0')) return false;
+    int fraction = 0;
     if (decimals > 0) {
         if (i >= width || field[i] != '.') return false;
-        ++i;
-        int fraction = 0;
-        while (i < width && field[i] >= '0' && field[i] <= '9') nonzero |= field[i++] != '0', ++fraction;
+        int start = ++i;
+        while (i < width && field[i] >= '0' && field[i] <= '9') ++i;
+        fraction = i - start;
         if (fraction != decimals) return false;
-        digits += fraction;
     }
     if (i != width) return false;
-    if (first > 0 && field[first - 1] == '-' && !nonzero) return false;
-    return digits <= (decimals > 0 ? 15 : 9);
+    if (negative) {
+        bool nonzero = false;
+        for (int k = first; k < width; ++k) nonzero = nonzero || (field[k] >= '1' && field[k] <= '9');
+        if (!nonzero) return false;
+    }
+    return whole + fraction <= (decimals > 0 ? 15 : 9);
 }
 
 // 1 when the per-column copy would give a text field these very bytes: no NUL, no leading space unless it
@@ -396,7 +400,8 @@ static std::vector<int> map_columns(DBFHandle source) {
 static merge_source merge_source_of(DBFHandle table, const std::vector<merge_column> &final_columns, int id_column) {
     merge_source source{table, DBFGetRecordCount(table), map_columns(table), false};
     bool values = final_columns.size() > 1 || (final_columns.size() == 1 && id_column != 0);
-    source.whole_records = values && same_layout(final_columns, table_columns(table), source.map);
+    source.whole_records = values && table->nRecordLength == final_table->nRecordLength &&
+                           same_layout(final_columns, table_columns(table), source.map);
     return source;
 }
 
