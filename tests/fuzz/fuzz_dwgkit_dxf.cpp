@@ -7,65 +7,9 @@
 #include <memory>
 
 #include "dwgkit/dwgkit.h"
+#include "memory_drawing.h"
 
 namespace {
-
-// The input as a read-only file through the toolkit's file operations.
-struct memory_file {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-    bool eof;
-};
-const uint8_t* input_data;
-size_t input_size;
-
-void* file_open(const char*)
-{
-    if (input_size == 0) return nullptr;
-    auto* f = static_cast<memory_file*>(std::malloc(sizeof(memory_file)));
-    if (f) *f = {input_data, input_size, 0, false};
-    return f;
-}
-
-int file_getc(void* stream)
-{
-    auto* f = static_cast<memory_file*>(stream);
-    if (f->at >= f->size) {
-        f->eof = true;
-        return 0;
-    }
-    return f->data[f->at++];
-}
-
-size_t file_read(void* destination, size_t item_size, size_t item_count, void* stream)
-{
-    auto* f = static_cast<memory_file*>(stream);
-    if (item_size == 0) return 0;
-    size_t want = item_size * item_count;
-    size_t left = f->size - f->at;
-    size_t n = want < left ? want : left;
-    std::memcpy(destination, f->data + f->at, n);
-    f->at += n;
-    if (n < want) f->eof = true;
-    return n / item_size;
-}
-
-int file_seek(void* stream, long offset, int origin)
-{
-    auto* f = static_cast<memory_file*>(stream);
-    long base = origin == 1 ? long(f->at) : origin == 2 ? long(f->size) : 0;
-    if (base + offset < 0) return -1;
-    f->at = size_t(base + offset) > f->size ? f->size : size_t(base + offset);
-    f->eof = false;
-    return 0;
-}
-
-int file_close(void* stream)
-{
-    std::free(stream);
-    return 0;
-}
 
 void read_stream(dwgkit_blobref ref)
 {
@@ -164,20 +108,7 @@ void walk(dwgkit_drawing* d, dwgkit_entity_list* list, adenhd* header, dwgkit_en
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool started = false;
-    if (!started) {
-        static const dwgkit_file_ops file_ops = {file_open, file_getc, file_read, file_seek, file_close};
-        static const dwgkit_memory_ops memory_ops = {std::malloc, std::free};
-        dwgkit_set_file_ops(&file_ops);
-        dwgkit_set_memory_ops(&memory_ops);
-        short code;
-        dwgkit_init(nullptr, &code);
-        dwgkit_register_dwg_readers();
-        dwgkit_register_dxf_readers();
-        started = true;
-    }
-    input_data = data;
-    input_size = size;
+    memory_drawing_start(data, size);
     dwgkit_drawing* d = dwgkit_open_drawing("input.dxf", 1, 1);
     if (!d) return 0;
     auto header = std::make_unique<adenhd>();
