@@ -1031,7 +1031,13 @@ bool kind_fields(entity_read* r, const kind_spec* spec, const kit_pair* pair)
         if (entry == 0) return false;
         if (entry < 255) {
             const field_spec* f = &spec->fields[(entry - 1) >> 2];
-            store_field(r, f, pair, (entry - 1) & 3);
+            if (f->type == F_POINT) {
+                // Coordinates are most of a drawing's groups: stored here, without the general switch.
+                double v = kit_pair_real(pair);
+                std::memcpy(reinterpret_cast<unsigned char*>(r->body) + f->offset + 8 * ((entry - 1) & 3), &v, 8);
+            } else {
+                store_field(r, f, pair, (entry - 1) & 3);
+            }
             if (code == 11) r->seen |= SEEN_11;
             else if (code == 13) r->seen |= SEEN_13;
             else if (code == 31) r->seen |= SEEN_31;
@@ -1233,6 +1239,8 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
     r.point = {0, 0, 0};
     // A synthetic entity takes the common groups of the entity it was made from, and no body.
     const kind_spec* spec = synthetic ? nullptr : spec_of(d, type);
+    const kind_handler handler = spec ? spec->handler : nullptr;
+    const bool proxy_kind = !spec && !synthetic && type >= DWGKIT_FIRST_CLASS_TYPE; // a class kind without a table
     bool in_group = false;
     bool after_xdata = false;
     bool ok = true;
@@ -1252,7 +1260,7 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
             continue;
         }
         if (after_xdata) continue; // XDATA ends an entity: groups after it belong to nothing (as in the index)
-        if (!spec && !synthetic && type >= DWGKIT_FIRST_CLASS_TYPE) {
+        if (proxy_kind) {
             // Other class entities: the proxy graphics are the 310 chunks after their 92 size group.
             if (code == 92) {
                 r.pending = true;
@@ -1264,7 +1272,7 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
             }
             r.pending = false;
         }
-        if (spec && spec->handler && spec->handler(&r, pair)) continue;
+        if (handler && handler(&r, pair)) continue;
         if (r.stop_body) continue;
         if (common_group(&r, pair)) continue;
         if (spec) kind_fields(&r, spec, pair);

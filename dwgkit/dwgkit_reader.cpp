@@ -179,34 +179,40 @@ static inline bool fast_real(const char* s, int n, double* value)
     bool negative = false;
     if (s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
     std::uint64_t mantissa = 0;
-    if (WORDS_LITTLE_ENDIAN && end - s >= 8) {
-        // The form DXF writers use ("1234.5678901234": up to seven whole digits, a point, up to sixteen
-        // fraction digits to the end) is read by whole words, without a loop over its characters: the whole
-        // digits from the first word, the fraction from the word at the point and the word at the end.
+    if (WORDS_LITTLE_ENDIAN && end - s >= 8 && end - s <= 20) {
+        // The form DXF writers use ("1234.5678901234": up to seven whole digits, a point, digits to the end,
+        // 8 to 20 characters) is read by whole words, without a loop over its characters. The first word
+        // holds the point: its digits before and after the point are moved together, "0" in front; the
+        // digits after the first word come from the next word and from the word that ends the text.
         std::uint64_t head = word_at(s);
         std::uint64_t stop = non_digits(head);
         int whole = stop ? lowest_bit(stop) >> 3 : 8;
-        int fraction = int(end - s) - whole - 1;
-        if (whole < 8 && s[whole] == '.' && fraction >= 1 && fraction <= 16 && whole + fraction <= 19) {
-            // The whole digits moved to the top of the word, "0" before them.
-            if (whole) mantissa = value_of_digits((head << (8 * (8 - whole))) | (ZERO_DIGITS >> (8 * whole)));
-            int tail = fraction > 8 ? fraction - 8 : fraction;         // fraction digits in the last word
-            std::uint64_t keep = ~std::uint64_t(0) << (8 * (8 - tail)); // their bytes
-            std::uint64_t last = (word_at(end - 8) & keep) | (ZERO_DIGITS & ~keep);
-            bool digits = all_digits(last);
-            if (fraction > 8) {
-                std::uint64_t middle = word_at(s + whole + 1);
+        if (whole < 8 && s[whole] == '.') {
+            std::uint64_t before = (std::uint64_t(1) << (8 * whole)) - 1; // bytes before the point
+            std::uint64_t first = (((head & before) | ((head >> 8) & ~before)) << 8) | 0x30;
+            bool digits = all_digits(first);
+            mantissa = value_of_digits(first);
+            int rest = int(end - s) - 8; // digits after the first word: 0 to 12
+            if (rest > 8) {
+                std::uint64_t middle = word_at(s + 8);
                 digits = digits && all_digits(middle);
                 mantissa = mantissa * 100000000ull + value_of_digits(middle);
+                rest -= 8;
             }
-            mantissa = mantissa * integer_powers_of_ten[tail] + value_of_digits(last);
+            if (rest > 0) {
+                std::uint64_t keep = ~std::uint64_t(0) << (8 * (8 - rest)); // the last rest bytes
+                std::uint64_t last = (word_at(end - 8) & keep) | (ZERO_DIGITS & ~keep);
+                digits = digits && all_digits(last);
+                mantissa = mantissa * integer_powers_of_ten[rest] + value_of_digits(last);
+            }
+            // At most 19 digits: the integer did not overflow.
             if (digits && mantissa <= (std::uint64_t(1) << 53)) {
-                double v = double(mantissa) / powers_of_ten[fraction];
+                double v = double(mantissa) / powers_of_ten[end - s - whole - 1];
                 *value = negative ? -v : v;
                 return true;
             }
-            mantissa = 0;
         }
+        mantissa = 0;
     }
     // Any other plain decimal, a character at a time.
     const char* digits = s;

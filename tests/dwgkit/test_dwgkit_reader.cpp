@@ -116,6 +116,76 @@ TEST(GroupValues, LineEndsAreFoundAtEveryPlaceUpToTheBufferEnd)
     }
 }
 
+TEST(NameCache, GivesTheRecordKeptForThatExactTextOrNothing)
+{
+    // Many names of every length (some alike but for one byte, some too long to keep): a lookup gives the
+    // record kept for that exact text, or nothing, never another name's record.
+    auto cache = std::make_unique<kit_name_cache>();
+    std::memset(cache.get(), 0, sizeof *cache);
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "LAYER_" + std::to_string(i);
+        name.resize(std::size_t(i % 40), char('A' + i % 7));
+        if (i % 5 == 0 && !name.empty()) name.back() = char('a' + i % 3);
+        names.push_back(name);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        unsigned slot;
+        const std::string& name = names[i];
+        int found = kit_cache_find(cache.get(), name.data(), int(name.size()), &slot);
+        if (found < 0) kit_cache_keep(cache.get(), slot, name.data(), int(name.size()), int(i));
+        for (std::size_t j = 0; j <= i; j += 37) {
+            int got = kit_cache_find(cache.get(), names[j].data(), int(names[j].size()), &slot);
+            ASSERT_TRUE(got == -1 || names[std::size_t(got)] == names[j]) << names[j] << " gave " << names[std::size_t(got)];
+        }
+        if (name.size() >= 31) EXPECT_EQ(kit_cache_find(cache.get(), name.data(), int(name.size()), &slot), -1);
+    }
+
+    // Two names of one set and one length that differ in one or two bytes only, at the start, the middle or
+    // the end: the second is not taken for the first.
+    for (int length : {1, 3, 5, 8, 9, 12, 16, 17, 24, 30}) {
+        for (int at : {0, length / 2, length - 1}) {
+            std::map<unsigned, std::string> seen;
+            std::string a, b;
+            for (int v = 0; v < 58 * 58 && a.empty(); ++v) {
+                std::string name(std::size_t(length), 'x');
+                name[std::size_t(at)] = char('A' + v % 58);
+                if (length > 1) name[std::size_t((at + 1) % length)] = char('A' + v / 58);
+                unsigned set = kit_cache_set(name.data(), length);
+                auto it = seen.find(set);
+                if (it != seen.end() && it->second != name) a = it->second, b = name;
+                seen[set] = name;
+            }
+            ASSERT_FALSE(a.empty()) << length;
+            std::memset(cache.get(), 0, sizeof *cache);
+            unsigned slot;
+            ASSERT_EQ(kit_cache_find(cache.get(), a.data(), length, &slot), -1);
+            kit_cache_keep(cache.get(), slot, a.data(), length, 7);
+            EXPECT_EQ(kit_cache_find(cache.get(), a.data(), length, &slot), 7) << a;
+            EXPECT_EQ(kit_cache_find(cache.get(), b.data(), length, &slot), -1) << a << " " << b;
+        }
+    }
+
+    // Three names of one set: the two kept last are found; the one before them is out.
+    std::map<unsigned, std::vector<std::string>> by_set;
+    std::vector<std::string> same;
+    for (int i = 0; same.empty(); ++i) {
+        std::string name = "L" + std::to_string(i);
+        std::vector<std::string>& set = by_set[kit_cache_set(name.data(), int(name.size()))];
+        set.push_back(name);
+        if (set.size() == 3) same = set;
+    }
+    std::memset(cache.get(), 0, sizeof *cache);
+    unsigned slot;
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(kit_cache_find(cache.get(), same[k].data(), int(same[k].size()), &slot), -1);
+        kit_cache_keep(cache.get(), slot, same[k].data(), int(same[k].size()), 10 + k);
+        EXPECT_EQ(kit_cache_find(cache.get(), same[k].data(), int(same[k].size()), &slot), 10 + k);
+    }
+    EXPECT_EQ(kit_cache_find(cache.get(), same[1].data(), int(same[1].size()), &slot), 11);
+    EXPECT_EQ(kit_cache_find(cache.get(), same[0].data(), int(same[0].size()), &slot), -1);
+}
+
 TEST(GroupValues, IntegersAndHandles)
 {
     const std::pair<const char*, long long> ints[] = {{"  42", 42}, {"-7", -7}, {"1.0", 1}, {"x", 0}, {"+3", 3}};
