@@ -185,11 +185,11 @@ int dwgkit_blob_read_xdata_item(dwgkit_blob* blob, dwgkit_xdata_item* item)
     if (!blob || !item) return kit_fail(DWGKIT_ERR_NO_DRAWING, nullptr);
     if (dwgkit_blob_remaining(blob) == 0) return 0;
     std::memset(item, 0, offsetof(dwgkit_xdata_item, text) + 1);
-    std::int16_t code;
+    std::int16_t code = 0;
     if (!take(blob, &code, 2)) return 0;
     item->code = code;
     auto read_text = [blob, item](bool terminate) -> int {
-        std::int32_t n;
+        std::int32_t n = 0;
         if (!take(blob, &n, 4)) return 0;
         if (n < 0 || n >= DWGKIT_XDATA_TEXT_SIZE) {
             // The item does not fit its record: refused whole rather than cut, and reading stops here.
@@ -213,7 +213,7 @@ int dwgkit_blob_read_xdata_item(dwgkit_blob* blob, dwgkit_xdata_item* item)
     if (code == 1005) return take(blob, item->value.handle.bytes, 8);
     if (code >= 1000 && code <= 1009) return read_text(true);
     if (code >= 1010 && code <= 1059) {
-        std::int16_t count;
+        std::int16_t count = 0;
         if (!take(blob, &count, 2) || count < 1 || count > 3) return kit_fail(DWGKIT_ERR_END_OF_DATA, nullptr);
         item->count = count;
         return take(blob, item->value.reals, 8 * std::size_t(count));
@@ -239,7 +239,7 @@ int dwgkit_blob_read_xdata_item(dwgkit_blob* blob, dwgkit_xdata_item* item)
 
 int dwgkit_proxy_begin(dwgkit_blob* blob)
 {
-    std::int32_t size, count;
+    std::int32_t size = 0, count = 0;
     if (!take(blob, &size, 4) || !take(blob, &count, 4)) return 0;
     blob->proxy_left = count > 0 ? count : 0;
     blob->primitive_end = blob->at;
@@ -252,7 +252,7 @@ int dwgkit_proxy_next_primitive(dwgkit_blob* blob, dwgkit_proxy_primitive* primi
     // Whatever the caller left of the previous primitive is passed over.
     if (blob->primitive_end > blob->at && blob->primitive_end <= blob->end) blob->at = blob->primitive_end;
     std::size_t start = blob->at;
-    std::int32_t size, type;
+    std::int32_t size = 0, type = 0;
     if (!take(blob, &size, 4) || !take(blob, &type, 4) || size < 8 || std::size_t(size) > blob->end - start) {
         blob->proxy_left = 0;
         return 0;

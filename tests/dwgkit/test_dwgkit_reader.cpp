@@ -138,7 +138,9 @@ TEST(NameCache, GivesTheRecordKeptForThatExactTextOrNothing)
             int got = kit_cache_find(cache.get(), names[j].data(), int(names[j].size()), &slot);
             ASSERT_TRUE(got == -1 || names[std::size_t(got)] == names[j]) << names[j] << " gave " << names[std::size_t(got)];
         }
-        if (name.size() >= 31) EXPECT_EQ(kit_cache_find(cache.get(), name.data(), int(name.size()), &slot), -1);
+        if (name.size() >= 31) {
+            EXPECT_EQ(kit_cache_find(cache.get(), name.data(), int(name.size()), &slot), -1) << name;
+        }
     }
 
     // Two names of one set and one length that differ in one or two bytes only, at the start, the middle or
