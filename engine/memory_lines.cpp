@@ -333,6 +333,18 @@ static bool record_copies_unchanged(const char *record, const std::vector<merge_
 
 // Copies row from of the source into row `to` of final_table, column by column name; the ID column numbers
 // the final rows one after another, so walk shapes and kept lines never share a number.
+// A text column's value as it was written: shapelib's string reader would also drop its leading blanks.
+static std::string raw_text(DBFHandle table, int record, int column) {
+    const char *row = static_cast<const char *>(DBFReadTuple(table, record));
+    int width = 0;
+    DBFGetFieldInfo(table, column, nullptr, &width, nullptr);
+    if (!row || width <= 0) return std::string();
+    std::string text(row + table->panFieldOffset[column], static_cast<size_t>(width));
+    size_t end = text.find_last_not_of(' ');
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    return text;
+}
+
 static int copy_row_by_column(const merge_source &source, const std::vector<merge_column> &columns, int from, int to,
                               int id_column) {
     int ok = 1;
@@ -348,15 +360,21 @@ static int copy_row_by_column(const merge_source &source, const std::vector<merg
         }
         switch (columns[f].type) {
         case FTString: {
-            const char *text = DBFReadStringAttribute(source.table, from, s);
-            ok = DBFWriteStringAttribute(final_table, to, f, text && text[0] ? text : " ") && ok;
+            std::string text = raw_text(source.table, from, s);
+            ok = DBFWriteStringAttribute(final_table, to, f, text.empty() ? " " : text.c_str()) && ok;
             break;
         }
         case FTInteger:
-            ok = write_int_field(final_table, to, f, DBFReadIntegerAttribute(source.table, from, s)) && ok;
-            break;
         case FTDouble:
-            DBFWriteDoubleAttribute(final_table, to, f, DBFReadDoubleAttribute(source.table, from, s));
+            // A value left empty (it did not fit its column) stays empty: read as a number it would be 0.
+            if (DBFIsAttributeNULL(source.table, from, s)) {
+                ok = DBFWriteNULLAttribute(final_table, to, f) && ok;
+                break;
+            }
+            if (columns[f].type == FTInteger)
+                ok = write_int_field(final_table, to, f, DBFReadIntegerAttribute(source.table, from, s)) && ok;
+            else
+                DBFWriteDoubleAttribute(final_table, to, f, DBFReadDoubleAttribute(source.table, from, s));
             break;
         default:
             DBFWriteNULLAttribute(final_table, to, f);

@@ -73,6 +73,28 @@ TEST_F(MemoryLinesTest, KeptLinesEqualTheLinesWrittenDirectly) {
     }
 }
 
+// Values the direct mode writes as they are: a number too large for its column is left empty (not 0), and a
+// layer name with leading blanks keeps them.
+TEST_F(MemoryLinesTest, EmptyNumbersAndLeadingBlanksSurviveTheMerge) {
+    dxf_builder b;
+    b.add_layer("  LEADING", 1);
+    b.line(0, 0, 1e30, 10, 0, 1e30, "  LEADING");
+    b.line(0, 0, 0, 10, 5, 0, "0");
+    expect_modes_agree(b, 13, 1, "odd");
+    DBFHandle table = DBFOpen(scratch_file("odd_mem.dbf").c_str(), "rb");
+    ASSERT_NE(table, nullptr);
+    int elevation = DBFGetFieldIndex(table, "ELEVATION");
+    int layer = DBFGetFieldIndex(table, "LAYER");
+    ASSERT_GE(elevation, 0);
+    ASSERT_GE(layer, 0);
+    EXPECT_TRUE(DBFIsAttributeNULL(table, 0, elevation));
+    EXPECT_FALSE(DBFIsAttributeNULL(table, 1, elevation));
+    const char *row = static_cast<const char *>(DBFReadTuple(table, 0));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(std::string(row + table->panFieldOffset[layer], 9), "  LEADING");
+    DBFClose(table);
+}
+
 // A polyline whose X values alone are more than the spill file takes in one block, between short lines.
 TEST_F(MemoryLinesTest, LineLongerThanASpillBlock) {
     dxf_builder b;
@@ -130,8 +152,15 @@ protected:
             } else if (s < 0) {
                 DBFWriteNULLAttribute(reference, to, f);
             } else if (type == FTString) {
-                const char *text = DBFReadStringAttribute(source, from, s);
-                DBFWriteStringAttribute(reference, to, f, text && text[0] ? text : " ");
+                // The text as written, leading blanks kept.
+                int width = 0;
+                DBFGetFieldInfo(source, s, nullptr, &width, nullptr);
+                std::string text(static_cast<const char *>(DBFReadTuple(source, from)) + source->panFieldOffset[s],
+                                 static_cast<size_t>(width));
+                text.erase(text.find_last_not_of(' ') == std::string::npos ? 0 : text.find_last_not_of(' ') + 1);
+                DBFWriteStringAttribute(reference, to, f, text.empty() ? " " : text.c_str());
+            } else if (DBFIsAttributeNULL(source, from, s)) {
+                DBFWriteNULLAttribute(reference, to, f); // an empty number stays empty
             } else if (type == FTInteger) {
                 write_int_field(reference, to, f, DBFReadIntegerAttribute(source, from, s));
             } else {
