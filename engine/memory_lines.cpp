@@ -85,6 +85,17 @@ static bool spill_line(int type, int n) {
     return ok;
 }
 
+static int column_by_name(DBFHandle source, const char *name);
+
+// Whether the kept lines' table takes values: not when the ID column is all it has, which the merge numbers
+// itself without reading the table (on large drawings writing those numbers is a good part of the walk).
+static bool kept_values_needed() {
+    if (!second_temp_table) return false;
+    int count = DBFGetFieldCount(second_temp_table);
+    if (count != 1 || !standard_attrib_table[STD_ID].enabled) return count > 0;
+    return column_by_name(second_temp_table, standard_attrib_table[STD_ID].name) != 0;
+}
+
 int keep_memory_line(int n) {
     if (writers_error) return 0;
     if (!kept_lines.spill && !open_spill()) {
@@ -98,6 +109,7 @@ int keep_memory_line(int n) {
         return 0;
     }
     kept_lines.starts.push_back(n);
+    if (!kept_values_needed()) return 1;
     int ok = write_user_table_fields(second_temp_table, row, 0);
     ok = write_standard_fields(second_temp_table, row) && ok;
     ok = write_xdata_fields(second_temp_table, row) && ok;

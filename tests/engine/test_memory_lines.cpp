@@ -36,10 +36,11 @@ dxf_builder lines_drawing() {
 class MemoryLinesTest : public SpineTest {
 protected:
     // Converts the drawing in the direct mode and in the memory mode; expects the same three files.
-    void expect_modes_agree(const dxf_builder &drawing, int shape_type, int three_d, const std::string &base) {
+    void expect_modes_agree(const dxf_builder &drawing, int shape_type, int three_d, const std::string &base,
+                            int columns = TEST_COLUMNS) {
         for (int memory : {0, 1}) {
             reset_all();
-            attribute_settings.EntAttribs = TEST_COLUMNS;
+            attribute_settings.EntAttribs = columns;
             geometry_settings.ElimPoints = 0;
             geometry_settings.nPointsInForce = 0;
             output_settings.TransInMemory = memory;
@@ -93,6 +94,15 @@ TEST_F(MemoryLinesTest, EmptyNumbersAndLeadingBlanksSurviveTheMerge) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(std::string(row + table->panFieldOffset[layer], 9), "  LEADING");
     DBFClose(table);
+}
+
+// With the ID column alone the kept lines' table takes no values; the output is the same.
+TEST_F(MemoryLinesTest, IdColumnAloneNeedsNoKeptValues) {
+    expect_modes_agree(lines_drawing(), 3, 0, "ids", 1);
+    shapefile_contents c = read_back("ids_mem.shp");
+    ASSERT_EQ(c.values.size(), 6u);
+    ASSERT_EQ(c.fields.size(), 1u);
+    for (size_t r = 0; r < c.values.size(); ++r) EXPECT_EQ(c.values[r][0], std::to_string(r + 1));
 }
 
 // A polyline whose X values alone are more than the spill file takes in one block, between short lines.
