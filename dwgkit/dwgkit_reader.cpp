@@ -174,6 +174,11 @@ static const std::uint64_t integer_powers_of_ten[] = {1, 10, 100, 1000, 10000, 1
 // division rounds once), which is what from_chars gives. False for any other form, which from_chars reads.
 static inline bool fast_real(const char* s, int n, double* value)
 {
+    // "0.0", which 2D drawings write for every z, needs no parse.
+    if (n == 3 && s[0] == '0' && s[1] == '.' && s[2] == '0') {
+        *value = 0.0;
+        return true;
+    }
     const char* end = s + n;
     while (s < end && *s == ' ') ++s;
     bool negative = false;
