@@ -18,7 +18,7 @@
 #include "engine/run.h"
 #include "engine/writers.h"
 
-kept_lines_rec kept_lines = {nullptr, "", {}};
+kept_lines_rec kept_lines = {nullptr, "", {}, nullptr, false};
 
 // Kept lines waiting in memory for the spill file: one fwrite per block, not three or four per line.
 constexpr size_t SPILL_BLOCK = 1 << 20;
@@ -35,6 +35,7 @@ void free_kept_lines() {
     kept_lines.spill_path[0] = '\0';
     kept_lines.starts.clear();
     kept_lines.starts.shrink_to_fit();
+    kept_lines.checked_table = nullptr;
 }
 
 // Opens the spill file "<output base>_tmp.lin". 1, or 0 after a message.
@@ -89,11 +90,17 @@ static int column_by_name(DBFHandle source, const char *name);
 
 // Whether the kept lines' table takes values: not when the ID column is all it has, which the merge numbers
 // itself without reading the table (on large drawings writing those numbers is a good part of the walk).
+// Looked at once per set.
 static bool kept_values_needed() {
     if (!second_temp_table) return false;
-    int count = DBFGetFieldCount(second_temp_table);
-    if (count != 1 || !standard_attrib_table[STD_ID].enabled) return count > 0;
-    return column_by_name(second_temp_table, standard_attrib_table[STD_ID].name) != 0;
+    if (kept_lines.checked_table != second_temp_table) {
+        int count = DBFGetFieldCount(second_temp_table);
+        kept_lines.values_needed = count != 1 || !standard_attrib_table[STD_ID].enabled
+                                       ? count > 0
+                                       : column_by_name(second_temp_table, standard_attrib_table[STD_ID].name) != 0;
+        kept_lines.checked_table = second_temp_table;
+    }
+    return kept_lines.values_needed;
 }
 
 int keep_memory_line(int n) {

@@ -17,6 +17,8 @@ struct kept_lines_rec {
     std::FILE *spill;            // the spill file while lines are kept, else null
     char spill_path[PATH_SIZE];  // its path, "" when none
     std::vector<int> starts;     // per kept line: its point count (the spill holds the points)
+    const void *checked_table;   // the kept lines' table whose columns were looked at, null before
+    bool values_needed;          // that table takes values (it holds more than the ID column)
     int count() const { return static_cast<int>(starts.size()); }
 };
 extern kept_lines_rec kept_lines;
