@@ -204,7 +204,9 @@ TEST_F(AttribValuesTest, LineweightUnits) {
         ASSERT_EQ(write_lineweight_field(nullptr, 0), 1);
         ASSERT_TRUE(xyz_row_has_value[0]);
         EXPECT_NEAR(std::strtod(xyz_row_values[0].c_str(), nullptr), c.expected, 1e-15);
-        if (c.format == 0) EXPECT_EQ(xyz_row_values[0].find('.'), std::string::npos);  // an integer
+        if (c.format == 0) {
+            EXPECT_EQ(xyz_row_values[0].find('.'), std::string::npos); // an integer
+        }
     }
 }
 

@@ -371,7 +371,9 @@ TEST_F(HandlersPolyfaceTest, RealMeshesAgreeWithOgr2ogr) {
                 std::sort(ours_t.begin(), ours_t.end());
                 EXPECT_TRUE(theirs == ours_t) << theirs.size() << " triangles against " << ours_t.size();
                 EXPECT_EQ(our_rings.size(), their_rings.size());
-                if (std::string(name) == "wuson.dxf") EXPECT_GT(runs, 0u);
+                if (std::string(name) == "wuson.dxf") {
+                    EXPECT_GT(runs, 0u);
+                }
             }
             again();
         }

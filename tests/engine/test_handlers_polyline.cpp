@@ -598,8 +598,9 @@ TEST_F(HandlersPolylineTest, RealDrawingsAgreeWithOgr2ogr) {
             EXPECT_NEAR(mine[1], xy[1], tolerance) << f[handle];
             EXPECT_NEAR(mine[mine.size() - 2], xy[xy.size() - 2], tolerance) << f[handle];
             EXPECT_NEAR(mine.back(), xy.back(), tolerance) << f[handle];
-            if (major_arcs.count(f[handle]) == 0)
+            if (major_arcs.count(f[handle]) == 0) {
                 EXPECT_NEAR(length_xy(mine), length_xy(xy), 2e-3 * length_xy(xy) + tolerance) << f[handle];
+            }
         }
         EXPECT_EQ(matched + surfaces, our_lines.size());
         compared += matched;

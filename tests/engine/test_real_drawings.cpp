@@ -133,7 +133,9 @@ TEST_F(RealDrawingsTest, LinesAgreeWithOgr2ogr) {
             for (size_t i = 0; i < xy.size(); ++i) EXPECT_NEAR(found->second[i], xy[i], tolerance) << f[handle];
         }
         EXPECT_EQ(matched, our_lines.size());
-        if (has_subclasses) EXPECT_EQ(gdal_lines, our_lines.size());
+        if (has_subclasses) {
+            EXPECT_EQ(gdal_lines, our_lines.size());
+        }
         reset_all();
         SetUp();
     }

@@ -84,7 +84,9 @@ TEST_F(WritersTest, LeaveAndReturnGivesTwoParts) {
             ASSERT_EQ(c.records.size(), 1u);
             ASSERT_EQ(c.records[0].parts.size(), k.parts);
             EXPECT_NEAR(c.records[0].max_bound[0], k.mode == 1 ? 10.0 : 15.0, 1e-9);
-            if (k.mode == 1) EXPECT_NEAR(std::stod(value(c, 0, "LENGTH")), k.length, 1e-9);
+            if (k.mode == 1) {
+                EXPECT_NEAR(std::stod(value(c, 0, "LENGTH")), k.length, 1e-9);
+            }
         }
         reset_all();
         SetUp();
@@ -199,7 +201,7 @@ TEST_F(WritersTest, GdalReadsEveryShapeTypeWithoutAWarning) {
         }
         dxf_builder b;
         b.line(0, 0, 1, 4, 0, 2);
-        b.lwpolyline({{0, 0}, {3, 0}, {3, 3}, {0, 3}}, true);
+        b.lwpolyline({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}}, true);
         b.point_entity(1, 1, 5);
         b.entity("3DFACE").point(10, 0, 0, 0).point(11, 1, 0, 0).point(12, 1, 1, 1).point(13, 0, 1, 1);
         std::string name = "kind" + std::to_string(c.shape_type) + ".shp";
