@@ -18,7 +18,7 @@
 #include "engine/run.h"
 #include "engine/writers.h"
 
-kept_lines_rec kept_lines = {nullptr, "", {}, nullptr, false};
+kept_lines_rec kept_lines = {nullptr, "", 0, nullptr, false};
 
 // Kept lines waiting in memory for the spill file: one fwrite per block, not three or four per line.
 constexpr size_t SPILL_BLOCK = 1 << 20;
@@ -33,8 +33,7 @@ void free_kept_lines() {
     if (kept_lines.spill_path[0]) platform_remove_file(kept_lines.spill_path);
     kept_lines.spill = nullptr;
     kept_lines.spill_path[0] = '\0';
-    kept_lines.starts.clear();
-    kept_lines.starts.shrink_to_fit();
+    kept_lines.kept = 0;
     kept_lines.checked_table = nullptr;
 }
 
@@ -115,7 +114,7 @@ int keep_memory_line(int n) {
         message_printf("\nError: could not write %s.\n", kept_lines.spill_path);
         return 0;
     }
-    kept_lines.starts.push_back(n);
+    kept_lines.kept++;
     if (!kept_values_needed()) return 1;
     int ok = write_user_table_fields(second_temp_table, row, 0);
     ok = write_standard_fields(second_temp_table, row) && ok;

@@ -6,7 +6,6 @@
 #define PLANDOR_ENGINE_MEMORY_LINES_H
 
 #include <cstdio>
-#include <vector>
 
 #include "core/types.h"
 
@@ -16,10 +15,10 @@
 struct kept_lines_rec {
     std::FILE *spill;            // the spill file while lines are kept, else null
     char spill_path[PATH_SIZE];  // its path, "" when none
-    std::vector<int> starts;     // per kept line: its point count (the spill holds the points)
+    int kept;                    // lines kept (the spill holds each one's point count and points)
     const void *checked_table;   // the kept lines' table whose columns were looked at, null before
     bool values_needed;          // that table takes values (it holds more than the ID column)
-    int count() const { return static_cast<int>(starts.size()); }
+    int count() const { return kept; }
 };
 extern kept_lines_rec kept_lines;
 

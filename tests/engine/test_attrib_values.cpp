@@ -179,7 +179,7 @@ TEST_F(AttribValuesTest, RecordsOfEntityKindsWithEveryStandardColumn) {
 TEST_F(AttribValuesTest, IdCountsTheLinesHeldInMemory) {
     open(1, 1);
     for (int i = 0; i < 3; ++i) point_record(i, i);
-    kept_lines.starts.assign(10, 0);
+    kept_lines.kept = 10;
     point_record(9, 9);  // record number 3
     free_kept_lines();
     point_record(9, 9);  // record number 4

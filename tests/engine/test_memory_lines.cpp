@@ -244,7 +244,7 @@ protected:
         for (size_t r = 0; r < kept_rows.size(); ++r)
             write_raw_row(second_temp_table, static_cast<int>(r), kept_rows[r]);
         records_written = static_cast<int>(walk_rows.size());
-        kept_lines.starts.assign(kept_rows.size(), 2);
+        kept_lines.kept = static_cast<int>(kept_rows.size());
         ASSERT_EQ(merge_attribute_tables(), 0);
         // The reference: a table of the final layout filled column by column from the same sources.
         DBFHandle reference = DBFCreate(scratch_file("reference.dbf").c_str());
@@ -262,7 +262,7 @@ protected:
         for (size_t j = 0; j < kept_rows.size(); ++j)
             copy_by_column(second_temp_table, static_cast<int>(j), reference, walk + static_cast<int>(j), id_column);
         DBFClose(reference);
-        kept_lines.starts.clear();
+        kept_lines.kept = 0;
         close_output_files();
         DBFHandle merged = DBFOpen(scratch_file("merged.dbf").c_str(), "rb");
         reference = DBFOpen(scratch_file("reference.dbf").c_str(), "rb");
