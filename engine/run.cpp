@@ -583,10 +583,12 @@ int run_output_set(void *window, int mode) {
             }
             return result;
         }
+        // The drawing first: on large drawings its index is freed before shapelib builds the index file
+        // in memory as it closes the shapefile.
+        if (mode & SET_LAST) close_drawing();
         free_projection();
         close_output_files();
         close_text_output();
-        if (mode & SET_LAST) close_drawing();
         platform_busy_cursor(0);
         report_output_result(window);
         bool empty = output_settings.SaveFileType == SAVE_SHAPEFILE ? records_written == 0 : output_count == 0;
