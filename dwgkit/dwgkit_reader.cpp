@@ -281,18 +281,34 @@ long long kit_pair_int(const kit_pair* pair)
     return static_cast<long long>(real);
 }
 
+// Values of hexadecimal digits by byte, -1 for any other byte.
+struct hex_table {
+    signed char value[256];
+};
+static constexpr hex_table make_hex_table()
+{
+    hex_table t{};
+    for (int i = 0; i < 256; ++i) t.value[i] = -1;
+    for (int i = 0; i < 10; ++i) t.value['0' + i] = static_cast<signed char>(i);
+    for (int i = 0; i < 6; ++i) {
+        t.value['A' + i] = static_cast<signed char>(10 + i);
+        t.value['a' + i] = static_cast<signed char>(10 + i);
+    }
+    return t;
+}
+static constexpr hex_table hex_digits = make_hex_table();
+
+static inline int hex_value(char c) { return hex_digits.value[static_cast<unsigned char>(c)]; }
+
 bool kit_parse_hex(const char* text, int length, std::uint64_t* value)
 {
-    trim(&text, &length);
+    // A handle is mostly digits from end to end: then there is nothing to trim.
+    if (length < 1 || hex_value(text[0]) < 0 || hex_value(text[length - 1]) < 0) trim(&text, &length);
     if (length < 1 || length > 16) return false;
     std::uint64_t v = 0;
     for (int i = 0; i < length; ++i) {
-        char c = text[i];
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else return false;
+        int d = hex_value(text[i]);
+        if (d < 0) return false;
         v = (v << 4) | std::uint64_t(d);
     }
     *value = v;

@@ -201,6 +201,21 @@ TEST(GroupValues, IntegersAndHandles)
     EXPECT_TRUE(kit_parse_hex(" 1aF ", 5, &h));
     EXPECT_EQ(h, 0x1AFu);
     EXPECT_FALSE(kit_parse_hex("G1", 2, &h));
+    const struct {
+        const char* text;
+        bool parses;
+        std::uint64_t value;
+    } handles[] = {
+        {"0", true, 0},          {"1F", true, 0x1F},     {"FFFFFFFFFFFFFFFF", true, ~std::uint64_t(0)},
+        {"\t10\r", true, 0x10},  {"abcdef", true, 0xABCDEF}, {"10000000000000000", false, 0},
+        {"", false, 0},          {" ", false, 0},         {"1 2", false, 0}, {"1G", false, 0},
+        {"-1", false, 0},        {"0x10", false, 0},      {"\xC1", false, 0},
+    };
+    for (const auto& c : handles) {
+        std::uint64_t got = 12345;
+        EXPECT_EQ(kit_parse_hex(c.text, int(std::strlen(c.text)), &got), c.parses) << c.text;
+        EXPECT_EQ(got, c.parses ? c.value : 12345u) << c.text;
+    }
 }
 
 class GroupCodes : public DwgkitTest {};
