@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -141,6 +145,28 @@ inline std::string hex_of(const dwgkit_handle& h)
     char text[17];
     dwgkit_handle_to_hex(&h, text);
     return text;
+}
+
+// Every .dxf file under a folder (recursively), appended to out.
+inline void find_dxf(const std::string& folder, std::vector<std::string>& out)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        std::string path = folder + "/" + name;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            find_dxf(path, out);
+        } else if (name.size() > 4) {
+            std::string ext = name.substr(name.size() - 4);
+            std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+            if (ext == ".dxf") out.push_back(path);
+        }
+    }
+    closedir(dir);
 }
 
 #endif

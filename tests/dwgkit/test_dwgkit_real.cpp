@@ -134,28 +134,6 @@ TEST_F(RealDrawings, DwgFilesAreRecognisedAndRefused)
     }
 }
 
-// Every .dxf file under a folder (recursively).
-void find_dxf(const std::string& folder, std::vector<std::string>& out)
-{
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        std::string path = folder + "/" + name;
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            find_dxf(path, out);
-        } else if (name.size() > 4) {
-            std::string ext = name.substr(name.size() - 4);
-            std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-            if (ext == ".dxf") out.push_back(path);
-        }
-    }
-    closedir(dir);
-}
-
 TEST_F(RealDrawings, DebianPackageDrawingsReadWithoutError)
 {
     std::vector<std::string> files;
