@@ -7,8 +7,6 @@
 #include "dwgkit/dwgkit_parallel.h"
 
 #include <algorithm>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace {
 

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <set>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace {
 
