@@ -54,21 +54,9 @@ static void style_font(const dwgkit_handle *handle, char *font) {
 // The text point
 // ---------------------------------------------------------------------------------------------------------
 
-// The block base point in the object coordinates of the extrusion in force (subtracting it there equals
-// subtracting it in world coordinates after the object-to-world step).
-static point3d base_point_in_ocs() {
-    point3d b = block_base_point;
-    if (!extrusion_flag || (b.x == 0.0 && b.y == 0.0 && b.z == 0.0)) return b;
-    point3d n = current_extrusion;
-    double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    if (!(len > 0.0) || !std::isfinite(len)) return b;
-    n = point3d{n.x / len, n.y / len, n.z / len};
-    point3d ax;
-    arbitrary_axis(n, &ax);
-    point3d ay{n.y * ax.z - n.z * ax.y, n.z * ax.x - n.x * ax.z, n.x * ax.y - n.y * ax.x};
-    return point3d{b.x * ax.x + b.y * ax.y + b.z * ax.z, b.x * ay.x + b.y * ay.y + b.z * ay.z,
-                   b.x * n.x + b.y * n.y + b.z * n.z};
-}
+// The block base point in the object coordinates of the extrusion in force: subtracting it there equals
+// subtracting the base point in world coordinates after the object-to-world step.
+static point3d base_point_in_ocs() { return world_point_in_current_ocs(block_base_point); }
 
 static bool point_shape_type() {
     int t = output_shape_type;

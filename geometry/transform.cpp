@@ -217,6 +217,25 @@ void ocs_point_to_wcs(const point3d *n, point3d *p)
     p->z = ax.z * x + ay.z * y + nn.z * z;
 }
 
+void wcs_point_to_ocs(const point3d *n, point3d *p)
+{
+    point3d nn = usable_extrusion(*n);
+    point3d ax;
+    point3d ay;
+    ocs_axes(nn, &ax, &ay);
+    point3d w = *p;
+    p->x = ax.x * w.x + ax.y * w.y + ax.z * w.z;
+    p->y = ay.x * w.x + ay.y * w.y + ay.z * w.z;
+    p->z = nn.x * w.x + nn.y * w.y + nn.z * w.z;
+}
+
+point3d world_point_in_current_ocs(point3d p)
+{
+    if (extrusion_flag && (p.x != 0.0 || p.y != 0.0 || p.z != 0.0))
+        wcs_point_to_ocs(&current_extrusion, &p);
+    return p;
+}
+
 // clean_component: magnitudes below 1e-20 become 0, values within 1e-20 of 1 become 1.
 static double clean_component(double c)
 {

@@ -66,6 +66,10 @@ double run_length_3d(int count, const double *x, const double *y, const double *
 // Converts *p in place from the OCS of the extrusion *n to world coordinates (arbitrary axis algorithm).
 // A zero or non-finite extrusion counts as the default (0, 0, 1); a non-unit one is normalised first.
 void ocs_point_to_wcs(const point3d *n, point3d *p);
+// Converts *p in place from world coordinates to the OCS of the extrusion *n (the inverse of ocs_point_to_wcs).
+void wcs_point_to_ocs(const point3d *n, point3d *p);
+// A world point in the OCS of current_extrusion when extrusion_flag is set, else the point itself.
+point3d world_point_in_current_ocs(point3d p);
 // The unit x axis of the OCS of extrusion n, into *ax.
 void arbitrary_axis(point3d n, point3d *ax);
 // The rotation angles (degrees) about X, Y and Z that, given to view_transform_set as its angles about X, Y

@@ -85,6 +85,9 @@ TEST_F(TransformTest, OcsIsARotationTakingZToTheExtrusion)
         ocs_point_to_wcs(&n, &q);
         EXPECT_NEAR(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z),
                     1e-12);
+        // And back: world to OCS is its inverse.
+        wcs_point_to_ocs(&n, &q);
+        expect_point(q, p.x, p.y, p.z, 1e-12, "round trip");
     }
 }
 
