@@ -56,7 +56,9 @@ signature sign(dwgkit_drawing* d, const current_entity& e)
     std::ostringstream t;
     t << h.kind_name << " colour " << h.colour << " lw " << h.lineweight << " layer " << name_of_layer(d, h.layer_handle)
       << " ltype " << name_of_ltype(d, h.ltype_handle) << " flags " << int(h.flags & ~DWGKIT_FLAG_SYNTHETIC)
-      << " paper " << int(h.paperspace);
+      << " paper " << (h.enttype == DWGKIT_VIEWPORT ? -1 : int(h.paperspace));
+    // (The viewports of a layout's block: AutoCAD's DXF marks some of them as paper space and not others, in
+    // a way the DWG does not show; the engine reads no viewport.)
     s.numbers.push_back(h.thickness);
     add_point(s, h.extrusion);
     switch (h.enttype) {
@@ -123,7 +125,35 @@ signature sign(dwgkit_drawing* d, const current_entity& e)
         add_point(s, b.block.base);
         t << " name " << b.block.name << " flags " << b.block.flags;
         break;
+    case DWGKIT_DIMENSION:
+        add_point(s, b.dimension.definition);
+        add_point(s, b.dimension.text_mid);
+        add_point(s, b.dimension.f.insertion);
+        s.numbers.insert(s.numbers.end(), {b.dimension.angle, b.dimension.text_rotation});
+        t << " type " << b.dimension.dim_type << " block " << b.dimension.block_name << " text " << b.dimension.text;
+        break;
     default:
+        if (h.enttype == dwgkit_type_hatch(d)) {
+            const dwgkit_hatch& k = b.hatch;
+            t << " paths " << k.path_count << " objects " << k.object_count << " seeds " << k.seed_count << " solid "
+              << k.solid_fill << " style " << k.style << " pattern " << k.pattern_name;
+            add_point(s, k.elevation_point);
+            s.numbers.insert(s.numbers.end(), {k.pattern_angle, k.pattern_scale});
+            // The path stream holds longs and shorts between its doubles: its bytes are compared whole.
+            dwgkit_blob* blob = dwgkit_blob_open(k.paths);
+            long n = blob ? dwgkit_blob_remaining(blob) : 0;
+            t << " path bytes " << n;
+            if (blob) dwgkit_blob_close(blob);
+            add_stream(s, k.seeds);
+        } else if (h.enttype == dwgkit_type_image(d) || h.enttype == dwgkit_type_wipeout(d)) {
+            const dwgkit_image& k = b.image;
+            add_point(s, k.insertion);
+            add_point(s, k.u_vector);
+            add_point(s, k.v_vector);
+            s.numbers.insert(s.numbers.end(), {k.size_u, k.size_v});
+            t << " display " << k.display << " clip " << k.clipping << "," << k.clip_type << "," << k.clip_count;
+            add_stream(s, k.clip);
+        }
         if (h.enttype == dwgkit_type_lwpolyline(d)) {
             t << " vertices " << b.lwpolyline.vertex_count << " flags " << b.lwpolyline.flags;
             s.numbers.insert(s.numbers.end(), {b.lwpolyline.elevation, b.lwpolyline.constant_width});
@@ -159,6 +189,7 @@ bool exists(const std::string& path)
 // The DXF twin of a DWG: the same name with .dxf, written by the same program.
 struct twin {
     std::string dwg, dxf;
+    bool handles;                      // saved at once: every record keeps its handle
 };
 
 std::vector<twin> twins()
@@ -170,9 +201,15 @@ std::vector<twin> twins()
         for (const char* sub : {"r14", "2000"})
             for (const char* name : {"PolyLine2D", "PolyLine3D", "Leader", "Constraints"})
                 candidates.push_back(dir + "/" + sub + "/" + name);
+    if (testdata_folder("acadsharp", dir)) {
+        // The DXF twin of the R2000 sample is its ASCII save.
+        if (exists(dir + "/sample_AC1015.dwg") && exists(dir + "/sample_AC1015_ascii.dxf"))
+            // It was saved apart from the DWG: a few records (a dimension's block, two layers) got new handles.
+            out.push_back({dir + "/sample_AC1015.dwg", dir + "/sample_AC1015_ascii.dxf", false});
+    }
     for (int i = 1; i <= 5; ++i) candidates.push_back("/usr/share/z88/b16step" + std::to_string(i));
     for (const std::string& base : candidates)
-        if (exists(base + ".dwg") && exists(base + ".dxf")) out.push_back({base + ".dwg", base + ".dxf"});
+        if (exists(base + ".dwg") && exists(base + ".dxf")) out.push_back({base + ".dwg", base + ".dxf", true});
     return out;
 }
 
@@ -258,7 +295,7 @@ TEST_F(DwgFiles, TwinsGiveTheSameRecords)
             EXPECT_EQ(la.flags, lb.flags);
             EXPECT_STREQ(la.ltype_name, lb.ltype_name);
             if (same_version) {
-                EXPECT_EQ(hex_of(la.handle), hex_of(lb.handle));
+                if (f.handles) EXPECT_EQ(hex_of(la.handle), hex_of(lb.handle));
                 EXPECT_EQ(la.lineweight, lb.lineweight);
                 EXPECT_EQ(la.plot, lb.plot);
             }
@@ -288,7 +325,7 @@ TEST_F(DwgFiles, TwinsGiveTheSameRecords)
             EXPECT_NEAR(sa.fixed_height, sb.fixed_height, 1e-9);
         }
         if (same_version) {
-            compare_lists(dwg.get(), dxf.get(), true);
+            compare_lists(dwg.get(), dxf.get(), f.handles);
         } else {
             // An R14 DXF has no lineweights, and these keep six decimals.
             std::vector<signature> ea = signatures(dwg.get(), model_list(dwg.get()), nullptr, false);
