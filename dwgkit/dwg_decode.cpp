@@ -2044,6 +2044,178 @@ bool w_image(decoder& d, dwg_obj& o)
     return true;
 }
 
+bool w_ray(decoder& d, dwg_obj& o)
+{
+    double p[3], v[3];
+    dwg_3bd(&o.dat, p);
+    dwg_3bd(&o.dat, v);
+    if (o.dat.overrun) return false;
+    put_str(d.out, 100, o.type == T_RAY ? "AcDbRay" : "AcDbXline");
+    put_pt(d.out, 10, p);
+    put_pt(d.out, 11, v);
+    return true;
+}
+
+bool w_shape(decoder& d, dwg_obj& o)
+{
+    dwg_bits& b = o.dat;
+    double p[3], ext[3];
+    dwg_3bd(&b, p);
+    double size = dwg_bd(&b), rotation = dwg_bd(&b), width = dwg_bd(&b), oblique = dwg_bd(&b);
+    double thickness = dwg_bd(&b);
+    int number = dwg_bs(&b);
+    dwg_3bd(&b, ext);
+    if (b.overrun) return false;
+    dxf_out& out = d.out;
+    put_str(out, 100, "AcDbShape");
+    if (thickness != 0.0) put_dbl(out, 39, thickness);
+    put_pt(out, 10, p);
+    put_dbl(out, 40, size);
+    // The shape's name lives in its shape file, which the drawing does not hold: its number stands in.
+    put_str(out, 2, std::to_string(number));
+    if (rotation != 0.0) put_dbl(out, 50, rotation * 180.0 / PI);
+    if (width != 1.0) put_dbl(out, 41, width);
+    if (oblique != 0.0) put_dbl(out, 51, oblique * 180.0 / PI);
+    put_extrusion(out, ext);
+    return true;
+}
+
+bool w_tolerance(decoder& d, dwg_obj& o)
+{
+    dwg_bits& b = o.dat;
+    if (d.version <= DWG_R14) {
+        dwg_bs(&b);
+        dwg_bd(&b);
+        dwg_bd(&b);
+    }
+    double p[3], x[3], ext[3];
+    dwg_3bd(&b, p);
+    dwg_3bd(&b, x);
+    dwg_3bd(&b, ext);
+    std::string text = text_of(o);
+    std::uint64_t style = dwg_hv(&o.hdl, o.handle);
+    if (b.overrun) return false;
+    dxf_out& out = d.out;
+    put_str(out, 100, "AcDbFcf");
+    const std::string& name = name_in(d.dimstyles, style);
+    put_str(out, 3, name.empty() ? std::string("STANDARD") : name);
+    put_pt(out, 10, p);
+    // DXF writes a line break of the frame's text as ^J, and leaves out the default direction (1, 0, 0).
+    std::string escaped;
+    for (char c : text) {
+        if (c == '\n') escaped += "^J";
+        else if (c != '\r') escaped += c;
+    }
+    put_str(out, 1, escaped);
+    put_extrusion(out, ext);
+    if (x[0] != 1.0 || x[1] != 0.0 || x[2] != 0.0) put_pt(out, 11, x);
+    return true;
+}
+
+bool w_leader(decoder& d, dwg_obj& o)
+{
+    dwg_bits& b = o.dat;
+    dwg_b(&b);
+    int annotation = dwg_bs(&b), path = dwg_bs(&b);
+    long n = dwg_bl(&b);
+    if (b.overrun || n < 0 || std::size_t(n) > (b.end - b.bit) / 6) return false;
+    std::vector<double> points(static_cast<std::size_t>(n) * 3);
+    for (long k = 0; k < n; ++k) dwg_3bd(&b, &points[std::size_t(k) * 3]);
+    double end[3], ext[3], x[3], offset[3];
+    dwg_3bd(&b, end);
+    dwg_3bd(&b, ext);
+    dwg_3bd(&b, x);
+    if (d.version >= DWG_R14) dwg_3bd(&b, offset);
+    if (d.version >= DWG_R2010) dwg_3bd(&b, offset);
+    if (d.version <= DWG_R14) dwg_bd(&b);
+    double box_height = dwg_bd(&b), box_width = dwg_bd(&b);
+    int hook = int(dwg_b(&b)), arrow = int(dwg_b(&b));
+    std::uint64_t annotated = dwg_hv(&o.hdl, o.handle), style = dwg_hv(&o.hdl, o.handle);
+    if (b.overrun) return false;
+    dxf_out& out = d.out;
+    put_str(out, 100, "AcDbLeader");
+    const std::string& name = name_in(d.dimstyles, style);
+    put_str(out, 3, name.empty() ? std::string("STANDARD") : name);
+    put_i16(out, 71, arrow);
+    put_i16(out, 72, path);
+    put_i16(out, 73, annotation);
+    put_i16(out, 74, hook);
+    put_i16(out, 75, 0);
+    put_dbl(out, 40, box_height);
+    put_dbl(out, 41, box_width);
+    put_i16(out, 76, int(n));
+    for (long k = 0; k < n; ++k) put_pt(out, 10, &points[std::size_t(k) * 3]);
+    if (annotated) put_hex(out, 340, annotated);
+    put_extrusion(out, ext);
+    put_pt(out, 211, x);
+    return true;
+}
+
+bool w_mline(decoder& d, dwg_obj& o)
+{
+    dwg_bits& b = o.dat;
+    double scale = dwg_bd(&b);
+    int justification = int(dwg_rc(&b));
+    double base[3], ext[3];
+    dwg_3bd(&b, base);
+    dwg_3bd(&b, ext);
+    int flags = dwg_bs(&b);
+    int lines = int(dwg_rc(&b));
+    int n = dwg_bs(&b);
+    if (b.overrun || n < 0 || std::size_t(n) > (b.end - b.bit) / 18) return false;
+    dxf_out body = {nullptr, false};
+    kit_bytes scratch;
+    body.b = &scratch;
+    for (int k = 0; k < n && !b.overrun; ++k) {
+        double v[3], dir[3], miter[3];
+        dwg_3bd(&b, v);
+        dwg_3bd(&b, dir);
+        dwg_3bd(&b, miter);
+        put_pt(body, 11, v);
+        put_pt(body, 12, dir);
+        put_pt(body, 13, miter);
+        for (int l = 0; l < lines && !b.overrun; ++l) {
+            int parameters = dwg_bs(&b);
+            if (parameters < 0 || std::size_t(parameters) > (b.end - b.bit) / 2) return false;
+            put_i16(body, 74, parameters);
+            for (int i = 0; i < parameters; ++i) put_dbl(body, 41, dwg_bd(&b));
+            int fills = dwg_bs(&b);
+            if (fills < 0 || std::size_t(fills) > (b.end - b.bit) / 2) return false;
+            put_i16(body, 75, fills);
+            for (int i = 0; i < fills; ++i) put_dbl(body, 42, dwg_bd(&b));
+        }
+    }
+    std::uint64_t style = dwg_hv(&o.hdl, o.handle);
+    if (b.overrun || body.failed) return false;
+    dxf_out& out = d.out;
+    put_str(out, 100, "AcDbMline");
+    put_str(out, 2, "STANDARD");
+    put_hex(out, 340, style);
+    put_dbl(out, 40, scale);
+    put_i16(out, 70, justification);
+    put_i16(out, 71, flags);
+    put_i16(out, 72, n);
+    put_i16(out, 73, lines);
+    put_pt(out, 10, base);
+    put_extrusion(out, ext);
+    put_raw(out, scratch.data, scratch.size);
+    return true;
+}
+
+bool w_viewport(decoder& d, dwg_obj& o)
+{
+    dwg_bits& b = o.dat;
+    double c[3];
+    dwg_3bd(&b, c);
+    double width = dwg_bd(&b), height = dwg_bd(&b);
+    if (b.overrun) return false;
+    put_str(d.out, 100, "AcDbViewport");
+    put_pt(d.out, 10, c);
+    put_dbl(d.out, 40, width);
+    put_dbl(d.out, 41, height);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The walk: block lists, and the sub-entities of polylines and inserts
 // ---------------------------------------------------------------------------------------------------------
@@ -2281,7 +2453,9 @@ const kind_row kinds[] = {
     {T_DIM_ORDINATE, "DIMENSION", w_dimension}, {T_DIM_LINEAR, "DIMENSION", w_dimension},
     {T_DIM_ALIGNED, "DIMENSION", w_dimension}, {T_DIM_ANG3PT, "DIMENSION", w_dimension},
     {T_DIM_ANG2LN, "DIMENSION", w_dimension}, {T_DIM_RADIUS, "DIMENSION", w_dimension},
-    {T_DIM_DIAMETER, "DIMENSION", w_dimension},
+    {T_DIM_DIAMETER, "DIMENSION", w_dimension}, {T_RAY, "RAY", w_ray}, {T_XLINE, "XLINE", w_ray},
+    {T_SHAPE, "SHAPE", w_shape},        {T_TOLERANCE, "TOLERANCE", w_tolerance}, {T_LEADER, "LEADER", w_leader},
+    {T_MLINE, "MLINE", w_mline},        {T_VIEWPORT, "VIEWPORT", w_viewport},
 };
 
 const kind_row* kind_of_type(int type)

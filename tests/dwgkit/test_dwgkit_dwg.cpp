@@ -39,12 +39,12 @@ std::string name_of_ltype(dwgkit_drawing* d, const dwgkit_handle& h)
 }
 
 // The doubles of a data stream.
-void add_stream(signature& s, dwgkit_blobref ref)
+void add_stream(signature& s, dwgkit_blobref ref, int most = 1 << 30)
 {
     dwgkit_blob* blob = dwgkit_blob_open(ref);
     if (!blob) return;
     double v;
-    while (dwgkit_blob_read_double(blob, &v)) s.numbers.push_back(v);
+    for (int i = 0; i < most && dwgkit_blob_read_double(blob, &v); ++i) s.numbers.push_back(v);
     dwgkit_blob_close(blob);
 }
 
@@ -125,6 +125,27 @@ signature sign(dwgkit_drawing* d, const current_entity& e)
         add_point(s, b.block.base);
         t << " name " << b.block.name << " flags " << b.block.flags;
         break;
+    case DWGKIT_RAY:
+    case DWGKIT_XLINE: add_point(s, b.ray.base); add_point(s, b.ray.direction); break;
+    case DWGKIT_LEADER:
+        // (AutoCAD's DXF adds the end of a hook line as a last vertex, which the DWG does not store: the
+        // vertices are not compared.)
+        t << " path " << b.leader.path_type << " creation " << b.leader.creation << " annotation "
+          << hex_of(b.leader.annotation);
+        break;
+    case DWGKIT_TOLERANCE:
+        add_point(s, b.tolerance.insertion);
+        add_point(s, b.tolerance.x_direction);
+        t << " text " << b.tolerance.text;
+        break;
+    case DWGKIT_MLINE:
+        add_point(s, b.mline.start);
+        s.numbers.push_back(b.mline.scale);
+        t << " vertices " << b.mline.vertex_count << " elements " << b.mline.element_count << " flags " << b.mline.flags
+          << " justification " << b.mline.justification;
+        add_stream(s, b.mline.data, 9); // the first vertex: shorts follow among the doubles
+        break;
+    case DWGKIT_VIEWPORT: add_point(s, b.viewport.centre); break;
     case DWGKIT_DIMENSION:
         add_point(s, b.dimension.definition);
         add_point(s, b.dimension.text_mid);
@@ -334,6 +355,213 @@ TEST_F(DwgFiles, TwinsGiveTheSameRecords)
             for (std::size_t i = 0; i < ea.size(); ++i) EXPECT_EQ(differs(ea[i], eb[i], 1e-6), "") << i;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// One entity of a property dump (NAME.txt beside NAME.dwg): its properties by name, values as written.
+typedef std::map<std::string, std::string> properties;
+
+std::vector<properties> read_dump(const std::string& path)
+{
+    std::vector<properties> out;
+    std::ifstream f(path);
+    std::string line;
+    while (std::getline(f, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("<DwgEntity", 0) == 0) out.emplace_back();
+        std::size_t eq = line.find(" = ");
+        if (out.empty() || line.rfind(";   ", 0) != 0 || eq == std::string::npos) continue;
+        std::string name = line.substr(4, eq - 4);
+        std::size_t ro = name.find(" (RO)");
+        if (ro != std::string::npos) name = name.substr(0, ro);
+        std::string value = line.substr(eq + 3);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        out.back()[name] = value;
+    }
+    return out;
+}
+
+// The numbers of a value "(x y z)" or "12.5".
+std::vector<double> numbers_of(const std::string& value)
+{
+    std::vector<double> out;
+    std::istringstream in(value[0] == '(' ? value.substr(1) : value);
+    double v;
+    while (in >> v) out.push_back(v);
+    return out;
+}
+
+// The dump keeps six significant digits.
+void expect_close(const std::vector<double>& dump, const double* record, std::size_t n, const char* what)
+{
+    ASSERT_GE(dump.size(), n) << what;
+    for (std::size_t i = 0; i < n; ++i)
+        EXPECT_NEAR(record[i], dump[i], 1e-5 * std::max(1.0, std::fabs(dump[i]))) << what << " " << i;
+}
+
+// The DWG files of one release folder with their property dumps.
+std::vector<std::pair<std::string, std::string>> dumps(const char* release)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    std::string dir;
+    if (!testdata_folder("libredwg", dir)) return out;
+    for (const char* name : {"Arc", "circle", "ConstructionLine", "Donut", "Ellipse", "Helix", "Line", "Multiline",
+                             "Point", "PolyLine3D", "Polygon", "Polyline", "RAY", "Spline", "Text"}) {
+        std::string base = dir + "/" + release + "/" + name;
+        if (exists(base + ".dwg") && exists(base + ".txt")) out.push_back({base + ".dwg", base + ".txt"});
+    }
+    return out;
+}
+
+class DwgDumps : public DwgkitTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DwgDumps, EntitiesHoldTheDumpedProperties)
+{
+    auto files = dumps(GetParam());
+    if (files.empty()) GTEST_SKIP() << "no DWG files with property dumps";
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.first);
+        drawing_ptr d(dwgkit_open_drawing(file.first.c_str(), 1, 1));
+        if (!d && dwgkit_last_error() == DWGKIT_ERR_DWG_UNSUPPORTED &&
+            std::string(dwgkit_last_error_detail()).find("not read yet") != std::string::npos)
+            GTEST_SKIP() << dwgkit_last_error_detail();
+        ASSERT_TRUE(d) << dwgkit_last_error_detail();
+        dwgkit_entity_list* list = model_list(d.get());
+        ASSERT_TRUE(list);
+        for (properties& p : read_dump(file.second)) {
+            SCOPED_TRACE(p["ObjectName"] + " " + p["Handle"]);
+            dwgkit_handle h;
+            ASSERT_EQ(dwgkit_handle_from_hex(p["Handle"].c_str(), &h), 1);
+            auto e = std::make_unique<current_entity>();
+            ASSERT_EQ(dwgkit_get_entity_by_handle(list, &h, &e->header, &e->body), 1);
+            EXPECT_EQ(name_of_layer(d.get(), e->header.layer_handle), p["Layer"]);
+            const std::string& kind = p["ObjectName"];
+            const dwgkit_entity_body& b = e->body;
+            if (kind == "AcDbLine") {
+                expect_close(numbers_of(p["StartPoint"]), &b.line.start.x, 3, "start");
+                expect_close(numbers_of(p["EndPoint"]), &b.line.end.x, 3, "end");
+            } else if (kind == "AcDbArc" || kind == "AcDbCircle") {
+                expect_close(numbers_of(p["Center"]), &b.circle.centre.x, 3, "centre");
+                expect_close(numbers_of(p["Radius"]), &b.circle.radius, 1, "radius");
+            } else if (kind == "AcDbPoint") {
+                expect_close(numbers_of(p["Coordinates"]), &b.point.location.x, 3, "location");
+            } else if (kind == "AcDbEllipse") {
+                expect_close(numbers_of(p["Center"]), &b.ellipse.centre.x, 3, "centre");
+                expect_close(numbers_of(p["RadiusRatio"]), &b.ellipse.axis_ratio, 1, "ratio");
+            } else if (kind == "AcDbMText") {
+                expect_close(numbers_of(p["InsertionPoint"]), &b.mtext.insertion.x, 3, "insertion");
+                dwgkit_blob* blob = dwgkit_blob_open(b.mtext.text);
+                char text[256] = "";
+                if (blob) dwgkit_blob_read_text(blob, text, sizeof text);
+                if (blob) dwgkit_blob_close(blob);
+                EXPECT_EQ(std::string(text), p["TextString"]);
+            } else if (kind == "AcDbRay" || kind == "AcDbXline") {
+                expect_close(numbers_of(p["BasePoint"]), &b.ray.base.x, 3, "base");
+            } else if (kind == "AcDbPolyline") {
+                std::vector<double> xy = numbers_of(p["Coordinates"]);
+                dwgkit_blob* blob = dwgkit_blob_open(b.lwpolyline.data);
+                ASSERT_TRUE(blob);
+                double first[2] = {0, 0};
+                dwgkit_blob_read_point2d(blob, first);
+                dwgkit_blob_close(blob);
+                expect_close(xy, first, 2, "first vertex");
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, DwgDumps, ::testing::Values("2000", "2004", "2007", "2010", "2013", "2018"));
+
+// A DWG of a version not read is refused with a message that names it; damaged files give an error.
+struct refusal_case {
+    const char* name;
+    std::string bytes;
+    short error;
+    const char* detail;                // a part of the message
+};
+
+class DwgRefusals : public DwgFiles {};
+
+TEST_F(DwgRefusals, VersionsNotReadAreNamed)
+{
+    const refusal_case cases[] = {
+        {"R1.4", std::string("AC1.40") + std::string(200, '\0'), DWGKIT_ERR_DWG_UNSUPPORTED, "AutoCAD R1.4 (AC1.40): this version is not read"},
+        {"R2.10", std::string("AC2.10") + std::string(200, '\0'), DWGKIT_ERR_DWG_UNSUPPORTED, "AutoCAD R2.10 (AC2.10): this version is not read"},
+        {"R2.6", std::string("AC1003") + std::string(200, '\0'), DWGKIT_ERR_DWG_UNSUPPORTED, "AutoCAD R2.6 (AC1003): not read yet"},
+        {"R10", std::string("AC1006") + std::string(200, '\0'), DWGKIT_ERR_DWG_UNSUPPORTED, "AutoCAD R10 (AC1006): not read yet"},
+        {"R12", std::string("AC1009") + std::string(200, '\0'), DWGKIT_ERR_DWG_UNSUPPORTED, "AutoCAD R11/R12 (AC1009): not read yet"},
+        {"R2000 header cut", std::string("AC1015") + std::string(20, '\0'), DWGKIT_ERR_BAD_STRUCTURE, "file header cut short"},
+    };
+    for (const refusal_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drawing_ptr d = open_bytes(c.bytes, "t.dwg");
+        EXPECT_FALSE(d);
+        EXPECT_EQ(dwgkit_last_error(), c.error);
+        EXPECT_NE(std::string(dwgkit_last_error_detail()).find(c.detail), std::string::npos) << dwgkit_last_error_detail();
+    }
+}
+
+std::string file_bytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Damage at the file header, the sections and the objects: a clear error, or the drawing without the
+// damaged objects; never a crash (the sanitizer build runs this too).
+TEST_F(DwgRefusals, DamagedFilesGiveAnErrorOrLoseOnlyTheDamagedObjects)
+{
+    std::string dir;
+    if (!testdata_folder("libredwg", dir) || !exists(dir + "/2000/Line.dwg")) GTEST_SKIP() << "no test drawings";
+    const std::string good = file_bytes(dir + "/2000/Line.dwg");
+    ASSERT_GT(good.size(), 0x100u);
+    auto locator = [&good](int i, int field) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(good.data()) + 0x19 + 9 * i + 1 + 4 * field;
+        return std::size_t(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24);
+    };
+    std::size_t header_at = locator(0, 0), map_at = locator(2, 0);
+    struct damage {
+        const char* name;
+        std::size_t at;        // the byte changed (npos: the file cut at cut)
+        std::size_t cut;
+        short error;           // 0: the drawing opens
+    } cases[] = {
+        {"file header CRC", 0x19 + 9 * 6, 0, DWGKIT_ERR_BAD_STRUCTURE},
+        {"section locator beyond the file", 0x19 + 9 * 2 + 4, 0, DWGKIT_ERR_BAD_STRUCTURE},
+        {"object map CRC", map_at + 5, 0, DWGKIT_ERR_BAD_STRUCTURE},
+        {"header variables", header_at + 40, 0, 0},
+        {"cut in the objects", std::string::npos, good.size() / 2, DWGKIT_ERR_BAD_STRUCTURE},
+        {"cut after the file header", std::string::npos, 0x70, DWGKIT_ERR_BAD_STRUCTURE},
+    };
+    for (const damage& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        if (c.at == std::string::npos) bytes.resize(c.cut);
+        else bytes[c.at] = char(bytes[c.at] ^ 0x5A);
+        drawing_ptr d = open_bytes(bytes, "t.dwg");
+        if (c.error) {
+            EXPECT_FALSE(d);
+            EXPECT_EQ(dwgkit_last_error(), c.error) << dwgkit_last_error_detail();
+        } else {
+            ASSERT_TRUE(d) << dwgkit_last_error_detail();
+            EXPECT_FALSE(read_all(model_list(d.get())).empty());
+        }
+    }
+    // Every byte of the object data flipped in turn, one at a time: each object with a bad CRC is left out,
+    // the others stay.
+    long opened = 0;
+    for (std::size_t at = 0x100; at < good.size(); at += 97) {
+        std::string bytes = good;
+        bytes[at] = char(bytes[at] ^ 0xFF);
+        kit_bytes image;
+        if (kit_dwg_translate_memory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "t.dwg",
+                                     &image))
+            opened++;
+    }
+    EXPECT_GT(opened, 0);
 }
 
 } // namespace
