@@ -140,7 +140,7 @@ long dwg_decompress_r2004(const unsigned char* src, std::size_t in_size, unsigne
     if ((opcode & 0xF0) == 0) {
         std::size_t count = lz_literal_length(in, opcode);
         if (in.failed || !literal(count)) {
-            if (in.failed) *why = "the page's data ends inside an opcode";
+            if (in.failed) *why = "the page's data ends before its end mark";
             return -1;
         }
         opcode = in.byte();

@@ -298,4 +298,293 @@ TEST(DwgContainerR2004, EveryRealDrawingGivesWholeSections)
     }
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// The decompression on its own: what a page decompresses to, and every overrun refused.
+// ---------------------------------------------------------------------------------------------------------
+
+struct decompress_case {
+    const char* name;
+    bytes input;
+    std::size_t out_size;   // room given
+    long result;            // bytes written, or -1
+    std::string output;     // expected bytes when result >= 0
+    const char* why;        // part of the reason when result is -1
+};
+
+TEST(DwgContainerR2004, DecompressionWritesOnlyWhatTheDataSaysAndRefusesEveryOverrun)
+{
+    const decompress_case cases[] = {
+        {"a literal run of 4 and the end mark", {0x01, 'a', 'b', 'c', 'd', 0x11}, 16, 4, "abcd", ""},
+        // 0x40: length 4-1 = 3, offset (0 | 0 << 2) + 1 = 1, no literal after it: repeats the last byte.
+        {"a back reference overlapping its own output", {0x01, 'a', 'b', 'c', 'd', 0x40, 0x00, 0x11}, 16, 7,
+         "abcdddd", ""},
+        // 0x21: length 1 + 2 = 3, offset (4 >> 2 | 0) + 1 = 2; literal count 0 in the low bits.
+        {"a medium back reference", {0x01, 'a', 'b', 'c', 'd', 0x21, 0x04, 0x00, 0x11}, 16, 7, "abcdcdc", ""},
+        // 0x01 + 0 zero bytes... a long literal count: 0x00 then 0x01 gives 0x0F + 1 + 3 = 19 bytes.
+        {"a long literal run", [] {
+             bytes b = {0x00, 0x01};
+             for (int i = 0; i < 19; ++i) b.push_back('a' + i);
+             b.push_back(0x11);
+             return b;
+         }(), 19, 19, "abcdefghijklmnopqrs", ""},
+        {"a literal run past the room", {0x01, 'a', 'b', 'c', 'd', 0x11}, 3, -1, "", "declared size"},
+        {"a literal run past the data", {0x05, 'a', 'b', 'c', 'd', 0x11}, 16, -1, "", "page's data"},
+        // 0x52: the same reference with the two literal bytes of its low bits after it.
+        {"a back reference and its literal bytes", {0x01, 'a', 'b', 'c', 'd', 0x52, 0x00, 'e', 'f', 0x11}, 16, 10,
+         "abcdddddef", ""},
+        {"a back reference past the room", {0x01, 'a', 'b', 'c', 'd', 0x40, 0x00, 0x11}, 6, -1, "",
+         "declared size"},
+        {"a back reference before the first byte", {0x01, 'a', 'b', 'c', 'd', 0x21, 0xFC, 0xFF, 0x11}, 64, -1, "",
+         "before the start"},
+        {"a far back reference before the first byte", {0x01, 'a', 'b', 'c', 'd', 0x12, 0x00, 0x00, 0x11}, 64, -1,
+         "", "before the start"},
+        {"data cut inside an opcode", {0x01, 'a', 'b', 'c', 'd', 0x21, 0x04}, 16, -1, "", "end mark"},
+        {"data without the end mark", {0x01, 'a', 'b', 'c', 'd'}, 16, -1, "", "end mark"},
+        {"a long count running off the data", {0x20, 0x00, 0x00}, 16, -1, "", "end mark"},
+        {"empty data", {}, 16, -1, "", "end mark"},
+        {"a literal opcode where a back reference must be",
+         {0x01, 'a', 'b', 'c', 'd', 0x40, 0x00, 0x01, 'e', 'f', 'g', 'h', 0x05}, 64, -1, "", "literal run where"},
+    };
+    for (const decompress_case& t : cases) {
+        SCOPED_TRACE(t.name);
+        // Exactly the room given, so that the sanitizer sees any write past it.
+        std::vector<unsigned char> out(t.out_size);
+        std::vector<unsigned char> in(t.input);
+        const char* why = "";
+        long got = dwg_decompress_r2004(in.empty() ? nullptr : in.data(), in.size(),
+                                        out.empty() ? nullptr : out.data(), out.size(), &why);
+        EXPECT_EQ(got, t.result) << why;
+        if (t.result >= 0 && got == t.result) {
+            EXPECT_EQ(std::string(out.begin(), out.begin() + got), t.output);
+        }
+        if (t.result < 0) {
+            EXPECT_NE(std::strstr(why, t.why), nullptr) << why;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Damaged copies of a real drawing.
+// ---------------------------------------------------------------------------------------------------------
+
+std::uint32_t get32(const bytes& b, std::size_t at) { return dwg_le32(b.data() + at); }
+void put32(bytes& b, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b[at + i] = (unsigned char)(v >> (8 * i));
+}
+
+// The file header at 0x80 decrypted, and written back encrypted with its CRC made right.
+bytes file_header(const bytes& file)
+{
+    bytes plain(0x6C);
+    std::uint32_t seed = 1;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        seed = seed * 0x343FD + 0x269EC3;
+        plain[i] = (unsigned char)(file[0x80 + i] ^ (seed >> 16));
+    }
+    return plain;
+}
+void set_file_header(bytes& file, bytes plain)
+{
+    put32(plain, 0x68, 0);
+    put32(plain, 0x68, dwg_crc32(0, plain.data(), plain.size()));
+    std::uint32_t seed = 1;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        seed = seed * 0x343FD + 0x269EC3;
+        file[0x80 + i] = (unsigned char)(plain[i] ^ (seed >> 16));
+    }
+}
+
+// The page map, decompressed.
+bytes page_map(const bytes& file)
+{
+    std::size_t at = std::size_t(dwg_le64(file_header(file).data() + 0x54)) + 0x100;
+    std::size_t size = get32(file, at + 4);
+    bytes out(size);
+    const char* why = "";
+    long got = dwg_decompress_r2004(file.data() + at + 0x14, get32(file, at + 8), out.data(), size, &why);
+    EXPECT_EQ(got, long(size)) << why;
+    return out;
+}
+
+// Data as one literal run and the end mark (at least 4 bytes).
+bytes literal_body(const bytes& data)
+{
+    bytes b;
+    std::size_t n = data.size();
+    if (n <= 18) {
+        b.push_back((unsigned char)(n - 3));
+    } else {
+        std::size_t rest = n - 18;
+        b.push_back(0);
+        for (std::size_t k = (rest - 1) / 255; k > 0; --k) b.push_back(0);
+        b.push_back((unsigned char)(rest - (rest - 1) / 255 * 255));
+    }
+    b.insert(b.end(), data.begin(), data.end());
+    b.push_back(0x11);
+    return b;
+}
+
+// Appends a page map of the given compressed body and declared size to the file, with a right checksum,
+// and points the file header at it.
+void replace_page_map(bytes& file, const bytes& body, std::uint32_t declared)
+{
+    std::size_t at = file.size();
+    bytes head(0x14);
+    put32(head, 0, 0x41630E3B);
+    put32(head, 4, declared);
+    put32(head, 8, std::uint32_t(body.size()));
+    put32(head, 12, 2);
+    std::uint32_t sum = dwg_page_checksum(dwg_page_checksum(0, head.data(), head.size()), body.data(), body.size());
+    put32(head, 16, sum);
+    file.insert(file.end(), head.begin(), head.end());
+    file.insert(file.end(), body.begin(), body.end());
+    bytes plain = file_header(file);
+    std::uint64_t address = at - 0x100;
+    put32(plain, 0x54, std::uint32_t(address));
+    put32(plain, 0x58, std::uint32_t(address >> 32));
+    set_file_header(file, plain);
+}
+
+struct damage_case {
+    const char* name;
+    std::function<void(bytes&)> damage;
+    const char* reason;  // part of the detail
+};
+
+std::string smallest_r2004_file()
+{
+    std::vector<std::string> files = r2004_family_files();
+    std::string best;
+    long best_size = 0;
+    for (const std::string& f : files) {
+        long n = long(read_file(f).size());
+        if (best.empty() || n < best_size) best = f, best_size = n;
+    }
+    return best;
+}
+
+TEST(DwgContainerR2004, DamagedCopiesOfARealDrawingAreRefusedWithAReason)
+{
+    kit_install_toolkit_hooks();
+    std::string path = smallest_r2004_file();
+    if (path.empty()) GTEST_SKIP() << "no DWG files of 2004 to 2018";
+    const bytes original = read_file(path);
+    {
+        // The reassembly used below is itself faithful: the same page map written plainly reads the same.
+        bytes copy = original;
+        bytes map = page_map(copy);
+        replace_page_map(copy, literal_body(map), std::uint32_t(map.size()));
+        dwg_container a{}, b{};
+        ASSERT_EQ(read_r2004(original, &a).rc, DWG_CONTAINER_OK);
+        read_result r = read_r2004(copy, &b);
+        ASSERT_EQ(r.rc, DWG_CONTAINER_OK) << r.detail;
+        ASSERT_EQ(a.objects.size, b.objects.size);
+        EXPECT_EQ(std::memcmp(a.objects.data, b.objects.data, a.objects.size), 0);
+    }
+    const damage_case cases[] = {
+        {"a flipped bit in the file header", [](bytes& f) { f[0x80 + 0x41] ^= 0x04; }, "bad CRC"},
+        {"a file cut inside its file header", [](bytes& f) { f.resize(0x90); }, "too short"},
+        {"a file cut after its file header", [](bytes& f) { f.resize(0x100); }, "outside the file"},
+        {"a file cut in half", [](bytes& f) { f.resize(f.size() / 2); }, "offset"},
+        {"a file cut inside its page map",
+         [](bytes& f) { f.resize(std::size_t(dwg_le64(file_header(f).data() + 0x54)) + 0x100 + 0x16); },
+         "page map"},
+        {"a page map address past the end of the file",
+         [](bytes& f) {
+             bytes plain = file_header(f);
+             put32(plain, 0x54, std::uint32_t(f.size()));
+             set_file_header(f, plain);
+         },
+         "outside the file"},
+        {"a page map whose first page reaches past the end of the file",
+         [](bytes& f) {
+             bytes map = page_map(f);
+             put32(map, 4, 0x7FFFFFF0);
+             replace_page_map(f, literal_body(map), std::uint32_t(map.size()));
+         },
+         "past the end of the file"},
+        {"a page map that decompresses past its declared size",
+         [](bytes& f) {
+             bytes map = page_map(f);
+             replace_page_map(f, literal_body(map), std::uint32_t(map.size() - 1));
+         },
+         "declared size"},
+        {"a page map with a back reference before its first byte",
+         [](bytes& f) {
+             bytes map = page_map(f);
+             bytes body = literal_body(map);
+             body.pop_back();
+             body.insert(body.end(), {0x21, 0xFC, 0xFF, 0x11});
+             replace_page_map(f, body, std::uint32_t(map.size() + 3));
+         },
+         "before the start"},
+        {"a page map without its end mark",
+         [](bytes& f) {
+             bytes map = page_map(f);
+             bytes body = literal_body(map);
+             body.pop_back();
+             replace_page_map(f, body, std::uint32_t(map.size()));
+         },
+         "end mark"},
+        {"a page map listing one page twice",
+         [](bytes& f) {
+             bytes map = page_map(f);
+             put32(map, 8, get32(map, 0));
+             replace_page_map(f, literal_body(map), std::uint32_t(map.size()));
+         },
+         "twice"},
+        {"a page map with a page of no bytes",
+         [](bytes& f) {
+             bytes map = page_map(f);
+             put32(map, 4, 0);
+             replace_page_map(f, literal_body(map), std::uint32_t(map.size()));
+         },
+         "too small"},
+    };
+    for (const damage_case& t : cases) {
+        SCOPED_TRACE(t.name);
+        bytes copy = original;
+        t.damage(copy);
+        dwg_container c{};
+        read_result r = read_r2004(copy, &c);
+        EXPECT_EQ(r.rc, DWG_CONTAINER_DAMAGED);
+        EXPECT_NE(r.detail.find(t.reason), std::string::npos) << r.detail;
+    }
+}
+
+// A flipped bit in the encrypted header of any data page: the page's section is refused when it is one
+// the container reads, and the other sections come out as before.
+TEST(DwgContainerR2004, AFlippedBitInADataPageHeaderIsCaught)
+{
+    kit_install_toolkit_hooks();
+    std::string path = smallest_r2004_file();
+    if (path.empty()) GTEST_SKIP() << "no DWG files of 2004 to 2018";
+    const bytes original = read_file(path);
+    dwg_container whole{};
+    ASSERT_EQ(read_r2004(original, &whole).rc, DWG_CONTAINER_OK);
+    int pages = 0, refused = 0;
+    for (std::size_t at = 0x100; at + 0x20 <= original.size(); at += 0x20) {
+        if ((get32(original, at) ^ (0x4164536Bu ^ std::uint32_t(at))) != 0x4163043Bu) continue;
+        ++pages;
+        for (std::size_t field : {4, 8, 16, 24, 28}) {
+            bytes copy = original;
+            copy[at + field] ^= 0x10;
+            dwg_container c{};
+            read_result r = read_r2004(copy, &c);
+            if (r.rc == DWG_CONTAINER_OK) {
+                // A page of a section the container does not read.
+                EXPECT_EQ(c.objects.size, whole.objects.size);
+                EXPECT_EQ(c.header.size, whole.header.size);
+                continue;
+            }
+            ++refused;
+            EXPECT_EQ(r.rc, DWG_CONTAINER_DAMAGED);
+            EXPECT_NE(r.detail.find("page"), std::string::npos) << r.detail;
+        }
+    }
+    EXPECT_GE(pages, 5) << "the scan found too few data pages";
+    EXPECT_GE(refused, 5 * 5) << "the pages of the five sections read are not all checked";
+}
+
 }  // namespace
