@@ -532,7 +532,10 @@ int load_translation_settings(void *window) {
     attribute_settings.working_ElevationTreatment =
         profile_get_int("ElevationTreatment", attribute_settings.working_ElevationTreatment);
     profile_get_string("Pens", filter_settings.Pens, filter_settings.Pens, PENS_SIZE);
-    filter_settings.TransAllPens = profile_get_int("TransAllPens", 1);
+    // "PDR_TEXT.DEF" leaves the pens to the run: without the key the pen choice in force (a batch /P= among
+    // them) stays, as the Pens list above does.
+    filter_settings.TransAllPens =
+        profile_get_int("TransAllPens", exploded_text_pass ? filter_settings.TransAllPens : 1);
     // Steps 7 and 8.
     read_class_section(output_class, 1);
     settle_text_type();
