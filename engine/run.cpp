@@ -793,7 +793,9 @@ int pre_convert_for_text() {
     int code = result - 83;
     last_run_error = code;
     if (result == -2)
-        message_printf("Translation cancelled. Missing default font simplex.shx");
+        message_printf("Translation cancelled. Missing default font simplex.shx\n"
+                       "Error: no font to draw the texts with: simplex.shx is neither in the data folder nor "
+                       "beside the program, and no standard-font archive (stdfonts.gfz) holds it.\n");
     else
         message_printf("Translation cancelled by user. Could not locate font.");
     platform_beep(PLATFORM_MB_OK);
