@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -463,7 +464,21 @@ void save_last_translation() {
 // Output sets
 // ---------------------------------------------------------------------------------------------------------
 
+// With the whole drawing translated, the region values are the drawing's extents, which the projection's
+// suitability check reads: the main window copies them in when it opens a drawing, a batch run here. Extents
+// the header does not give (minimum above maximum, or all zero) leave the region as it is.
+static void region_from_drawing_extents() {
+    if (!area_settings.WholeArea) return;
+    const point3d &lo = drawing_extmin, &hi = drawing_extmax;
+    bool finite = std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y);
+    bool known = finite && lo.x <= hi.x && lo.y <= hi.y && !(lo.x == 0 && lo.y == 0 && hi.x == 0 && hi.y == 0);
+    if (!known) return;
+    area_settings.minx = lo.x, area_settings.miny = lo.y;
+    area_settings.maxx = hi.x, area_settings.maxy = hi.y;
+}
+
 int translate_drawing() {
+    region_from_drawing_extents();
     int result = setup_projection();
     if (result != 0) return result;
     return walk_model_space(0);
@@ -778,7 +793,9 @@ int pre_convert_for_text() {
     int code = result - 83;
     last_run_error = code;
     if (result == -2)
-        message_printf("Translation cancelled. Missing default font simplex.shx");
+        message_printf("Translation cancelled. Missing default font simplex.shx\n"
+                       "Error: no font to draw the texts with: simplex.shx is neither in the data folder nor "
+                       "beside the program, and no standard-font archive (stdfonts.gfz) holds it.\n");
     else
         message_printf("Translation cancelled by user. Could not locate font.");
     platform_beep(PLATFORM_MB_OK);
