@@ -301,11 +301,10 @@ void collect_hatch_boundaries() {
         if (block.deleted) continue;
         dwgkit_entity_list *list = dwgkit_open_block_entities(dwghandle, &block.handle);
         if (!list) continue;
+        // Only associative hatches (DXF 71 not 0) have boundary objects: the others are never read.
         dwgkit_rewind_entities(list);
-        while (dwgkit_next_entity(list, entity_header_buffer, entity_body_buffer)) {
-            if (entity_header_buffer->enttype == DWGKIT_ENDBLK) break;
-            if (entity_header_buffer->enttype == hatch_type) read_hatch_boundary_handles();
-        }
+        while (dwgkit_next_entity_with_group(list, hatch_type, 71, entity_header_buffer, entity_body_buffer))
+            read_hatch_boundary_handles();
     }
 }
 
