@@ -149,6 +149,16 @@ int edge_points_taken(const BPath &p, const path_edge &g) {
     return take < 0 ? 0 : take;
 }
 
+// The edge a ring walk starts from: the first edge of the closed chain, which need not hold edge 0 (the
+// nearest-end step may close a chain of other edges); edge 0 for a path that was never chained (a polyline
+// path); -1 for an empty path.
+int ring_start_edge(const BPath &p) {
+    if (p.nedges < 1) return -1;
+    for (int k = 0; k < p.nedges; ++k)
+        if (p.edge[static_cast<size_t>(k)].end == CHAIN_CLOSED) return k;
+    return 0;
+}
+
 } // namespace
 
 int grow_path_store(int count) {
@@ -238,24 +248,24 @@ int read_polyline_path(dwgkit_blob *reader, int i, double elevation, int skip) {
 
 int count_path_ring_points(int i) {
     const BPath &p = path_at(i);
-    if (p.nedges < 1) return 0;
-    int total = 0;
-    int k = 0;
+    const int start = ring_start_edge(p);
+    if (start < 0) return 0;
+    int total = 0, k = start;
     for (int steps = 0; steps < p.nedges && k >= 0; ++steps) {
         const path_edge &g = p.edge[static_cast<size_t>(k)];
         total += edge_points_taken(p, g);
         k = g.next;
-        if (k == 0) break;
+        if (k == start) break;
     }
     return total > 0 ? total + 1 : 0;
 }
 
 int copy_path_ring(int i, double *x, double *y, double *z) {
     const BPath &p = path_at(i);
-    if (p.nedges < 1) return 0;
+    const int start = ring_start_edge(p);
+    if (start < 0) return 0;
     const double elevation = current_attribute_values.elevation;
-    int n = 0;
-    int k = 0;
+    int n = 0, k = start;
     for (int steps = 0; steps < p.nedges && k >= 0; ++steps) {
         const path_edge &g = p.edge[static_cast<size_t>(k)];
         int take = edge_points_taken(p, g);
@@ -265,7 +275,7 @@ int copy_path_ring(int i, double *x, double *y, double *z) {
             z[n] = elevation;
         }
         k = g.next;
-        if (k == 0) break;
+        if (k == start) break;
     }
     if (n == 0) return 0;
     x[n] = x[0];
