@@ -288,14 +288,19 @@ int open_output_files(const char *output_path) {
     if (!output_set_writable(output_path, memory)) return -1;
     if (memory) {
         char path[PATH_SIZE];
-        if (!temp_table_name(output_path, "_tmp.dbf", path)) {
-            trace_printf("Output path too long: %s\n", output_path);
+        if (!temp_table_name(output_path, "_tmp.dbf", path) || !temp_table_name(output_path, "_tmp0.dbf", path)) {
+            // The user sees why: the output's own name fits, the temporary tables beside it do not.
+            message_printf("\nError: File name too long (at most %d characters with the temporary tables "
+                           "beside it): %s\n",
+                           static_cast<int>(PATH_SIZE - 1 - (std::strlen("_tmp0.dbf") - std::strlen(".shp"))),
+                           output_path);
             return -1;
         }
+        temp_table_name(output_path, "_tmp.dbf", path);
         record_table = create_dbf_or_report(path);
         if (!record_table) return -1;
         copy_bounded(temp_table_path, path, PATH_SIZE - 1);
-        if (!temp_table_name(output_path, "_tmp0.dbf", path)) return -1;
+        temp_table_name(output_path, "_tmp0.dbf", path);
         second_temp_table = create_dbf_or_report(path);
         if (!second_temp_table) return -1;
         copy_bounded(temp_table0_path, path, PATH_SIZE - 1);

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +252,50 @@ TEST_F(PlandorOutputs, AnExistingOutputThatCannotBeReplacedStaysAsItWas)
         EXPECT_NE(r.out.find(named), std::string::npos) << "the error names the file\n" << r.out << r.err;
         for (size_t i = 0; i < c.files.size(); ++i)
             EXPECT_EQ(file_text(scratch_file(c.files[i])), before[i]) << c.files[i];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlandorOutputs, ANameThatIsNeitherTheOutputNorAFolderFailsTheCommand)
+{
+    write_many_lines(scratch(), "few.dxf", 3);
+    ASSERT_EQ(mkdir(scratch_file("outdir").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(scratch_file("out.d").c_str(), 0777), 0);
+    run_result r = run_plandor(scratch(), {"/SHP=lin", "few.dxf", "named.shp", "outdir"}, true);
+    EXPECT_NE(r.status, 0) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("outdir"), std::string::npos) << r.out << r.err;
+    EXPECT_FALSE(path_exists(scratch_file("few_lin.shp")));
+    EXPECT_FALSE(path_exists(scratch_file("named.shp")));
+    // A last name with an extension is the output folder.
+    r = run_plandor(scratch(), {"/SHP=lin", "few.dxf", "named.shp", "out.d"}, true);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(path_exists(scratch_file("out.d/named.shp"))) << r.out;
+}
+
+// Output paths from 250 to 260 characters, in folders of 40 characters: those whose temporary tables no longer fit
+// are refused with the same reason as one that does not fit itself.
+TEST_F(PlandorOutputs, AnOutputPathTooLongForItsTemporaryFilesSaysSo)
+{
+    write_many_lines(scratch(), "few.dxf", 3);
+    std::string folder = scratch().path();
+    while (folder.size() < 180) {
+        folder += "/" + std::string(40, 'd');
+        ASSERT_TRUE(mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST);
+    }
+    for (size_t length : {250u, 254u, 255u, 257u, 259u, 260u}) {
+        SCOPED_TRACE(length);
+        std::string output = folder + "/" + std::string(length - folder.size() - 5, 'a') + ".shp";
+        ASSERT_EQ(output.size(), length);
+        run_result r = run_plandor(scratch(), {"/SHP=lin", "few.dxf", output}, true);
+        if (length <= 254) {
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+        } else {
+            EXPECT_NE(r.status, 0);
+            EXPECT_NE((r.out + r.err).find("File name too long"), std::string::npos) << r.out << r.err;
+        }
     }
 }
 
