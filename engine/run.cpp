@@ -838,7 +838,11 @@ int run_conversion(void *window) {
     clipping_method_in_force =
         output_kind == KIND_LINES ? area_settings.ClippingMethodLines : area_settings.ClippingMethodPolygon;
     bool full_reset = output_kind == KIND_TEXT_LABELS && drawing_version_index >= 5;
-    close_drawing();
+    // A query copy that is the drawing unchanged stays open for the translation (drawing_open takes it over),
+    // so the run does not copy and index the drawing a second time.
+    if (!(output_kind != KIND_TEXT_LABELS && dwghandle && drawing_open_mode == DRAWING_OPEN_QUERY &&
+          query_copy_serves_translation(drawing_input_path)))
+        close_drawing();
     if (!selected_drawing_path[0]) copy_bounded(selected_drawing_path, drawing_input_path, PATH_SIZE - 1);
     if (output_kind == KIND_TEXT_LABELS) {
         int result = pre_convert_for_text();

@@ -156,8 +156,9 @@ static int skipped_as_boundary(const adenhd *header) {
     } else {
         return 0;
     }
-    if (hatch_switch) return is_hatch_boundary(&header->handle) ? 1 : 0;
-    if (dashed_switch) return has_continuous_linetype(header) ? 0 : 1;
+    // Two independent switches: a dashed entity is skipped whether or not it also bounds a hatch.
+    if (hatch_switch && is_hatch_boundary(&header->handle)) return 1;
+    if (dashed_switch && !has_continuous_linetype(header)) return 1;
     return 0;
 }
 

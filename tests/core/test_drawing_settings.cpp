@@ -283,7 +283,7 @@ TEST_F(DrawingSettingsTest, SavedChoicesReadBack) {
     area_settings.WholeArea = 1;
     filter_settings.Pens[0] = '\0';
     save_translation_settings();
-    EXPECT_EQ(get(defs_file(), "Plndr", "maxx"), "0.000000");
+    EXPECT_EQ(get(defs_file(), "Plndr", "maxx"), "0");
     EXPECT_EQ(get(defs_file(), "Plndr", "Pens"), "<none>");
 }
 

@@ -157,20 +157,25 @@ TEST_F(RunTest, TextPassOptionWord) {
     }
 }
 
-// Polygon output skips the boundary object of an associative hatch and, with dashed boundaries ignored, the
-// circle on a dashed linetype.
+// Polygon output skips, with dashed boundaries ignored, the circle on a dashed linetype, whether hatch
+// boundaries are ignored too or not: the two switches are independent.
 TEST_F(RunTest, PolygonOutputSkipsDashedBoundaries) {
-    dxf_builder b;
-    b.add_ltype("DASHED", {0.5, -0.25});
-    b.circle(0, 0, 0, 1);
-    b.entity("CIRCLE").g(6, "DASHED").point(10, 5, 5, 0).g(40, 1.0);
-    polygon_settings.IgnoreHatchBoundaries = 0;
-    polygon_settings.IgnoreDashedBoundaries = 1;
-    class_entity_switches.Arc[CLASS_POLYGON] = 1;
-    ASSERT_EQ(convert(b, 5), 0);
-    shapefile_contents c = read_back();
-    ASSERT_EQ(c.records.size(), 1u);
-    EXPECT_NEAR(c.records[0].min_bound[0], -1.0, 1e-9);
+    for (int hatch_switch : {0, 1}) {
+        SCOPED_TRACE(hatch_switch);
+        reset_all();
+        SetUp();
+        dxf_builder b;
+        b.add_ltype("DASHED", {0.5, -0.25});
+        b.circle(0, 0, 0, 1);
+        b.entity("CIRCLE").g(6, "DASHED").point(10, 5, 5, 0).g(40, 1.0);
+        polygon_settings.IgnoreHatchBoundaries = hatch_switch;
+        polygon_settings.IgnoreDashedBoundaries = 1;
+        class_entity_switches.Arc[CLASS_POLYGON] = 1;
+        ASSERT_EQ(convert(b, 5), 0);
+        shapefile_contents c = read_back();
+        ASSERT_EQ(c.records.size(), 1u);
+        EXPECT_NEAR(c.records[0].min_bound[0], -1.0, 1e-9);
+    }
 }
 
 }  // namespace
