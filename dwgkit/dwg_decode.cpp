@@ -8,6 +8,7 @@
 #include "dwgkit/dwg_decode.h"
 
 #include "dwgkit/dwg_bits.h"
+#include "dwgkit/dwg_container_check.h"
 #include "dwgkit/dwg_reader.h"
 
 #include <algorithm>
@@ -274,8 +275,15 @@ int read_classes(decoder& d)
     if (d.version >= DWG_R2004) {
         // From 2004 the section opens with the largest class number and two bits; from 2007 its texts are in a
         // string stream at its end.
+        if (d.version >= DWG_R2010 && d.c->maint_version > 3) {
+            // The high long of the size, which the size does not count.
+            dwg_rl(&b);
+            if (start + length + 4 + 2 <= d.c->classes.size) b.end += 32;
+        }
         if (d.version >= DWG_R2007) {
-            std::size_t bits = dwg_rl(&b);
+            // The size in bits counts from its own first bit.
+            std::size_t base = b.bit;
+            std::size_t bits = base + dwg_rl(&b);
             if (bits <= b.end) {
                 std::size_t endbit = bits;
                 strings = b;
@@ -378,6 +386,17 @@ bool read_object(decoder& d, long i, dwg_obj& o)
         note_skip(d, o.handle, "size beyond the end of the file");
         return false;
     }
+    std::size_t handle_bits = 0;
+    if (d.version >= DWG_R2010) {
+        // From 2010 the size of the handle stream follows the object's size, which does not count it.
+        dwg_bits_init(&mb, objects.data + start, std::size_t(objects.size - start), d.version);
+        handle_bits = std::size_t(dwg_mc_unsigned(&mb));
+        start += mb.bit / 8;
+        if (mb.overrun || start + size > objects.size) {
+            note_skip(d, o.handle, "size beyond the end of the file");
+            return false;
+        }
+    }
     // The CRC after the object covers its size and its data.
     if (start + size + 2 <= objects.size) {
         unsigned crc = dwg_crc16(0xC0C1, objects.data + offset, start - std::size_t(offset) + size);
@@ -389,8 +408,6 @@ bool read_object(decoder& d, long i, dwg_obj& o)
     }
     dwg_bits_init(&o.dat, objects.data + start, size, d.version);
     dwg_bits& b = o.dat;
-    std::size_t handle_bits = 0;
-    if (d.version >= DWG_R2010) handle_bits = std::size_t(dwg_mc_unsigned(&b));
     o.type = dwg_ot(&b);
     std::size_t bitsize = 0;
     if (d.version >= DWG_R2000 && d.version < DWG_R2010) bitsize = dwg_rl(&b);
@@ -588,8 +605,15 @@ void read_header_vars(decoder& d)
     dwg_bits hb = b, sb = b; // 2007 and later: handles and texts in streams of their own
     dwg_bits* h = &b;
     dwg_bits* s = &b;
+    if (ver >= DWG_R2010 && d.c->maint_version > 3) {
+        // The high long of the size, which the size does not count.
+        dwg_rl(&b);
+        if (start + length + 4 + 2 <= d.c->header.size) b.end += 32;
+    }
     if (ver >= DWG_R2007) {
-        std::size_t bits = dwg_rl(&b);
+        // The size in bits counts from its own first bit; the handles follow the data, the texts end it.
+        std::size_t base = b.bit;
+        std::size_t bits = base + dwg_rl(&b);
         if (bits > b.end) return;
         dwg_obj tmp;
         tmp.dat = b;
@@ -604,7 +628,8 @@ void read_header_vars(decoder& d)
     }
     if (ver >= DWG_R2013) dwg_bll(&b); // required versions
     skip_bd(&b, 4);
-    for (int i = 0; i < 4; ++i) dwg_t(s);
+    if (ver < DWG_R2007)
+        for (int i = 0; i < 4; ++i) dwg_t(s);
     dwg_bl(&b);
     dwg_bl(&b);
     if (ver <= DWG_R14) dwg_bs(&b);
@@ -656,7 +681,6 @@ void read_header_vars(decoder& d)
     skip_bd(&b, 4);  // CHAMFERA-D
     skip_bd(&b, 3);  // FACETRES, CMLSCALE, CELTSCALE
     if (ver < DWG_R2007) v.menu = dwg_t(s);
-    else if (ver < DWG_R2018) v.menu = dwg_t(s);
     for (int i = 0; i < 4; ++i) dwg_bl(&b); // TDCREATE, TDUPDATE
     if (ver >= DWG_R2004) {
         dwg_bl(&b);
@@ -701,8 +725,10 @@ void read_header_vars(decoder& d)
         dwg_bs(&b);
         dwg_h(h, 0);
         skip_3bd(&b, 6);
-        dwg_t(s); // DIMPOST
-        dwg_t(s); // DIMAPOST
+        if (ver < DWG_R2007) {
+            dwg_t(s); // DIMPOST
+            dwg_t(s); // DIMAPOST
+        }
     }
     v.ok = !b.overrun && !h->overrun;
     if (ver <= DWG_R14) {
@@ -911,7 +937,7 @@ table_entry read_entry_common(dwg_obj& o)
     e.name = text_of(o);
     e.flags = 0;
     dwg_b(&o.dat); // referenced: AutoCAD's DXF leaves this bit (64) out
-    dwg_bs(&o.dat); // xref index
+    if (o.dat.version < DWG_R2007) dwg_bs(&o.dat); // xref index
     if (dwg_b(&o.dat)) e.flags |= 16;
     return e;
 }
@@ -1077,7 +1103,7 @@ block_info read_block_record(decoder& d, dwg_obj& o)
     if (overlaid) k.flags |= 8;
     if (d.version >= DWG_R2000) dwg_b(&b); // loaded
     long owned = 0;
-    if (d.version >= DWG_R2004 && !xref && !overlaid) owned = dwg_bl(&b);
+    if (d.version >= DWG_R2004) owned = dwg_bl(&b);
     dwg_3bd(&b, k.base);
     k.xref_path = text_of(o);
     if (d.version >= DWG_R2000) {
@@ -1089,7 +1115,7 @@ block_info read_block_record(decoder& d, dwg_obj& o)
         else b.bit += std::size_t(preview) * 8;
     }
     dwg_bits& h = o.hdl;
-    if (d.version < DWG_R2007) dwg_h(&h, o.handle); // null
+    dwg_h(&h, o.handle); // null
     k.block_entity = dwg_hv(&h, o.handle);
     if (d.version <= DWG_R2000 && !xref && !overlaid) {
         k.first = dwg_hv(&h, o.handle);
@@ -1555,8 +1581,10 @@ bool w_spline(decoder& d, dwg_obj& o)
     dwg_bits& b = o.dat;
     int scenario = dwg_bl(&b);
     if (d.version >= DWG_R2013) {
-        dwg_bl(&b); // flags
-        dwg_bl(&b); // knot parameterisation
+        // From 2013 the kind follows from the flags: fit data (bit 1) or a knot parameterisation of 15 (none).
+        long flags1 = dwg_bl(&b), knot_param = dwg_bl(&b);
+        if (flags1 & 1) scenario = 2;
+        if (knot_param == 15) scenario = 1;
     }
     int degree = dwg_bl(&b);
     int flags = 8;
@@ -2123,12 +2151,17 @@ bool w_leader(decoder& d, dwg_obj& o)
     for (long k = 0; k < n; ++k) dwg_3bd(&b, &points[std::size_t(k) * 3]);
     double end[3], ext[3], x[3], offset[3];
     dwg_3bd(&b, end);
-    dwg_3bd(&b, ext);
+    dwg_be(&b, ext);
+    if (d.version >= DWG_R2000) skip_bits(&b, 5);
     dwg_3bd(&b, x);
+    dwg_3bd(&b, offset);
     if (d.version >= DWG_R14) dwg_3bd(&b, offset);
-    if (d.version >= DWG_R2010) dwg_3bd(&b, offset);
-    if (d.version <= DWG_R14) dwg_bd(&b);
-    double box_height = dwg_bd(&b), box_width = dwg_bd(&b);
+    if (d.version <= DWG_R14) dwg_bd(&b); // dimension gap
+    double box_height = 0, box_width = 0;
+    if (d.version < DWG_R2010) {
+        box_height = dwg_bd(&b);
+        box_width = dwg_bd(&b);
+    }
     int hook = int(dwg_b(&b)), arrow = int(dwg_b(&b));
     std::uint64_t annotated = dwg_hv(&o.hdl, o.handle), style = dwg_hv(&o.hdl, o.handle);
     if (b.overrun) return false;
@@ -2139,8 +2172,7 @@ bool w_leader(decoder& d, dwg_obj& o)
     put_i16(out, 71, arrow);
     put_i16(out, 72, path);
     put_i16(out, 73, annotation);
-    put_i16(out, 74, hook);
-    put_i16(out, 75, 0);
+    put_i16(out, 75, hook);
     put_dbl(out, 40, box_height);
     put_dbl(out, 41, box_width);
     put_i16(out, 76, int(n));

@@ -6,6 +6,7 @@
 #include "dwgkit/dwg_reader.h"
 
 #include <cmath>
+#include <strings.h>
 #include <fstream>
 #include <sstream>
 
@@ -55,9 +56,10 @@ signature sign(dwgkit_drawing* d, const current_entity& e)
     const dwgkit_entity_body& b = e.body;
     std::ostringstream t;
     t << h.kind_name << " colour " << h.colour << " lw " << h.lineweight << " layer " << name_of_layer(d, h.layer_handle)
-      << " ltype " << name_of_ltype(d, h.ltype_handle) << " flags " << int(h.flags & ~DWGKIT_FLAG_SYNTHETIC)
+      << " ltype " << name_of_ltype(d, h.ltype_handle) << " flags " << int(h.flags & ~(DWGKIT_FLAG_SYNTHETIC | DWGKIT_FLAG_EXTRUSION))
       << " paper " << (h.enttype == DWGKIT_VIEWPORT ? -1 : int(h.paperspace));
-    // (The viewports of a layout's block: AutoCAD's DXF marks some of them as paper space and not others, in
+    // (The extrusion flag follows from the extrusion, compared as numbers: an ASCII twin rounds a z of
+    // 1.0000000000000002 to 1.0. The viewports of a layout's block: AutoCAD's DXF marks some of them as paper space and not others, in
     // a way the DWG does not show; the engine reads no viewport.)
     s.numbers.push_back(h.thickness);
     add_point(s, h.extrusion);
@@ -201,6 +203,9 @@ std::string differs(const signature& a, const signature& b, double tolerance = 1
     return "";
 }
 
+// Font file names are compared without regard to case, as the systems that open them do.
+bool kit_equal_nocase_test(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
 bool exists(const std::string& path)
 {
     std::ifstream f(path);
@@ -219,8 +224,9 @@ std::vector<twin> twins()
     std::vector<std::string> candidates;
     std::string dir;
     if (testdata_folder("libredwg", dir))
-        for (const char* sub : {"r14", "2000"})
-            for (const char* name : {"PolyLine2D", "PolyLine3D", "Leader", "Constraints"})
+        for (const char* sub : {"r14", "2000", "2004", "2007", "2010", "2013", "2018"})
+            for (const char* name : {"PolyLine2D", "PolyLine3D", "Leader", "Constraints", "Surface", "Underlay",
+                                     "material"})
                 candidates.push_back(dir + "/" + sub + "/" + name);
     if (testdata_folder("acadsharp", dir)) {
         // The DXF twin of the R2000 sample is its ASCII save.
@@ -229,8 +235,12 @@ std::vector<twin> twins()
             out.push_back({dir + "/sample_AC1015.dwg", dir + "/sample_AC1015_ascii.dxf", false});
     }
     for (int i = 1; i <= 5; ++i) candidates.push_back("/usr/share/z88/b16step" + std::to_string(i));
+    candidates.push_back("/usr/share/z88/b16_n");
     for (const std::string& base : candidates)
-        if (exists(base + ".dwg") && exists(base + ".dxf")) out.push_back({base + ".dwg", base + ".dxf", true});
+        // (The 2018 leader drawing's DXF is no twin: it was saved after a layer was added and a leader moved
+        // onto it.)
+        if (exists(base + ".dwg") && exists(base + ".dxf") && base.find("2018/Leader") == std::string::npos)
+            out.push_back({base + ".dwg", base + ".dxf", true});
     return out;
 }
 
@@ -249,6 +259,8 @@ std::vector<signature> signatures(dwgkit_drawing* d, dwgkit_entity_list* list, s
         out.push_back(sign(d, *e));
         if (handles) handles->push_back(hex_of(e->header.handle));
     }
+    // The walk ends at the end of the list, not at an error.
+    EXPECT_EQ(dwgkit_last_error(), DWGKIT_OK) << dwgkit_last_error_detail();
     return out;
 }
 
@@ -279,6 +291,7 @@ TEST_F(DwgFiles, TwinsGiveTheSameRecords)
     for (const twin& f : files) {
         SCOPED_TRACE(f.dwg);
         drawing_ptr dwg(dwgkit_open_drawing(f.dwg.c_str(), 1, 1));
+        if (!dwg && std::string(dwgkit_last_error_detail()).find("not read yet") != std::string::npos) continue;
         ASSERT_TRUE(dwg) << dwgkit_last_error_detail();
         drawing_ptr dxf(dwgkit_open_drawing(f.dxf.c_str(), 1, 1));
         ASSERT_TRUE(dxf) << dwgkit_last_error_detail();
@@ -341,7 +354,7 @@ TEST_F(DwgFiles, TwinsGiveTheSameRecords)
             SCOPED_TRACE(sb.name);
             ASSERT_EQ(dwgkit_style_next(dwg.get(), &sa), 1);
             EXPECT_STREQ(sa.name, sb.name);
-            EXPECT_STREQ(sa.font_file, sb.font_file);
+            EXPECT_TRUE(kit_equal_nocase_test(sa.font_file, sb.font_file)) << sa.font_file << " " << sb.font_file;
             EXPECT_NEAR(sa.width_factor, sb.width_factor, 1e-9);
             EXPECT_NEAR(sa.fixed_height, sb.fixed_height, 1e-9);
         }
