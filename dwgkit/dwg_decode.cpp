@@ -229,7 +229,7 @@ int read_object_map(decoder& d)
         if (at + run + 2 > s.size || run > 2040)
             return kit_fail(DWGKIT_ERR_BAD_STRUCTURE, "\"%s\": damaged DWG: object map run at %zu of %zu bytes",
                             d.path, at, run);
-        if (d.version < DWG_R2004) {
+        if (d.version < DWG_R2004 && kit_dwg_check_crcs) {
             unsigned crc = dwg_crc16(0xC0C1, s.data + at, run);
             unsigned stored = unsigned(s.data[at + run]) << 8 | s.data[at + run + 1];
             if (crc != stored)
@@ -398,7 +398,7 @@ bool read_object(decoder& d, long i, dwg_obj& o)
         }
     }
     // The CRC after the object covers its size and its data.
-    if (start + size + 2 <= objects.size) {
+    if (start + size + 2 <= objects.size && kit_dwg_check_crcs) {
         unsigned crc = dwg_crc16(0xC0C1, objects.data + offset, start - std::size_t(offset) + size);
         unsigned stored = objects.data[start + size] | objects.data[start + size + 1] << 8;
         if (crc != stored) {

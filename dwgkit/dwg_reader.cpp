@@ -83,7 +83,7 @@ int read_container_r13(const unsigned char* data, std::size_t size, dwg_containe
     static const unsigned mix[] = {0, 0, 0, 0xAD98, 0x8101, 0x3CC4, 0x8461, 0};
     if (count < 8) crc ^= mix[count];
     unsigned stored = data[crc_at] | data[crc_at + 1] << 8;
-    if (crc != stored) {
+    if (kit_dwg_check_crcs && crc != stored) {
         std::snprintf(detail, detail_size, "file header CRC %04X, computed %04X", stored, crc);
         return DWG_CONTAINER_DAMAGED;
     }
@@ -134,7 +134,7 @@ bool kit_dwg_section_data(const kit_bytes& section, const unsigned char* sentine
         std::snprintf(detail, detail_size, "%s section: size %zu beyond its %zu bytes", name, n, section.size);
         return false;
     }
-    if (version < DWG_R2004) {
+    if (version < DWG_R2004 && kit_dwg_check_crcs) {
         unsigned crc = dwg_crc16(0xC0C1, section.data + 16, 4 + n);
         unsigned stored = section.data[at + n] | section.data[at + n + 1] << 8;
         if (crc != stored) {
