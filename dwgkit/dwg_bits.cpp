@@ -141,8 +141,9 @@ std::uint64_t dwg_mc_unsigned(dwg_bits* b)
 
 std::int64_t dwg_mc(dwg_bits* b)
 {
+    // At most eight bytes: 55 bits and a sign, so that the negation cannot overflow.
     std::uint64_t v = 0;
-    for (int shift = 0; shift < 63; shift += 7) {
+    for (int shift = 0; shift < 56; shift += 7) {
         unsigned c = dwg_rc(b);
         if (!(c & 0x80) || b->overrun) {
             // The last byte's 0x40 bit is the sign.

@@ -242,7 +242,8 @@ int read_object_map(decoder& d)
         std::int64_t offset = 0;
         while (b.bit < b.end && !b.overrun) {
             handle += dwg_mc_unsigned(&b);
-            offset += dwg_mc(&b);
+            // A damaged map may run the offset out of range: the sum wraps instead of overflowing.
+            offset = std::int64_t(std::uint64_t(offset) + std::uint64_t(dwg_mc(&b)));
             if (b.overrun) break;
             if (offset >= 0 && std::uint64_t(offset) < d.c->objects.size) d.map.push_back({handle, std::uint64_t(offset)});
         }
