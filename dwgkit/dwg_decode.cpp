@@ -1135,100 +1135,130 @@ block_info read_block_record(decoder& d, dwg_obj& o)
 // XDATA: the file's items as DXF groups 1000 to 1071
 // ---------------------------------------------------------------------------------------------------------
 
+// One XDATA item as written: its group code, its text (1000, 1002, 1003, 1005 values) and its groups.
+struct xdata_item {
+    int code;
+    std::string text;
+    std::string groups;
+};
+
+// Reads the items of one block of extended data into items; stops at an item it cannot read.
+void read_xdata_items(decoder& d, const eed_block& e, std::vector<xdata_item>& items)
+{
+    dwg_bits b;
+    dwg_bits_init(&b, reinterpret_cast<const unsigned char*>(e.bytes.data()), e.bytes.size(), d.version);
+    while (b.bit + 8 <= b.end && !b.overrun) {
+        int code = int(dwg_rc(&b));
+        items.emplace_back();
+        xdata_item& item = items.back();
+        item.code = 1000 + code;
+        kit_bytes groups;
+        dxf_out out = {&groups, false};
+        switch (code) {
+        case 0: {
+            std::string text;
+            if (d.version >= DWG_R2007) {
+                // UTF-16 units, written as UTF-8.
+                int n = int(dwg_rs(&b));
+                for (int i = 0; i < n && !b.overrun; ++i) {
+                    unsigned c = dwg_rs(&b);
+                    if (c < 0x80) {
+                        text += char(c);
+                    } else if (c < 0x800) {
+                        text += char(0xC0 | (c >> 6));
+                        text += char(0x80 | (c & 0x3F));
+                    } else {
+                        text += char(0xE0 | (c >> 12));
+                        text += char(0x80 | ((c >> 6) & 0x3F));
+                        text += char(0x80 | (c & 0x3F));
+                    }
+                }
+            } else {
+                int n = int(dwg_rc(&b));
+                dwg_rs(&b); // code page
+                for (int i = 0; i < n && !b.overrun; ++i) text += char(dwg_rc(&b));
+            }
+            item.text = text;
+            put_str(out, 1000, text);
+            break;
+        }
+        case 2:
+            item.text = dwg_rc(&b) ? "}" : "{";
+            put_str(out, 1002, item.text);
+            break;
+        case 3: {
+            // A layer by its handle, most significant byte first.
+            std::uint64_t h = 0;
+            for (int i = 0; i < 8; ++i) h = (h << 8) | dwg_rc(&b);
+            const std::string& layer = name_in(d.layers, h);
+            put_str(out, 1003, layer.empty() ? std::string("0") : layer);
+            break;
+        }
+        case 4: {
+            int n = int(dwg_rc(&b));
+            std::string bytes;
+            for (int i = 0; i < n && !b.overrun; ++i) bytes += char(dwg_rc(&b));
+            put_chunks(out, 1004, bytes);
+            break;
+        }
+        case 5: {
+            std::uint64_t h = 0;
+            for (int i = 0; i < 8; ++i) h = (h << 8) | dwg_rc(&b);
+            put_hex(out, 1005, h);
+            break;
+        }
+        case 10: case 11: case 12: case 13: {
+            double p[3];
+            dwg_3rd(&b, p);
+            put_pt(out, 1000 + code, p);
+            break;
+        }
+        case 40: case 41: case 42: put_dbl(out, 1000 + code, dwg_rd(&b)); break;
+        case 70: put_i16(out, 1070, int(std::int16_t(dwg_rs(&b)))); break;
+        case 71: put_i32(out, 1071, long(std::int32_t(dwg_rl(&b)))); break;
+        default: b.overrun = true; break; // an unknown item: the rest of the block cannot be read
+        }
+        if (b.overrun || out.failed) items.pop_back();
+        else item.groups.assign(reinterpret_cast<const char*>(groups.data), groups.size);
+    }
+}
+
+// AutoCAD keeps properties of newer releases in a drawing saved as an older one as "round-trip" data of the
+// ACAD application ("RTTcAl" a true colour, "RTMaterial", "RTLwPs"...), which its DXF leaves out: so do we.
+void drop_round_trip_data(std::vector<xdata_item>& items)
+{
+    std::vector<xdata_item> kept;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const xdata_item& item = items[i];
+        if (item.code == 1000 && item.text.size() > 2 && item.text.compare(0, 2, "RT") == 0) {
+            // A true colour has a short, a long and a colour book's name; the others run to the next text.
+            std::size_t end = i + 1;
+            if (item.text == "RTTcAl") end = std::min(items.size(), i + 4);
+            else
+                while (end < items.size() && items[end].code != 1000 && items[end].code != 1002) ++end;
+            i = end - 1;
+            continue;
+        }
+        kept.push_back(std::move(items[i]));
+    }
+    items.swap(kept);
+}
+
 void put_xdata(decoder& d, const dwg_obj& o)
 {
     dxf_out& out = d.out;
     for (const eed_block& e : o.eed) {
         const std::string& app = name_in(d.appids, e.app);
         if (app.empty()) continue; // an application without a record: nothing to name its data by
-        put_str(out, 1001, app);
-        dwg_bits b;
-        dwg_bits_init(&b, reinterpret_cast<const unsigned char*>(e.bytes.data()), e.bytes.size(), d.version);
-        while (b.bit + 8 <= b.end && !b.overrun) {
-            int code = int(dwg_rc(&b));
-            switch (code) {
-            case 0: {
-                std::string text;
-                if (d.version >= DWG_R2007) {
-                    int n = int(dwg_rs(&b));
-                    dwg_bits t = b;
-                    // A UTF-16 text of n units.
-                    std::string utf8;
-                    for (int i = 0; i < n && !b.overrun; ++i) {
-                        unsigned c = dwg_rs(&b);
-                        if (c < 0x80) utf8 += char(c);
-                        else if (c < 0x800) {
-                            utf8 += char(0xC0 | (c >> 6));
-                            utf8 += char(0x80 | (c & 0x3F));
-                        } else {
-                            utf8 += char(0xE0 | (c >> 12));
-                            utf8 += char(0x80 | ((c >> 6) & 0x3F));
-                            utf8 += char(0x80 | (c & 0x3F));
-                        }
-                    }
-                    (void)t;
-                    text = utf8;
-                } else {
-                    int n = int(dwg_rc(&b));
-                    dwg_rs(&b); // code page
-                    for (int i = 0; i < n && !b.overrun; ++i) text += char(dwg_rc(&b));
-                }
-                if (!b.overrun) put_str(out, 1000, text);
-                break;
-            }
-            case 2: put_str(out, 1002, dwg_rc(&b) ? "}" : "{"); break;
-            case 3: {
-                std::uint64_t h = 0;
-                for (int i = 0; i < 8; ++i) h = (h << 8) | 0; // placeholder replaced below
-                unsigned char bytes[8];
-                for (unsigned char& c : bytes) c = static_cast<unsigned char>(dwg_rc(&b));
-                h = 0;
-                for (int i = 7; i >= 0; --i) h = (h << 8) | bytes[i];
-                const std::string& layer = name_in(d.layers, h);
-                put_str(out, 1003, layer.empty() ? std::string("0") : layer);
-                break;
-            }
-            case 4: {
-                int n = int(dwg_rc(&b));
-                std::string bytes;
-                for (int i = 0; i < n && !b.overrun; ++i) bytes += char(dwg_rc(&b));
-                if (!b.overrun) put_chunks(out, 1004, bytes);
-                break;
-            }
-            case 5: {
-                unsigned char bytes[8];
-                for (unsigned char& c : bytes) c = static_cast<unsigned char>(dwg_rc(&b));
-                std::uint64_t h = 0;
-                for (int i = 7; i >= 0; --i) h = (h << 8) | bytes[i];
-                if (!b.overrun) put_hex(out, 1005, h);
-                break;
-            }
-            case 10: case 11: case 12: case 13: {
-                double p[3];
-                dwg_3rd(&b, p);
-                if (!b.overrun) put_pt(out, 1000 + code, p);
-                break;
-            }
-            case 40: case 41: case 42: {
-                double v = dwg_rd(&b);
-                if (!b.overrun) put_dbl(out, 1000 + code, v);
-                break;
-            }
-            case 70: {
-                int v = int(std::int16_t(dwg_rs(&b)));
-                if (!b.overrun) put_i16(out, 1070, v);
-                break;
-            }
-            case 71: {
-                long v = long(std::int32_t(dwg_rl(&b)));
-                if (!b.overrun) put_i32(out, 1071, v);
-                break;
-            }
-            default:
-                b.overrun = true; // an unknown item: the rest of the block cannot be read
-                break;
-            }
+        std::vector<xdata_item> items;
+        read_xdata_items(d, e, items);
+        if (app == "ACAD") {
+            bool had = !items.empty();
+            drop_round_trip_data(items);
+            if (had && items.empty()) continue;
         }
+        put_str(out, 1001, app);
+        for (const xdata_item& item : items) put_raw(out, item.groups.data(), item.groups.size());
     }
 }
 

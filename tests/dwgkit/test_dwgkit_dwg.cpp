@@ -17,6 +17,7 @@ namespace {
 struct signature {
     std::vector<double> numbers;
     std::string texts;
+    std::string xdata;                 // the XDATA items, applications by name
 };
 
 void add_point(signature& s, const dwgkit_point& p)
@@ -185,6 +186,11 @@ signature sign(dwgkit_drawing* d, const current_entity& e)
         }
         break;
     }
+    // XDATA item by item (reals as %g: both sides hold the file's doubles), the application by its name.
+    for (std::string item : xdata_items(h.xdblob)) {
+        if (item.rfind("1001=", 0) == 0) item = "1001=" + item.substr(item.find(':') + 1);
+        s.xdata += " [" + item + "]";
+    }
     s.texts = t.str();
     return s;
 }
@@ -194,6 +200,9 @@ signature sign(dwgkit_drawing* d, const current_entity& e)
 std::string differs(const signature& a, const signature& b, double tolerance = 1e-9)
 {
     if (a.texts != b.texts) return "\n  " + a.texts + "\n  " + b.texts;
+    // AutoCAD's DXF leaves out some applications' data its DWG holds (render materials, spline data): where
+    // the DXF has XDATA, it is the DWG's.
+    if (!b.xdata.empty() && a.xdata != b.xdata) return a.texts + ":\n  " + a.xdata + "\n  " + b.xdata;
     if (a.numbers.size() != b.numbers.size())
         return a.texts + ": " + std::to_string(a.numbers.size()) + " numbers against " + std::to_string(b.numbers.size());
     for (std::size_t i = 0; i < a.numbers.size(); ++i) {
