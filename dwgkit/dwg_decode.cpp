@@ -262,6 +262,13 @@ int read_object_map(decoder& d)
     return 1;
 }
 
+// Whether the sections of header variables and classes have a high long after their size: 2010 files of a
+// maintenance release above 3, and every file from 2013 (some 2018 files say maintenance release 0).
+bool has_size_high_long(const decoder& d)
+{
+    return d.version >= DWG_R2013 || (d.version >= DWG_R2010 && d.c->maint_version > 3);
+}
+
 int read_classes(decoder& d)
 {
     if (d.c->classes.size == 0) return 1;
@@ -276,7 +283,7 @@ int read_classes(decoder& d)
     if (d.version >= DWG_R2004) {
         // From 2004 the section opens with the largest class number and two bits; from 2007 its texts are in a
         // string stream at its end.
-        if (d.version >= DWG_R2010 && d.c->maint_version > 3) {
+        if (has_size_high_long(d)) {
             // The high long of the size, which the size does not count.
             dwg_rl(&b);
             if (start + length + 4 + 2 <= d.c->classes.size) b.end += 32;
@@ -606,7 +613,7 @@ void read_header_vars(decoder& d)
     dwg_bits hb = b, sb = b; // 2007 and later: handles and texts in streams of their own
     dwg_bits* h = &b;
     dwg_bits* s = &b;
-    if (ver >= DWG_R2010 && d.c->maint_version > 3) {
+    if (has_size_high_long(d)) {
         // The high long of the size, which the size does not count.
         dwg_rl(&b);
         if (start + length + 4 + 2 <= d.c->header.size) b.end += 32;

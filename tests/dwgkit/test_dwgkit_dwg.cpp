@@ -57,7 +57,13 @@ signature sign(dwgkit_drawing* d, const current_entity& e)
     const adenhd& h = e.header;
     const dwgkit_entity_body& b = e.body;
     std::ostringstream t;
-    t << h.kind_name << " colour " << h.colour << " lw " << h.lineweight << " layer " << name_of_layer(d, h.layer_handle)
+    // A kind without a record of its own keeps only its common groups; a DXF reader takes groups of its own
+    // data for common ones (a section's indicator colour, 62), which its DWG keeps apart: its colour is not
+    // compared.
+    bool own_record = h.enttype < DWGKIT_FIRST_CLASS_TYPE || h.enttype == dwgkit_type_lwpolyline(d) ||
+                      h.enttype == dwgkit_type_hatch(d) || h.enttype == dwgkit_type_image(d) ||
+                      h.enttype == dwgkit_type_wipeout(d);
+    t << h.kind_name << " colour " << (own_record ? h.colour : -1) << " lw " << h.lineweight << " layer " << name_of_layer(d, h.layer_handle)
       << " ltype " << name_of_ltype(d, h.ltype_handle) << " flags " << int(h.flags & ~(DWGKIT_FLAG_SYNTHETIC | DWGKIT_FLAG_EXTRUSION))
       << " paper " << (h.enttype == DWGKIT_VIEWPORT ? -1 : int(h.paperspace));
     // (The extrusion flag follows from the extrusion, compared as numbers: an ASCII twin rounds a z of
@@ -236,7 +242,7 @@ std::vector<twin> twins()
     if (testdata_folder("libredwg", dir))
         for (const char* sub : {"r14", "2000", "2004", "2007", "2010", "2013", "2018"})
             for (const char* name : {"PolyLine2D", "PolyLine3D", "Leader", "Constraints", "Surface", "Underlay",
-                                     "material"})
+                                     "material", "LiveSection1"})
                 candidates.push_back(dir + "/" + sub + "/" + name);
     if (testdata_folder("acadsharp", dir)) {
         // The DXF twin of the R2000 sample is its ASCII save.
