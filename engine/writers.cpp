@@ -192,6 +192,8 @@ static void write_failed(const char *what, int record) {
     writers_error = WRITE_FAILED;
     trace_printf("Error: could not write the %s of record %d.\n", what, record);
     message_printf("\nError: could not write the %s of record %d to %s.\n", what, record, output_file_path);
+    // The file hooks saw why (a full disk, a quota): the system's reason follows.
+    report_output_write_failure();
 }
 
 int write_shape_record(SHPObject *object) {
