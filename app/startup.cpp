@@ -53,6 +53,7 @@ void get_data_folder(char *result)
 void app_startup_init()
 {
     init_font_tables();
+    fonts_install();
     reset_translation_defaults();
     char folder[PATH_SIZE];
     get_exe_folder(folder);
