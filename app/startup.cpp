@@ -66,6 +66,7 @@ void app_startup_init()
     // text pass's own settings. A front end without a window runs each command from its own switches
     // alone, so it writes no per-drawing choices that a later command or run would pick up.
     drawing_settings_install();
+    drawing_settings_engine_install();
     if (batch_no_window)
         run_hooks.save_translation_settings = nullptr;
 }
