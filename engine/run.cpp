@@ -87,6 +87,7 @@ static void cleanup_before_exit() {
 }
 
 void engine_install_hooks() {
+    ring_output_install();
     summary_hooks.reset_drawing_state = reset_drawing_state;
     summary_hooks.reset_run_state = reset_run_state;
     drawing_error_hook = record_drawing_error;
