@@ -1,7 +1,8 @@
-// Fuzz target of the DWG container readers of 2004 and later. An input that starts like a DWG file is read
-// twice: as it stands, and with its checks made right again (the file header's CRC, the checksums of every
-// page found where a page header can be), so that mutations get past the checks into the maps, the
-// decompression and the assembly of the sections. Any other input goes to the page decompression alone:
+// Fuzz target of the DWG container readers of 2004 and later. An input that starts like a DWG file goes
+// through both readers (each refuses the other's versions) and is read twice: as it stands, and with the
+// 2004 family's checks made right again (the file header's CRC, the checksums of every page found where a
+// page header can be), so that mutations get past the checks into the maps, the decompression and the
+// assembly of the sections; 2007 files repair small damage themselves, which the mutations exercise. Any other input goes to the page decompression alone:
 // two bytes of room, then the compressed data. Every reading must end in a result code with a terminated
 // reason, sections no larger than the bounds the reader promises, and no access outside the input.
 #include <cstddef>
@@ -76,14 +77,18 @@ void read_container(const std::vector<unsigned char>& f)
     dwg_container c{};
     char detail[128];
     std::memset(detail, 'x', sizeof detail);
-    int rc = dwg_read_container_r2004(f.data(), f.size(), &c, detail, sizeof detail);
+    bool r2007 = std::memcmp(f.data(), "AC1021", 6) == 0;
+    int rc = r2007 ? dwg_read_container_r2007(f.data(), f.size(), &c, detail, sizeof detail)
+                   : dwg_read_container_r2004(f.data(), f.size(), &c, detail, sizeof detail);
     if (rc != DWG_CONTAINER_OK && rc != DWG_CONTAINER_DAMAGED && rc != DWG_CONTAINER_NO_MEMORY) fail();
     if (!std::memchr(detail, 0, sizeof detail)) fail();
     if (rc != DWG_CONTAINER_OK && detail[0] == 0) fail();
-    // A section comes from pages whose data lie in the file, each expanding at most 256 times.
+    // A section comes from pages whose data lie in the file, each used once: a 2004-family page expands at
+    // most 256 times; a 2007 page of at least one code word (255 bytes) holds at most 0x20000 bytes.
     const kit_bytes* sections[] = {&c.header, &c.classes, &c.handles, &c.objects, &c.aux_header};
+    std::size_t most = r2007 ? (f.size() / 255 + 1) * 0x20000 : f.size() * 256 + 0x10000;
     for (const kit_bytes* s : sections)
-        if (s->size > f.size() * 256 + 0x10000) fail();
+        if (s->size > most) fail();
 }
 
 void decompress(const uint8_t* data, std::size_t size)
@@ -109,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::vector<unsigned char> file(data, data + size);
     read_container(file);
+    if (std::memcmp(data, "AC1021", 6) == 0) return 0;
     repair_checks(file);
     read_container(file);
     return 0;
