@@ -53,21 +53,50 @@ struct gf256 {
     unsigned inverse(unsigned a) const { return exp[255 - log[a]]; }
 };
 
+// Products by the roots alpha^1 to alpha^16, for the syndromes: one look-up per byte and root.
+struct root_products {
+    unsigned char by[16][256];
+    explicit root_products(const gf256& f)
+    {
+        for (int j = 0; j < 16; ++j)
+            for (unsigned v = 0; v < 256; ++v) by[j][v] = (unsigned char)f.mul(v, f.exp[j + 1]);
+    }
+};
+
 // The system pages' words (16 parity bytes) and the data pages' words (4 parity bytes) use two fields.
 const gf256 field_239(0x169);
 const gf256 field_251(0x11D);
+const root_products roots_239(field_239);
+const root_products roots_251(field_251);
 
 // One code word in the order the file keeps it: the k data bytes, then the parity bytes. As a polynomial,
 // parity byte m is the coefficient of x^m and data byte i that of x^(i + parity); the roots of the
 // generator are alpha^1 to alpha^parity.
 struct rs_code {
     const gf256* field;
+    const root_products* roots;
     int k;       // data bytes of a word
     int parity;  // 255 - k
 };
 
-const rs_code code_239 = {&field_239, 239, 16};
-const rs_code code_251 = {&field_251, 251, 4};
+const rs_code code_239 = {&field_239, &roots_239, 239, 16};
+const rs_code code_251 = {&field_251, &roots_251, 251, 4};
+
+// The syndromes of word: its polynomial at alpha^1 to alpha^parity (Horner from the highest power, which
+// is the last data byte). True when all are zero.
+bool rs_syndromes(const unsigned char* word, const rs_code& code, unsigned* syndromes)
+{
+    bool whole = true;
+    for (int j = 0; j < code.parity; ++j) {
+        const unsigned char* by = code.roots->by[j];
+        unsigned s = 0;
+        for (int i = code.k - 1; i >= 0; --i) s = by[s] ^ word[i];
+        for (int m = code.parity - 1; m >= 0; --m) s = by[s] ^ word[code.k + m];
+        syndromes[j] = s;
+        whole = whole && s == 0;
+    }
+    return whole;
+}
 
 // The coefficient of x^power in word (data first, as stored).
 inline unsigned char& coefficient(unsigned char* word, const rs_code& code, int power)
@@ -82,14 +111,7 @@ bool rs_correct(unsigned char* word, const rs_code& code)
     const gf256& f = *code.field;
     const int n2 = code.parity;
     unsigned syndromes[16];
-    bool whole = true;
-    for (int j = 0; j < n2; ++j) {
-        unsigned s = 0;
-        for (int p = 254; p >= 0; --p) s = f.mul(s, f.exp[j + 1]) ^ coefficient(word, code, p);
-        syndromes[j] = s;
-        whole = whole && s == 0;
-    }
-    if (whole) return true;
+    if (rs_syndromes(word, code, syndromes)) return true;
 
     // Berlekamp-Massey: the locator lambda of the fewest errors that explain the syndromes.
     unsigned lambda[17] = {1}, prior[17] = {1}, scratch[17];
@@ -150,12 +172,7 @@ bool rs_correct(unsigned char* word, const rs_code& code)
         coefficient(word, code, p) ^= (unsigned char)f.mul(num, f.inverse(den));
     }
     // A repair that leaves syndromes is a miscorrection: the word is beyond repair.
-    for (int j = 0; j < n2; ++j) {
-        unsigned s = 0;
-        for (int p = 254; p >= 0; --p) s = f.mul(s, f.exp[j + 1]) ^ coefficient(word, code, p);
-        if (s != 0) return false;
-    }
-    return true;
+    return rs_syndromes(word, code, syndromes);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -352,8 +369,10 @@ void back_reference(lz_input& in, unsigned* opcode, std::size_t* length, std::si
     *opcode = op;
 }
 
-// Decompresses src[0, in_size) into out[0, out_size). Bytes written, or -1 with why.
-long decompress_2007(const unsigned char* src, std::size_t in_size, unsigned char* out, std::size_t out_size,
+}  // namespace
+
+// Decompresses one page compressed as 2007 compresses (see dwg_container_check.h).
+long dwg_decompress_r2007(const unsigned char* src, std::size_t in_size, unsigned char* out, std::size_t out_size,
                      const char** why)
 {
     lz_input in{src, in_size, false};
@@ -415,6 +434,8 @@ long decompress_2007(const unsigned char* src, std::size_t in_size, unsigned cha
     return long(pos);
 }
 
+namespace {
+
 // ---------------------------------------------------------------------------------------------------------
 // The file header and the system pages.
 // ---------------------------------------------------------------------------------------------------------
@@ -447,7 +468,7 @@ int read_file_header(r2007_read& r, r2007_file_header* h)
         if (std::size_t(comp_length) > sizeof decoded - 32)
             return damaged(r, "file header at offset 0x80: compressed length %d too large", comp_length);
         const char* why = "";
-        long got = decompress_2007(decoded + 32, std::size_t(comp_length), fields, sizeof fields, &why);
+        long got = dwg_decompress_r2007(decoded + 32, std::size_t(comp_length), fields, sizeof fields, &why);
         if (got < 0) return damaged(r, "file header at offset 0x80: %s", why);
         if (std::size_t(got) != sizeof fields)
             return damaged(r, "file header at offset 0x80: decompresses to %ld bytes, not %zu", got,
@@ -495,7 +516,7 @@ int read_system_page(r2007_read& r, const char* name, std::uint64_t address, std
         return 0;
     }
     const char* why = "";
-    long got = decompress_2007(decoded.data, std::size_t(size_comp), out->data, out->size, &why);
+    long got = dwg_decompress_r2007(decoded.data, std::size_t(size_comp), out->data, out->size, &why);
     if (got < 0) return damaged(r, "%s at offset 0x%llX: %s", name, (unsigned long long)address, why);
     if (std::uint64_t(got) != size_uncomp)
         return damaged(r, "%s at offset 0x%llX: decompresses to %ld bytes, not %llu", name,
@@ -603,10 +624,13 @@ int read_data_page(r2007_read& r, const char* name, const section_page& page, ki
     kit_bytes whole;
     if (!whole.resize(std::size_t(page.size_uncomp))) return no_memory(r);
     const char* why = "";
-    long got = decompress_2007(scratch->data, std::size_t(page.size_comp), whole.data, whole.size, &why);
+    long got = dwg_decompress_r2007(scratch->data, std::size_t(page.size_comp), whole.data, whole.size, &why);
     if (got < 0)
         return damaged(r, "section %s: page %lld at offset 0x%llX: %s", name, (long long)page.id, at, why);
-    std::size_t keep = std::size_t(got) < room ? std::size_t(got) : room;
+    if (std::uint64_t(got) != page.size_uncomp)
+        return damaged(r, "section %s: page %lld at offset 0x%llX: decompresses to %ld bytes, not %llu", name,
+                       (long long)page.id, at, got, (unsigned long long)page.size_uncomp);
+    std::size_t keep = whole.size < room ? whole.size : room;
     std::memcpy(out, whole.data, keep);
     return 0;
 }

@@ -380,6 +380,49 @@ TEST(DwgContainerR2004, DecompressionWritesOnlyWhatTheDataSaysAndRefusesEveryOve
     }
 }
 
+TEST(DwgContainerR2007, DecompressionWritesOnlyWhatTheDataSaysAndRefusesEveryOverrun)
+{
+    const bytes eight = {0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};  // a literal run of 8, kept in order
+    auto then = [&](std::initializer_list<unsigned char> more) {
+        bytes b = eight;
+        b.insert(b.end(), more);
+        return b;
+    };
+    const decompress_case cases[] = {
+        {"a literal run of 8", eight, 16, 8, "abcdefgh", ""},
+        // A run of 9 is stored with its last byte first.
+        {"a literal run of 9 in its stored order", {0x01, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}, 16, 9,
+         "iabcdefgh", ""},
+        // 0x30: length 3, offset (0 | 0 << 1) + 1 = 1: repeats the last byte.
+        {"a back reference overlapping its own output", then({0x30, 0x00}), 16, 11, "abcdefghhhh", ""},
+        // The low bits of the second byte count literal bytes after the reference.
+        {"a back reference and a literal byte", then({0x30, 0x01, 'z'}), 16, 12, "abcdefghhhhz", ""},
+        {"a literal run past the room", eight, 4, -1, "", "declared size"},
+        {"a literal run past the data", {0x05, 'a', 'b'}, 64, -1, "", "page's data"},
+        {"a back reference past the room", then({0x30, 0x00}), 10, -1, "", "declared size"},
+        {"a back reference before the first byte", then({0x3F, 0xF8}), 64, -1, "", "before the start"},
+        {"a long back reference before the first byte", then({0x10, 0xFF, 0xFF}), 64, -1, "", "before the start"},
+        {"data cut inside an instruction", then({0x10}), 64, -1, "", "inside an instruction"},
+        {"data cut inside a literal length", {0x0F, 0xFF, 0x01}, 64, -1, "", "inside an instruction"},
+        {"empty data", {}, 16, -1, "", "no compressed data"},
+    };
+    for (const decompress_case& t : cases) {
+        SCOPED_TRACE(t.name);
+        std::vector<unsigned char> out(t.out_size);
+        std::vector<unsigned char> in(t.input);
+        const char* why = "";
+        long got = dwg_decompress_r2007(in.empty() ? nullptr : in.data(), in.size(),
+                                        out.empty() ? nullptr : out.data(), out.size(), &why);
+        EXPECT_EQ(got, t.result) << why;
+        if (t.result >= 0 && got == t.result) {
+            EXPECT_EQ(std::string(out.begin(), out.begin() + got), t.output);
+        }
+        if (t.result < 0) {
+            EXPECT_NE(std::strstr(why, t.why), nullptr) << why;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Damaged copies of a real drawing.
 // ---------------------------------------------------------------------------------------------------------
