@@ -3,6 +3,7 @@
 // offset of the map), and damaged copies of a real drawing give DWG_CONTAINER_DAMAGED with a reason.
 #include "dwgkit/dwg_container.h"
 #include "dwgkit/dwg_container_check.h"
+#include "dwgkit/dwgkit.h"
 #include "engine/kit_file.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -703,6 +705,52 @@ TEST(DwgContainerR2007, CodeWordsAreRepairedWithinTheirParityAndRefusedBeyondIt)
             EXPECT_EQ(r.rc, DWG_CONTAINER_DAMAGED);
             EXPECT_NE(r.detail.find(t.reason), std::string::npos) << r.detail;
         }
+    }
+}
+
+// Memory that runs out at the n-th allocation.
+long allocations_left = 0;
+long allocations_live = 0;
+void* failing_alloc(std::size_t size)
+{
+    if (allocations_left-- <= 0) return nullptr;
+    ++allocations_live;
+    return std::malloc(size);
+}
+void counting_release(void* block)
+{
+    if (block) --allocations_live;
+    std::free(block);
+}
+
+// Every allocation of a reading made to fail in turn: the reader answers DWG_CONTAINER_NO_MEMORY (never
+// DAMAGED, never a crash) and frees what it took, and with enough memory it reads the file.
+TEST(DwgContainer, MemoryRunningOutAtAnyAllocationGivesNoMemory)
+{
+    for (const std::string& path : {smallest_file(r2004_family_files()), smallest_file(r2007_files())}) {
+        if (path.empty()) continue;
+        SCOPED_TRACE(path);
+        const bytes file = read_file(path);
+        const dwgkit_memory_ops failing = {failing_alloc, counting_release};
+        dwgkit_set_memory_ops(&failing);
+        bool read = false;
+        for (long n = 0; n < 10000 && !read; ++n) {
+            allocations_left = n;
+            allocations_live = 0;
+            int rc;
+            {
+                dwg_container c{};
+                rc = read_container(file, &c).rc;
+                if (rc == DWG_CONTAINER_OK) {
+                    read = true;
+                } else {
+                    EXPECT_EQ(rc, DWG_CONTAINER_NO_MEMORY) << "allocation " << n;
+                }
+            }
+            EXPECT_EQ(allocations_live, 0) << "allocation " << n << " left memory taken";
+        }
+        EXPECT_TRUE(read);
+        kit_install_toolkit_hooks();
     }
 }
 
