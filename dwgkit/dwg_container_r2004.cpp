@@ -57,6 +57,7 @@ struct r2004_read {
 };
 
 // Writes the reason of a failure into detail and returns DWG_CONTAINER_DAMAGED.
+int damaged(r2004_read& r, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int damaged(r2004_read& r, const char* format, ...)
 {
     if (r.detail && r.detail_size > 0) {

@@ -194,6 +194,7 @@ struct r2007_read {
     kit_buf<page_entry> pages;  // the pages map, in file order
 };
 
+int damaged(r2007_read& r, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int damaged(r2007_read& r, const char* format, ...)
 {
     if (r.detail && r.detail_size > 0) {
