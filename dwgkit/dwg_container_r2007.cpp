@@ -214,19 +214,22 @@ int no_memory(r2007_read& r)
 
 // De-interleaves blocks code words from src (word b is src[b], src[b + blocks], ...), corrects each and
 // writes their data bytes one word after another into out (blocks * k bytes). False with the number of the
-// word beyond repair in *bad.
-bool rs_decode(const unsigned char* src, std::size_t blocks, const rs_code& code, unsigned char* out, std::size_t* bad)
+// first word beyond repair in *bad. With broken (blocks flags) it goes on past such words and flags each.
+bool rs_decode(const unsigned char* src, std::size_t blocks, const rs_code& code, unsigned char* out, std::size_t* bad,
+               unsigned char* broken = nullptr)
 {
     unsigned char word[255];
+    bool whole = true;
     for (std::size_t b = 0; b < blocks; ++b) {
         for (int j = 0; j < 255; ++j) word[j] = src[std::size_t(j) * blocks + b];
-        if (!rs_correct(word, code)) {
-            *bad = b;
-            return false;
-        }
+        bool good = rs_correct(word, code);
+        if (!good && whole) *bad = b;
+        whole = whole && good;
+        if (broken) broken[b] = !good;
+        else if (!good) return false;
         std::memcpy(out + b * std::size_t(code.k), word, std::size_t(code.k));
     }
-    return true;
+    return whole;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -505,12 +508,24 @@ int read_system_page(r2007_read& r, const char* name, std::uint64_t address, std
     if (address > r.size || coded > r.size - address)
         return damaged(r, "%s at offset 0x%llX: %llu coded bytes past the end of the file", name,
                        (unsigned long long)address, (unsigned long long)coded);
-    kit_bytes decoded;
-    if (!decoded.resize(std::size_t(blocks * 239))) return no_memory(r);
+    kit_bytes decoded, broken;
+    if (!decoded.resize(std::size_t(blocks * 239)) || !broken.resize(std::size_t(blocks))) return no_memory(r);
     std::size_t bad = 0;
-    if (!rs_decode(r.data + address, std::size_t(blocks), code_239, decoded.data, &bad))
-        return damaged(r, "%s at offset 0x%llX: code word %zu beyond repair", name, (unsigned long long)address,
-                       bad);
+    if (!rs_decode(r.data + address, std::size_t(blocks), code_239, decoded.data, &bad, broken.data)) {
+        // The data is stored correction times over; the first copy whose words are all whole serves.
+        std::uint64_t copy_size = (size_comp + 7) & ~std::uint64_t(7);
+        std::uint64_t chosen = correction;
+        for (std::uint64_t c = 0; c < correction && chosen == correction && size_comp > 0; ++c) {
+            std::uint64_t first = c * copy_size / 239, last = (c * copy_size + size_comp - 1) / 239;
+            bool whole = true;
+            for (std::uint64_t b = first; b <= last && whole; ++b) whole = !broken[std::size_t(b)];
+            if (whole) chosen = c;
+        }
+        if (chosen == correction)
+            return damaged(r, "%s at offset 0x%llX: code word %zu beyond repair in every copy", name,
+                           (unsigned long long)address, bad);
+        std::memmove(decoded.data, decoded.data + chosen * copy_size, std::size_t(size_comp));
+    }
     if (!out->resize(std::size_t(size_uncomp))) return no_memory(r);
     if (size_comp >= size_uncomp) {
         std::memcpy(out->data, decoded.data, std::size_t(size_uncomp));

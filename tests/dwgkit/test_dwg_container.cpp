@@ -648,6 +648,31 @@ TEST(DwgContainerR2004, AFlippedBitInADataPageHeaderIsCaught)
     EXPECT_GE(refused, 5 * 5) << "the pages of the five sections read are not all checked";
 }
 
+// Where a 2007 file keeps its pages map: file offset and code words, from the file header's fields.
+struct coded_place {
+    std::size_t offset;
+    std::size_t blocks;
+};
+
+coded_place pages_map_place(const bytes& f)
+{
+    unsigned char data[3 * 239];
+    for (int b = 0; b < 3; ++b)
+        for (int j = 0; j < 239; ++j) data[b * 239 + j] = f[0x80 + std::size_t(j) * 3 + b];
+    unsigned char fields[0x110];
+    std::int32_t length = std::int32_t(dwg_le32(data + 24));
+    const char* why = "";
+    if (length > 0) {
+        EXPECT_EQ(dwg_decompress_r2007(data + 32, std::size_t(length), fields, sizeof fields, &why), 0x110) << why;
+    } else {
+        std::memcpy(fields, data + 32, sizeof fields);
+    }
+    std::uint64_t correction = dwg_le64(fields + 8 * 3);
+    std::uint64_t size_comp = dwg_le64(fields + 8 * 10);
+    std::size_t blocks = std::size_t((((size_comp + 7) & ~std::uint64_t(7)) * correction + 238) / 239);
+    return coded_place{std::size_t(dwg_le64(fields + 8 * 7)) + 0x480, blocks};
+}
+
 // The code words of 2007: a few wrong bytes in a word are repaired and the sections come out as before;
 // more than its parity can repair, a cut file or a wrong map give DWG_CONTAINER_DAMAGED with a reason.
 TEST(DwgContainerR2007, CodeWordsAreRepairedWithinTheirParityAndRefusedBeyondIt)
@@ -687,6 +712,18 @@ TEST(DwgContainerR2007, CodeWordsAreRepairedWithinTheirParityAndRefusedBeyondIt)
              for (std::size_t at = 0x480; at < f.size(); at += 1000) f[at] ^= 0x5A;
          },
          true, ""},
+        {"a pages map word beyond repair, its data whole in a later copy",
+         [](bytes& f) {
+             coded_place p = pages_map_place(f);
+             for (std::size_t j = 0; j < 40; ++j) f[p.offset + j * p.blocks] ^= 0x33;
+         },
+         true, ""},
+        {"every word of the pages map beyond repair",
+         [](bytes& f) {
+             coded_place p = pages_map_place(f);
+             for (std::size_t j = 0; j < 40 * p.blocks; ++j) f[p.offset + j] ^= 0x33;
+         },
+         false, "every copy"},
         {"a run of zeros across a page of the objects",
          [](bytes& f) { std::memset(f.data() + f.size() / 2, 0, 4096); }, false, "beyond repair"},
         {"a file cut inside its file header", [](bytes& f) { f.resize(0x200); }, false, "too short"},
