@@ -50,7 +50,7 @@ const field_start text_start[TEXT_ATTRIB_COUNT] = {
     {1, "TEXTSTRING", "", FIELD_CHARACTER, 254, 0},
     {1, "HEIGHT", "", FIELD_DOUBLE, 8, 3},
     {0, "STYLE", "", FIELD_CHARACTER, 32, 0},
-    {1, "ANGLE", "", FIELD_DOUBLE, 6, 3},
+    {1, "ANGLE", "", FIELD_DOUBLE, 8, 3},  // -360.000 to 360.000 degrees
     {0, "JUST", "", FIELD_CHARACTER, 24, 0},
     {0, "VJUST", "", FIELD_INTEGER, 2, 0},
     {0, "FONT", "", FIELD_CHARACTER, 32, 0},

@@ -177,10 +177,11 @@ int profile_put_indexed_int(int index, int value) {
     return profile_put_int(profile_index_key(index).c_str(), value);
 }
 
-// Six decimals as "%lf" writes them; room for the 309 digits of the largest double.
+// The shortest text that reads back as this very double (a tolerance of 1e-7 must survive a restart), in
+// decimal or exponent form, whichever is shorter; both are what the reader above (and "%lf") takes.
 int profile_put_double(const char *key, double value) {
     char text[400];
-    auto result = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 6);
+    auto result = std::to_chars(text, text + sizeof text - 1, value);
     if (result.ec != std::errc())
         return 0;
     *result.ptr = '\0';

@@ -21,6 +21,7 @@
 #include "core/platform.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "engine/block_cache.h"
 #include "engine/kit_file.h"
 #include "engine/temp_drawing.h"
 
@@ -323,6 +324,14 @@ int drawing_open(int mode)
     // 2. A drawing open for translation serves queries too; one open for queries serves queries.
     if (dwghandle != nullptr && (mode == DRAWING_OPEN_QUERY || drawing_open_mode == DRAWING_OPEN_TRANSLATION))
         return 0;
+    // A query copy that is the drawing unchanged is what the translation route would make: it is kept, so
+    // that a run that read the layer table first copies and indexes its drawing once.
+    if (dwghandle != nullptr && mode == DRAWING_OPEN_TRANSLATION && query_copy_serves_translation(drawing_input_path)) {
+        promote_query_copy(drawing_input_path);
+        drawing_open_mode = DRAWING_OPEN_TRANSLATION;
+        drawing_reopen_pending = 0;
+        return 0;
+    }
 
     // 3. Reopen by the route the mode asks for.
     drawing_reopen_pending = 0;
@@ -344,6 +353,7 @@ void close_drawing()
         return;
     dwgkit_close_drawing(dwghandle);
     dwghandle = nullptr;
+    block_cache_reset(); // its blocks belonged to the drawing
     drawing_open_mode = DRAWING_NOT_OPEN;
     translated_drawing_path[0] = '\0';
 }

@@ -115,12 +115,15 @@ int text_pass_options();
 void remove_temp_drawings();
 void report_output_result(void *window);
 void show_output_tick(void *window);
-// Deletes the output and, for a Shapefile, its .shx and .dbf.
+// Deletes the output and, for a Shapefile, its .shx and .dbf: each only when this set opened it (never a
+// file the set could not open), and never a link or device written through.
 void delete_partial_output(const char *path);
 void save_last_translation();
 void count_source_files();
 void close_command_file();
-void close_text_output();
+// Writes the pending line end and closes the text output. 0, or WRITE_FAILED after the message when a
+// write or the close failed.
+int close_text_output();
 void trim_message_box();
 
 void reset_drawing_state(int force_per_layer);

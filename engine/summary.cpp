@@ -437,23 +437,41 @@ void write_registered_apps_list(int n, const char *path)
 }
 
 // The style of a handle.
+// 1 when the style name is STANDARD in any case.
+static int is_standard_style_name(const char *name)
+{
+    const char *word = "STANDARD";
+    for (; *word; ++word, ++name)
+        if (std::toupper(static_cast<unsigned char>(*name)) != *word) return 0;
+    return *name == '\0';
+}
+
 int lookup_style_by_handle(const dwgkit_handle *handle, char *style_name, char *summary_font,
                            char *summary_bigfont)
 {
-    int index = 0;
-    if (handle != nullptr && !dwgkit_handle_is_null(handle)) {
-        for (int i = 0; i < text_style_count && i < MAX_TEXT_STYLES; i++) {
-            if (dwgkit_handle_equal(&text_style_table[i].style_handle, handle)) {
-                index = i;
-                break;
-            }
-        }
+    int count = text_style_count < MAX_TEXT_STYLES ? text_style_count : MAX_TEXT_STYLES;
+    int index = -1;
+    if (handle != nullptr && !dwgkit_handle_is_null(handle))
+        for (int i = 0; i < count && index < 0; i++)
+            if (dwgkit_handle_equal(&text_style_table[i].style_handle, handle)) index = i;
+    if (index >= 0) {
+        const text_style_entry &entry = text_style_table[index];
+        copy_bounded(style_name, entry.style_name, STYLE_NAME_SIZE - 1);
+        copy_bounded(summary_font, entry.summary_font, STYLE_SUMMARY_SIZE - 1);
+        copy_bounded(summary_bigfont, entry.summary_bigfont, STYLE_SUMMARY_SIZE - 1);
+        return index;
     }
-    const text_style_entry &entry = text_style_table[index];
-    copy_bounded(style_name, entry.style_name, STYLE_NAME_SIZE - 1);
-    copy_bounded(summary_font, entry.summary_font, STYLE_SUMMARY_SIZE - 1);
-    copy_bounded(summary_bigfont, entry.summary_bigfont, STYLE_SUMMARY_SIZE - 1);
-    return index;
+    // A style the table does not hold is drawn in STANDARD: its name, and its fonts when the table has it
+    // (another entry's fonts would describe a style the text does not use).
+    copy_bounded(style_name, "STANDARD", STYLE_NAME_SIZE - 1);
+    summary_font[0] = summary_bigfont[0] = '\0';
+    for (int i = 0; i < count; i++)
+        if (is_standard_style_name(text_style_table[i].style_name)) {
+            copy_bounded(summary_font, text_style_table[i].summary_font, STYLE_SUMMARY_SIZE - 1);
+            copy_bounded(summary_bigfont, text_style_table[i].summary_bigfont, STYLE_SUMMARY_SIZE - 1);
+            break;
+        }
+    return -1;
 }
 
 // Frees the application lists.

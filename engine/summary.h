@@ -119,7 +119,8 @@ int collect_registered_apps(int unused);
 void show_registered_apps(void *window);
 // Writes the report of the first n applications of full_app_list to path (nothing when it cannot be made).
 void write_registered_apps_list(int n, const char *path);
-// The index of the style with that handle (0 when null or unknown) and its name, font and big font.
+// The index of the style with that handle and its name, font and big font; -1 when the handle is null or
+// names no style of the table, with the name "STANDARD" and the fonts of the STANDARD entry ("" without one).
 int lookup_style_by_handle(const dwgkit_handle *handle, char *style_name, char *summary_font,
                            char *summary_bigfont);
 // Frees both application lists.

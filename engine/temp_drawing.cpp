@@ -50,6 +50,14 @@ namespace {
 
 char private_folder[PATH_SIZE]; // this process's folder of copies, "" until made
 
+// The source of the open query copy when that copy is the drawing unchanged because no conversion library
+// was there to convert it: such a copy is what a translation open would make, so it serves a translation
+// as long as the source is the same file, unchanged, and still no library is there. "" otherwise.
+char plain_query_source[PATH_SIZE];
+int64_t plain_query_length;                         // the source's length when it was copied
+std::filesystem::file_time_type plain_query_time;   // its modification time then
+int last_copy_without_library;                      // convert_to_temp copied because the library was absent
+
 // Copies text into a PATH_SIZE buffer, cut on purpose.
 void copy_path(char *destination, const char *source)
 {
@@ -105,6 +113,8 @@ void temp_drawing_reset()
     temp_drawing_path[0] = '\0';
     translated_drawing_path[0] = '\0';
     private_folder[0] = '\0';
+    plain_query_source[0] = '\0';
+    last_copy_without_library = 0;
     dxf_last_group = dxf_group_state{};
     dxf_line[0] = '\0';
 }
@@ -227,6 +237,7 @@ int open_drawing_for_translation(const char *input_path)
     char options[32];
     std::snprintf(options, sizeof options, "/X=%d", TRANSLATION_OPTION_WORD);
     const char *name = output_settings.BackConvert != 0 ? translation_copy_dwg : translation_copy_dxf;
+    plain_query_source[0] = '\0';
     int result = open_converted_copy(input_path, name, options);
     if (result == 0)
         copy_path(translated_drawing_path, input_path);
@@ -237,7 +248,36 @@ int open_drawing_for_translation(const char *input_path)
 int open_drawing_for_query(const char *input_path)
 {
     const char *name = output_settings.BackConvert != 0 ? query_copy_dwg : query_copy_dxf;
-    return open_converted_copy(input_path, name, "");
+    plain_query_source[0] = '\0';
+    last_copy_without_library = 0;
+    int result = open_converted_copy(input_path, name, "");
+    std::error_code error;
+    if (result == 0 && last_copy_without_library) {
+        plain_query_time = std::filesystem::last_write_time(input_path, error);
+        plain_query_length = platform_file_length(input_path);
+        if (!error && plain_query_length >= 0)
+            copy_path(plain_query_source, input_path);
+    }
+    return result;
+}
+
+// Whether the open query copy is what a translation open of input_path would make now.
+int query_copy_serves_translation(const char *input_path)
+{
+    if (plain_query_source[0] == '\0' || input_path == nullptr || std::strcmp(plain_query_source, input_path) != 0)
+        return 0;
+    if (converter_library_present())
+        return 0;
+    std::error_code error;
+    std::filesystem::file_time_type time = std::filesystem::last_write_time(input_path, error);
+    return !error && time == plain_query_time && platform_file_length(input_path) == plain_query_length;
+}
+
+// Makes the open query copy the translation copy (query_copy_serves_translation said it may).
+void promote_query_copy(const char *input_path)
+{
+    copy_path(translated_drawing_path, input_path);
+    plain_query_source[0] = '\0';
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -301,7 +341,9 @@ int convert_to_temp(const char *source, char *target, const char *copy_name, con
     }
 
     // 3. The library converts; success counts only when it wrote the target.
-    if (run_converter(source, target, options, version) == 0) {
+    int converted = run_converter(source, target, options, version);
+    last_copy_without_library = converted == -2;
+    if (converted == 0) {
         if (platform_path_kind_of(target) == PLATFORM_PATH_FILE)
             return 1;
         trace_printf("shiftkit reported success but wrote no %s\n", target);
@@ -361,16 +403,28 @@ int run_converter(const char *source, const char *target, const char *options, i
     return result;
 }
 
-// Loads the library from the program folder.
-int load_dll_shift()
+// The library's path in the program folder.
+static std::string converter_library_path()
 {
-    unload_converter_library();
     char folder[PATH_SIZE] = "";
     if (data_folder_path[0] != '\0')
         copy_path(folder, data_folder_path);
     else
         platform_program_folder(folder, PATH_SIZE);
-    std::string path = std::string(folder) + converter_library_name;
+    return std::string(folder) + converter_library_name;
+}
+
+// Whether a library file is where load_dll_shift looks.
+int converter_library_present()
+{
+    return platform_path_kind_of(converter_library_path().c_str()) != PLATFORM_PATH_NONE;
+}
+
+// Loads the library from the program folder.
+int load_dll_shift()
+{
+    unload_converter_library();
+    std::string path = converter_library_path();
     void *module = platform_load_library(path.c_str());
     if (module == nullptr)
         return -1;

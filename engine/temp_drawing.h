@@ -79,6 +79,12 @@ void temp_drawing_reset();
 int open_drawing_for_translation(const char *input_path);
 // The same for the query copy, without option text.
 int open_drawing_for_query(const char *input_path);
+// 1 when the open query copy is input_path copied unchanged (no conversion library), and the file and the
+// library's absence are as they were then: the translation copy would be the same bytes, so the open drawing
+// can serve the translation instead of being copied and indexed once more. 0 otherwise.
+int query_copy_serves_translation(const char *input_path);
+// Records the open query copy as the translation copy of input_path (after query_copy_serves_translation).
+void promote_query_copy(const char *input_path);
 
 // Converts or copies source into the copy named copy_name (target receives its path) with the option text and
 // the target version (BackConvert rule: 9..2003, else 2000). Returns the source's version index (0..9), or -22
@@ -98,6 +104,8 @@ int build_converter_command(const char *source, const char *target, int version,
 
 // Loads the library from the program folder and finds both entry points. 0, or -1 (nothing stays loaded).
 int load_dll_shift();
+// 1 when a file is where load_dll_shift looks for the library.
+int converter_library_present();
 // Frees the library and clears the binding; nothing when none is bound.
 void unload_converter_library();
 // Traces the bound library's version text. Returns 0.

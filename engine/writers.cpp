@@ -192,6 +192,8 @@ static void write_failed(const char *what, int record) {
     writers_error = WRITE_FAILED;
     trace_printf("Error: could not write the %s of record %d.\n", what, record);
     message_printf("\nError: could not write the %s of record %d to %s.\n", what, record, output_file_path);
+    // The file hooks saw why (a full disk, a quota): the system's reason follows.
+    report_output_write_failure();
 }
 
 int write_shape_record(SHPObject *object) {
@@ -421,8 +423,58 @@ static void collect_polygon_for_holes(int n) {
     ++island_rings.count;
 }
 
+// Whether the last point of a ring is its first but for rounding (a full ellipse ends at sin(2 pi), not 0):
+// within 1e-9 of the ring's size.
+static bool ends_nearly_meet(int n, const double *x, const double *y) {
+    double size = 0.0;
+    for (int i = 1; i < n; ++i) size = std::max(size, std::max(std::fabs(x[i] - x[0]), std::fabs(y[i] - y[0])));
+    double tolerance = 1e-9 * std::max(size, 1e-300);
+    return std::fabs(x[n - 1] - x[0]) <= tolerance && std::fabs(y[n - 1] - y[0]) <= tolerance;
+}
+
+// Closes the ring of n points exactly: a last point that nearly meets the first becomes it; a ring left
+// open gets its first point again when capacity allows. The ring's new point count.
+static int close_ring_exactly(int n, double *x, double *y, double *z, int capacity) {
+    if (n < 3) return n;
+    bool same = x[n - 1] == x[0] && y[n - 1] == y[0] && (!z || z[n - 1] == z[0]);
+    if (same) return n;
+    if (ends_nearly_meet(n, x, y)) {
+        x[n - 1] = x[0], y[n - 1] = y[0];
+        if (z) z[n - 1] = z[0];
+        return n;
+    }
+    if (n >= capacity) return n;
+    x[n] = x[0], y[n] = y[0];
+    if (z) z[n] = z[0];
+    return n + 1;
+}
+
+// Every ring of the run closed exactly (see close_ring_exactly).
+static void close_run_rings(split_result &run) {
+    split_result closed;
+    int total = static_cast<int>(run.x.size());
+    int parts = static_cast<int>(run.starts.size());
+    for (int p = 0; p < parts; ++p) {
+        int first = run.starts[p];
+        int count = (p + 1 < parts ? run.starts[p + 1] : total) - first;
+        if (count <= 0) continue;
+        closed.starts.push_back(static_cast<int>(closed.x.size()));
+        closed.x.insert(closed.x.end(), run.x.begin() + first, run.x.begin() + first + count);
+        closed.y.insert(closed.y.end(), run.y.begin() + first, run.y.begin() + first + count);
+        closed.z.insert(closed.z.end(), run.z.begin() + first, run.z.begin() + first + count);
+        size_t at = closed.x.size() - count;
+        closed.x.push_back(0), closed.y.push_back(0), closed.z.push_back(0);
+        int n = close_ring_exactly(count, &closed.x[at], &closed.y[at], &closed.z[at], count + 1);
+        closed.x.resize(at + n), closed.y.resize(at + n), closed.z.resize(at + n);
+    }
+    run = std::move(closed);
+}
+
 static int write_polygon_record(int n) {
     if (is_degenerate_path(n, vertex_buffer.x, vertex_buffer.y, nullptr)) return 0;
+    vertex_buffer.request = n + 1;
+    n = close_ring_exactly(n, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z,
+                           grow_vertex_buffer() ? n + 1 : n);
     orient_ring(RING_CLOCKWISE, 0, n, 1, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z);
     if (project_run(vertex_buffer.x, vertex_buffer.y, n) > 0) return 0;
     SHPObject *object = SHPCreateSimpleObject(polygon_shape_type(), n, vertex_buffer.x, vertex_buffer.y,
@@ -507,6 +559,7 @@ int emit_multipart_polygon(int part_count, int *starts, int n, double *x, double
     if (part_count <= 0 || n <= 0 || run_outside_area(n, x, y)) return 0;
     split_result run = copy_parts(part_count, starts, n, x, y, z);
     if (text_output()) return write_parts_as_text(run);
+    close_run_rings(run);
     int written = write_pieces_record(polygon_shape_type(), run);
     if (written && nesting_depth > 0) ++insert_polygon_count;
     return written;

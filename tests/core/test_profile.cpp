@@ -210,17 +210,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileDouble, ::testing::ValuesIn(double_cases)
 // ---------------------------------------------------------------------------------------------------------
 // Writes.
 
-TEST_F(ProfileTest, NumbersWrittenInTheirFixedForms) {
+TEST_F(ProfileTest, NumbersWrittenInTheirShortestForms) {
     struct {
         double value;
         const char *text;
     } doubles[] = {
-        {1.5, "1.500000"},
+        {1.5, "1.5"},
         {-12345678.123456, "-12345678.123456"},
-        {1e20, "100000000000000000000.000000"},
-        {1e-7, "0.000000"},
-        {-0.0000004, "-0.000000"},
-        {2.0000005, "2.000001"},
+        {1e20, "1e+20"},
+        {1e-7, "1e-07"},
+        {-0.0000004, "-4e-07"},
+        {2.0000005, "2.0000005"},
+        {100, "100"},
     };
     use_file("");
     for (const auto &d : doubles) {
@@ -236,12 +237,14 @@ TEST_F(ProfileTest, NumbersWrittenInTheirFixedForms) {
     EXPECT_EQ(profile_get_int("I", 0), INT_MIN);
 }
 
-TEST_F(ProfileTest, DoubleRoundTripsSixDecimals) {
-    const double values[] = {0, 0.5, -1.25, 1234567.891011, -98765432.123456, 1e15, 4.5e18};
+// A value written reads back as the very same double: a ChainTol of 1e-7 is not 0 after a restart.
+TEST_F(ProfileTest, DoubleRoundTripsExactly) {
+    const double values[] = {0,    0.5,   -1.25,  1234567.891011, -98765432.123456, 1e15, 4.5e18, 1e-7,
+                             0.1,  1e-300, 5e-324, 1.0 / 3.0,      -2.0 / 7.0 * 1e6, 123456789.98765432};
     use_file("");
     for (double v : values) {
         ASSERT_EQ(profile_put_double("minx", v), 1);
-        EXPECT_NEAR(profile_get_double("minx", -7), v, 5e-7 + std::abs(v) * DBL_EPSILON) << v;
+        EXPECT_EQ(profile_get_double("minx", -7), v) << v;
     }
 }
 
@@ -264,7 +267,7 @@ TEST_F(ProfileTest, NumbersIgnoreTheLocale) {
     profile_get_string("E", "", text, sizeof text);
     std::setlocale(LC_NUMERIC, old.c_str());
     EXPECT_EQ(read, 2.75);
-    EXPECT_STREQ(text, "1.500000");
+    EXPECT_STREQ(text, "1.5");
 }
 
 TEST_F(ProfileTest, EmptyOrNullValueDeletesKey) {

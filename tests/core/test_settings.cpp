@@ -572,7 +572,7 @@ TEST_F(SettingsTest, SavedSettingsReadBack) {
     settings_translation_ran = 1;
     settings_save();
     const std::string text = saved();
-    EXPECT_NE(text.find("ChainTol=0.500000"), std::string::npos) << text;
+    EXPECT_NE(text.find("ChainTol=0.5\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("ver=5.0"), std::string::npos) << text;
     EXPECT_NE(text.find("rev=A.08"), std::string::npos) << text;
 

@@ -334,6 +334,46 @@ TEST_F(DrawingTest, QueriesUseAnyOpenDrawingAndTranslationsReopenAQueryDrawing)
     EXPECT_EQ(translated_drawing_path[0], '\0');
 }
 
+// A query copy that is the unchanged drawing serves the translation that follows: no second copy and index.
+// A changed drawing, or a conversion library that would convert the translation copy, reopens it.
+TEST_F(DrawingTest, ATranslationTakesOverAnUnchangedPlainQueryCopy)
+{
+    const struct {
+        const char *name;
+        bool change_input;   // the input rewritten between the two opens
+        bool add_library;    // a conversion library file appears in the program folder
+        bool taken_over;     // the query copy became the translation copy
+    } cases[] = {
+        {"unchanged", false, false, true},
+        {"input changed", true, false, false},
+        {"library present", false, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        close_drawing();
+        delete_converted_drawings();
+        std::string library = std::string(data_folder_path) + converter_library_name;
+        platform_remove_file(library.c_str());
+        use_input("site.dxf", drawing_with_layers(1));
+        ASSERT_EQ(drawing_open(DRAWING_OPEN_QUERY), 0);
+        std::string query_copy = temp_drawing_path;
+        if (c.change_input)
+            use_input("site.dxf", drawing_with_layers(2));
+        if (c.add_library) {
+            ASSERT_FALSE(scratch().write(converter_library_name, "not a library").empty());
+        }
+        ASSERT_EQ(drawing_open(DRAWING_OPEN_TRANSLATION), 0);
+        EXPECT_EQ(drawing_open_mode, DRAWING_OPEN_TRANSLATION);
+        EXPECT_NE(std::string(translated_drawing_path).find("site.dxf"), std::string::npos);
+        EXPECT_EQ(open_layers(), c.change_input ? 3 : 2);
+        EXPECT_EQ(std::string(temp_drawing_path) == query_copy, c.taken_over) << temp_drawing_path;
+        // The drawing now serves both: a query finds it open, a second translation keeps it.
+        EXPECT_EQ(drawing_open(DRAWING_OPEN_QUERY), 0);
+        EXPECT_EQ(drawing_open_mode, DRAWING_OPEN_TRANSLATION);
+        platform_remove_file(library.c_str());
+    }
+}
+
 TEST_F(DrawingTest, AFailedOpenLeavesNoDrawingThatALaterCallCouldUse)
 {
     use_input("broken.dxf", "this is not a drawing\n");

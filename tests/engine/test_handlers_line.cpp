@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "spine_fixture.h"
+#include "support/ogr.h"
 
 namespace {
 
@@ -228,6 +229,34 @@ TEST_F(HandlersLineTest, EllipseClosedHalfAndMirrored) {
         reset_all();
         SetUp();
     }
+}
+
+// Every polygon ring is closed exactly, its last point equal to its first: full ellipses with their major
+// axes along x and turned (their tessellation ends a rounding away from the start), and GDAL reads the
+// output with no complaint about an open ring.
+TEST_F(HandlersLineTest, EllipseRingsClosedExactly) {
+    const struct {
+        double cx, cy, mx, my, ratio, start;
+    } cases[] = {{0, 0, 4, 0, 0.5, 0},       {0, 0, 3, 2, 0.3, 0},      {0, 0, 0, -7.5, 0.9, 1.0},
+                 {0, 0, 1e-3, 1e-3, 0.5, 0}, {1234567.25, 7654321.5, 4, 0, 0.5, 0}};
+    dxf_builder b;
+    for (const auto &k : cases)
+        b.entity("ELLIPSE").point(10, k.cx, k.cy, 0).point(11, k.mx, k.my, 0).g(40, k.ratio)
+            .g(41, k.start).g(42, k.start + 2 * M_PI);
+    ASSERT_EQ(convert(b, 5), 0);
+    shapefile_contents c = read_back();
+    ASSERT_EQ(c.records.size(), sizeof cases / sizeof cases[0]);
+    for (const shp_record &r : c.records) {
+        ASSERT_EQ(r.parts.size(), 1u);
+        const auto &v = r.parts[0].vertices;
+        ASSERT_GE(v.size(), 4u);
+        EXPECT_EQ(v.front().x, v.back().x);
+        EXPECT_EQ(v.front().y, v.back().y);
+    }
+    if (!ogr_available()) return;
+    std::string log;
+    ASSERT_EQ(run_ogrinfo({"-ro", "-al", "-q", scratch_file("out.shp")}, log), 0) << log;
+    EXPECT_EQ(log.find("Non closed ring"), std::string::npos) << log;
 }
 
 // Spline sampling: a closed spline of 4 control points gives 75 samples and its closing point (the curve

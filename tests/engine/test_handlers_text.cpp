@@ -297,3 +297,94 @@ TEST_F(HandlersTextTest, JustColumnNamesTheAlignment) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ANGLE column holds every angle a text can have, in degrees: none is left empty for not fitting.
+TEST_F(HandlersTextTest, AngleColumnHoldsEveryAngle) {
+    attribute_settings.ExtAttribsText = 1 | (1 << 3);  // TEXTSTRING, ANGLE
+    geometry_settings.Degrees = 1;
+    const double angles[] = {0.0, 45.5, 99.999, 100.0, 181.25, 270.0, 359.5};
+    dxf_builder b;
+    for (double a : angles) b.text(a, 0, 0, 1.0, "t").g(50, a);
+    ASSERT_EQ(convert_texts(b), 0);
+    shapefile_contents c = read_back();
+    ASSERT_EQ(c.records.size(), sizeof angles / sizeof angles[0]);
+    for (size_t r = 0; r < c.records.size(); ++r) {
+        std::string text = value(c, r, "ANGLE");
+        ASSERT_FALSE(text.empty()) << angles[r];
+        EXPECT_NEAR(std::atof(text.c_str()), angles[r], 5e-4) << angles[r];
+    }
+    EXPECT_EQ(recorded().messages.find("fit"), std::string::npos) << recorded().messages;
+}
+
+}  // namespace
+
+namespace {
+
+// A text whose style the table does not hold is of the STANDARD style, with STANDARD's font: not the first
+// style of the table (here a table whose first entry is not STANDARD).
+TEST_F(HandlersTextTest, UnknownStyleIsStandard) {
+    attribute_settings.ExtAttribsText = 1 | (1 << 2) | (1 << 6);  // TEXTSTRING, STYLE, FONT
+    dxf_builder b;
+    b.add_style("ROADS", "romans.shx");
+    b.text(0, 0, 0, 1.0, "roads").g(7, "ROADS");
+    b.text(0, 5, 0, 1.0, "unknown").g(7, "NOSUCH");
+    b.text(0, 9, 0, 1.0, "first").g(7, "FIRST");
+    std::string dxf = b.ascii();
+    const std::string standard_name = "\n  2\nSTANDARD\n";
+    size_t standard = dxf.find(standard_name);
+    ASSERT_NE(standard, std::string::npos);
+    dxf.replace(standard, standard_name.size(), "\n  2\nFIRST\n");
+    std::string path = scratch().write("site.dxf", dxf);
+    std::snprintf(drawing_input_path, PATH_SIZE, "%s", path.c_str());
+    std::snprintf(selected_drawing_path, PATH_SIZE, "%s", path.c_str());
+    output_settings.ShapeType = 2;
+    derive_output_values();
+    std::snprintf(output_file_path, PATH_SIZE, "%s", scratch_file("out.shp").c_str());
+    engine_install_hooks();
+    ASSERT_EQ(run_outputs(nullptr), 0);
+    shapefile_contents c = read_back();
+    ASSERT_EQ(c.records.size(), 3u);
+    EXPECT_EQ(value(c, 0, "STYLE"), "ROADS");
+    EXPECT_EQ(value(c, 0, "FONT"), "romans.shx");
+    EXPECT_EQ(value(c, 1, "STYLE"), "STANDARD");
+    EXPECT_EQ(value(c, 2, "STYLE"), "FIRST");
+}
+
+}  // namespace
+
+namespace {
+
+// The ATTRIBs of an INSERT that the layer filter refuses go with it, even on a translated layer, whether
+// inserts are translated or not; those of the INSERT after it, and a TEXT after the refused insert's SEQEND,
+// are written.
+TEST_F(HandlersTextTest, AttribsOfARefusedInsertGoWithIt) {
+    for (int inserts : {0, 1}) {
+        SCOPED_TRACE(inserts);
+        again();
+        for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) class_entity_switches.Insert[c] = inserts;
+        dxf_builder b;
+        b.add_layer("HIDDEN", -1);
+        b.begin_block("B", 0, 0, 0).end_block();
+        b.entity("INSERT", "HIDDEN").g(66, 1).g(2, "B").point(10, 0, 0, 0);
+        b.entity("ATTRIB").point(10, 1, 1, 0).g(40, 1.0).g(1, "refused").g(2, "TAG").g(70, 0);
+        b.entity("ATTRIB").point(10, 2, 2, 0).g(40, 1.0).g(1, "refused too").g(2, "TAG2").g(70, 0);
+        b.entity("SEQEND", "HIDDEN");
+        b.text(3, 3, 0, 1.0, "text after");
+        if (!inserts) {
+            b.entity("INSERT").g(66, 1).g(2, "B").point(10, 1.5, 1.5, 0);
+            b.entity("ATTRIB").point(10, 2.5, 2.5, 0).g(40, 1.0).g(1, "kept").g(2, "TAG").g(70, 0);
+            b.entity("SEQEND");
+        }
+        ASSERT_EQ(convert_texts(b), 0);
+        shapefile_contents c = read_back();
+        std::vector<std::string> texts;
+        for (size_t r = 0; r < c.records.size(); ++r) texts.push_back(value(c, r, "TEXTSTRING"));
+        std::vector<std::string> expected{"text after"};
+        if (!inserts) expected.push_back("kept");
+        EXPECT_EQ(texts, expected);
+    }
+}
+
+}  // namespace

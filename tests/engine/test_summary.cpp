@@ -308,7 +308,8 @@ TEST_F(SummaryTest, AStyleWithATrueTypeFontGetsTheFontsFullName)
     EXPECT_STREQ(find_style("MISSING")->summary_bigfont, "");
 }
 
-TEST_F(SummaryTest, StyleLookupByHandleFallsBackToEntryZeroOfThisDrawing)
+// A handle the table does not hold is a miss: -1 and the STANDARD style, whatever the first entry is.
+TEST_F(SummaryTest, StyleLookupByHandleMissIsStandardOfThisDrawing)
 {
     dxf_builder first("AC1015");
     first.add_style("FIRSTONLY", "romans.shx");
@@ -325,9 +326,11 @@ TEST_F(SummaryTest, StyleLookupByHandleFallsBackToEntryZeroOfThisDrawing)
     EXPECT_STREQ(font, "romans.shx");
     dwgkit_handle unknown{};
     dwgkit_handle_from_u64(0xABCDEF, &unknown);
-    EXPECT_EQ(lookup_style_by_handle(&unknown, style, font, bigfont), 0);
-    EXPECT_STREQ(style, text_style_table[0].style_name);
-    EXPECT_EQ(lookup_style_by_handle(nullptr, style, font, bigfont), 0);
+    EXPECT_EQ(lookup_style_by_handle(&unknown, style, font, bigfont), -1);
+    EXPECT_STREQ(style, "STANDARD");
+    EXPECT_STREQ(font, "txt");
+    EXPECT_EQ(lookup_style_by_handle(nullptr, style, font, bigfont), -1);
+    EXPECT_STREQ(style, "STANDARD");
 
     // A drawing with a different first style: nothing of the first drawing is left to be found.
     close_drawing();
@@ -337,8 +340,8 @@ TEST_F(SummaryTest, StyleLookupByHandleFallsBackToEntryZeroOfThisDrawing)
     std::snprintf(drawing_input_path, PATH_SIZE, "%s", path.c_str());
     ASSERT_EQ(drawing_open(DRAWING_OPEN_QUERY), 0);
     collect_text_styles();
-    EXPECT_EQ(lookup_style_by_handle(&wanted, style, font, bigfont), 0);
-    EXPECT_STRNE(style, "FIRSTONLY");
+    EXPECT_EQ(lookup_style_by_handle(&wanted, style, font, bigfont), -1);
+    EXPECT_STREQ(style, "STANDARD");
     for (int i = 0; i < MAX_TEXT_STYLES; i++)
         EXPECT_STRNE(text_style_table[i].style_name, "FIRSTONLY") << i;
 }
