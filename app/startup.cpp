@@ -69,6 +69,8 @@ void app_startup_init()
     drawing_settings_engine_install();
     if (batch_no_window)
         run_hooks.save_translation_settings = nullptr;
+    if (startup_hooks.frontend_startup != nullptr)
+        startup_hooks.frontend_startup();
 }
 
 void reset_translation_defaults()
@@ -122,6 +124,13 @@ int program_run(std::vector<std::string> &arguments)
     settings_load();
     open_trace_file();
     if (arguments.empty()) {
+        // 8. and 9. Interactive: the main window until it is closed, then the settings (written only when
+        //    a translation ran).
+        if (startup_hooks.run_main_window != nullptr) {
+            open_log_file();
+            startup_hooks.run_main_window();
+            settings_save();
+        }
         program_shutdown(0);
         return 0;
     }

@@ -156,6 +156,8 @@ void write_attrib_fields(int class_index, int value_class, int selected_tags) {
     select_class_section(class_index, "AttribFields");
     profile_put_int("AttribsFromAttribs", attribute_settings.AttribsFromAttribs[value_class]);
     profile_put_int("AttribsSource", attribute_settings.AttribsSource[value_class]);
+    if (value_class == CLASS_POLYLINE)
+        profile_put_int("AttribsFromText", attribute_settings.AttribsFromText);
     profile_put_int("num", selected_tags);
     int n = tag_count(0);
     int k = 0;

@@ -18,6 +18,7 @@
 #include "core/platform.h"
 #include "core/profile.h"
 #include "core/settings.h"
+#include "core/user_tables.h"
 #include "core/utils.h"
 #include "engine/drawing.h"
 #include "engine/handlers_insert.h"
@@ -28,6 +29,7 @@
 #include "engine/output_set.h"
 #include "engine/summary.h"
 #include "engine/temp_drawing.h"
+#include "engine/user_columns.h"
 #include "engine/walk.h"
 #include "engine/writers.h"
 #include "geometry/cleanup.h"
@@ -92,6 +94,7 @@ void engine_install_hooks() {
     summary_hooks.reset_run_state = reset_run_state;
     drawing_error_hook = record_drawing_error;
     fatal_exit_cleanup_hook = cleanup_before_exit;
+    install_user_table_hook();
 }
 
 static void free_per_layer_outputs() {
@@ -876,6 +879,8 @@ int run_conversion(void *window) {
         derive_output_values();
     }
     remove_temp_drawings();
+    // The next translation reads the table again and takes its values afresh.
+    end_user_table_run();
     // Open for the main window again; a batch run has no window to query it before its next command.
     drawing_reopen_for_queries(run_is_batch || message_batch_mode || settings_batch_mode);
     if (full_reset) {

@@ -388,7 +388,16 @@ int emit_polyline(int n) {
     current_attribute_values.length = output_settings.flg3D
                                           ? run_length_3d(n, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z)
                                           : run_length_2d(n, vertex_buffer.x, vertex_buffer.y);
-    if (!text_output() && output_settings.TransInMemory) return keep_memory_line(n);
+    if (!text_output() && output_settings.TransInMemory) {
+        // Split at the region as a line written at once would be, its LENGTH that of the pieces.
+        if (!run_crosses_area(n, vertex_buffer.x, vertex_buffer.y)) return keep_memory_line(n);
+        split_result pieces;
+        if (split_run_by_area(n, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z, pieces) == 0) return 0;
+        current_attribute_values.length = pieces_length(pieces, output_settings.flg3D != 0);
+        return keep_memory_line_parts(static_cast<int>(pieces.starts.size()), pieces.starts.data(),
+                                      static_cast<int>(pieces.x.size()), pieces.x.data(), pieces.y.data(),
+                                      pieces.z.data());
+    }
     if (text_output()) return write_polyline_text(n);
     return write_polyline_record(n);
 }
