@@ -265,6 +265,22 @@ TEST_F(PlndrLibrary, TranslatesADrawingPathWithBlanksLikeTheProgram)
     EXPECT_EQ(polygons.records.size(), 4u);
 }
 
+// A log that cannot be written is a warning (32): the caller may still translate, and does.
+TEST_F(PlndrLibrary, AnUnwritableLogIsOnlyAWarning)
+{
+    std::string log = scratch_file("no/such/folder/plndr.log");
+    ASSERT_EQ(init(&log[0], PLNDR_INIT), PLNDR_INIT_WARNING);
+    std::string drawing = scratch().copy_in(PLANDOR_SOURCE_DIR "/examples/sample.dxf");
+    std::string command = "/SHP=pol \"" + drawing + "\" \"" + scratch_file("parcels.shp") + "\"";
+    EXPECT_EQ(exec(&command[0], 0), 0);
+    EXPECT_EQ(access(scratch_file("parcels.shp").c_str(), R_OK), 0);
+
+    std::string written = scratch_file("own.log");
+    ASSERT_EQ(init(&written[0], PLNDR_INIT), PLNDR_OK);
+    EXPECT_EQ(exec(&command[0], 0), 0);
+    EXPECT_NE(file_text(written).find("Successful conversion."), std::string::npos) << file_text(written);
+}
+
 TEST_F(PlndrLibrary, WritesTheVersionWithinTheCallersBuffer)
 {
     ASSERT_EQ(initialise(), PLNDR_OK);
