@@ -11,9 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-// The 2007 container lives in a file of its own; until it is linked in, 2007 files are refused as not read
-// yet.
-#pragma weak dwg_read_container_r2007
 
 kit_dwg_report kit_dwg_last = {};
 
@@ -178,9 +175,6 @@ int kit_dwg_translate_memory(const unsigned char* data, std::size_t size, const 
         if (result == DWG_CONTAINER_OK && !c.objects.append(data, size)) result = DWG_CONTAINER_NO_MEMORY;
     } else {
         auto reader = r->version == DWG_R2007 ? dwg_read_container_r2007 : dwg_read_container_r2004;
-        if (!reader)
-            return kit_fail(DWGKIT_ERR_DWG_UNSUPPORTED, "\"%s\": DWG of %s (%s): not read yet", path, r->release,
-                            r->magic);
         result = reader(data, size, &c, detail, sizeof detail);
         c.version = r->version;
     }
