@@ -2779,17 +2779,20 @@ int kit_dwg_decode(dwg_container* c, const char* path, kit_bytes* image)
     read_header_vars(d);
     // The image: the sentinel, then HEADER (written after the tables, whose names it needs), CLASSES, TABLES,
     // BLOCKS, ENTITIES.
-    kit_bytes body;
-    d.out.b = &body;
+    // The tables are decoded first into a buffer of their own (the header names their records); the
+    // blocks and entities, the bulk of the image, are then written straight after them.
+    kit_bytes tables;
+    d.out.b = &tables;
     std::vector<block_info> blocks;
     collect_tables(d, blocks);
-    write_blocks_and_entities(d, blocks);
     d.out.b = image;
     static const char sentinel[] = "AutoCAD Binary DXF\r\n\x1a";
     put_raw(d.out, sentinel, 22);
     write_header(d);
     write_classes(d);
-    if (!d.out.failed) put_raw(d.out, body.data, body.size);
+    if (!d.out.failed) put_raw(d.out, tables.data, tables.size);
+    tables.release();
+    write_blocks_and_entities(d, blocks);
     put_str(d.out, 0, "EOF");
     if (d.out.failed) return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for the drawing of \"%s\"", path);
     return 1;

@@ -169,10 +169,24 @@ int kit_dwg_translate_memory(const unsigned char* data, std::size_t size, const 
     c.codepage = 30;
     char detail[200] = "";
     int result;
+    // The objects' offsets of R13 to R2000 are file offsets: the whole file is their section, lent to the
+    // container (not copied) and taken back before it is freed.
+    struct lent_objects {
+        dwg_container* c;
+        ~lent_objects()
+        {
+            if (!c) return;
+            c->objects.data = nullptr;
+            c->objects.size = c->objects.capacity = 0;
+        }
+    } lent = {nullptr};
     if (r->version <= DWG_R2000) {
         result = read_container_r13(data, size, &c, detail, sizeof detail);
-        // The objects' offsets are file offsets: the whole file is their section.
-        if (result == DWG_CONTAINER_OK && !c.objects.append(data, size)) result = DWG_CONTAINER_NO_MEMORY;
+        if (result == DWG_CONTAINER_OK) {
+            c.objects.data = const_cast<unsigned char*>(data);
+            c.objects.size = c.objects.capacity = size;
+            lent.c = &c;
+        }
     } else {
         auto reader = r->version == DWG_R2007 ? dwg_read_container_r2007 : dwg_read_container_r2004;
         result = reader(data, size, &c, detail, sizeof detail);
