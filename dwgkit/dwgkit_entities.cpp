@@ -1282,8 +1282,9 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
         }
         if (after_xdata) continue; // XDATA ends an entity: groups after it belong to nothing (as in the index)
         if (proxy_kind) {
-            // Other class entities: the proxy graphics are the 310 chunks after their 92 size group.
-            if (code == 92) {
+            // Other class entities: the proxy graphics are the 310 chunks after their size group (92; from
+            // 2010 AutoCAD writes it as 160, a 64-bit number).
+            if (code == 92 || code == 160) {
                 r.pending = true;
                 continue;
             }

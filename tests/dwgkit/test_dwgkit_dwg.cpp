@@ -63,6 +63,12 @@ signature sign(dwgkit_drawing* d, const current_entity& e)
     bool own_record = h.enttype < DWGKIT_FIRST_CLASS_TYPE || h.enttype == dwgkit_type_lwpolyline(d) ||
                       h.enttype == dwgkit_type_hatch(d) || h.enttype == dwgkit_type_image(d) ||
                       h.enttype == dwgkit_type_wipeout(d);
+    if (!own_record && h.proxyblob) {
+        // Its proxy graphics, byte for byte in length and in their doubles.
+        dwgkit_blob* blob = dwgkit_blob_open(h.proxyblob);
+        t << " proxy bytes " << (blob ? dwgkit_blob_remaining(blob) : 0);
+        if (blob) dwgkit_blob_close(blob);
+    }
     t << h.kind_name << " colour " << (own_record ? h.colour : -1) << " lw " << h.lineweight << " layer " << name_of_layer(d, h.layer_handle)
       << " ltype " << name_of_ltype(d, h.ltype_handle) << " flags " << int(h.flags & ~(DWGKIT_FLAG_SYNTHETIC | DWGKIT_FLAG_EXTRUSION))
       << " paper " << (h.enttype == DWGKIT_VIEWPORT ? -1 : int(h.paperspace));
@@ -647,6 +653,25 @@ TEST_F(DwgRefusals, GdalCountsTheSameEntitiesPerLayer)
         compared++;
     }
     if (compared == 0) GTEST_SKIP() << "no drawing GDAL reads";
+}
+
+// From 2010 AutoCAD writes the size of a class entity's proxy graphics as group 160: the DXF twin of a DWG
+// keeps them as the DWG does.
+TEST_F(DwgFiles, ProxyGraphicsSizedBy160AreRead)
+{
+    for (int code : {92, 160}) {
+        SCOPED_TRACE(code);
+        dxf_builder b("AC1024");
+        b.entity("MULTILEADER").g(code, 8).g(310, "0800000000000000");
+        drawing_ptr d = open_binary(b);
+        ASSERT_TRUE(d) << dwgkit_last_error_detail();
+        current_entity e = first_model_entity(d.get());
+        EXPECT_STREQ(e.header.kind_name, "MULTILEADER");
+        ASSERT_NE(e.header.proxyblob, nullptr);
+        dwgkit_blob* blob = dwgkit_blob_open(e.header.proxyblob);
+        EXPECT_EQ(dwgkit_blob_remaining(blob), 8);
+        dwgkit_blob_close(blob);
+    }
 }
 
 } // namespace
