@@ -190,7 +190,7 @@ struct decoder {
     dwg_header_values hv;
     std::unordered_map<std::uint64_t, std::string> layers, ltypes, styles, blocks, dimstyles, appids;
     std::vector<std::uint64_t> layer_order, ltype_order, style_order, block_order, dimstyle_order, appid_order;
-    std::uint64_t model_space, paper_space, bylayer, byblock;
+    std::uint64_t model_space, paper_space; // the block records of the two spaces
     double vertex_widths[2];           // the POLYLINE's default widths, which its VERTEX groups leave out
     dxf_out out;
 };
@@ -981,8 +981,7 @@ void write_layer(decoder& d, dwg_obj& o)
         if (f & 4) e.flags |= 2;
         if (f & 8) e.flags |= 4;
         lineweight = lineweight_of((f & 0x3E0) >> 5);
-        if (!(f & 16)) lineweight = lineweight; // the plot flag is written below
-        o.invisible = (f & 16) ? 1 : 0;         // kept for 290
+        o.invisible = (f & 16) ? 1 : 0; // the plot flag, written as 290 below
     }
     int colour = dwg_cmc(&b);
     dwg_hv(&o.hdl, o.handle); // xref block
@@ -2379,9 +2378,8 @@ bool w_polyline(decoder& d, dwg_obj& o, bool paper, std::uint64_t owner, int dep
     d.vertex_widths[1] = w1;
     for (std::uint64_t v : vertices) write_entity(d, v, paper, o.handle, depth + 1);
     d.vertex_widths[0] = d.vertex_widths[1] = 0.0;
-    if (seqend && !write_entity(d, seqend, paper, o.handle, depth + 1)) {
-        // A SEQEND the file lacks is made by the DXF reader.
-    }
+    // A SEQEND the file lacks (or that is damaged) is made by the DXF reader.
+    if (seqend) write_entity(d, seqend, paper, o.handle, depth + 1);
     (void)owner;
     return true;
 }
@@ -2535,6 +2533,14 @@ const kind_row* kind_of_type(int type)
     return nullptr;
 }
 
+// Takes back what was written of a damaged entity (from mark on) and traces it; false.
+bool drop_entity(decoder& d, const dwg_obj& o, std::size_t mark)
+{
+    d.out.b->size = mark;
+    note_skip(d, o.handle, "entity data beyond its end");
+    return false;
+}
+
 // Writes the entity with that handle (and its sub-entities). false when it is not written.
 bool write_entity(decoder& d, std::uint64_t handle, bool paper, std::uint64_t owner, int depth)
 {
@@ -2576,9 +2582,10 @@ bool write_entity(decoder& d, std::uint64_t handle, bool paper, std::uint64_t ow
     bool ok = true;
     if (type == -1) ok = w_image(d, o);
     else if (k && k->writer) ok = k->writer(d, o);
-    else if (type >= T_POLYLINE_2D && type <= T_POLYLINE_3D) return w_polyline(d, o, paper, owner, depth);
-    else if (type == T_POLYLINE_PFACE || type == T_POLYLINE_MESH) return w_polyline(d, o, paper, owner, depth);
-    else if (type == T_INSERT || type == T_MINSERT) return w_insert(d, o, paper, depth);
+    else if (type == T_POLYLINE_2D || type == T_POLYLINE_3D || type == T_POLYLINE_PFACE || type == T_POLYLINE_MESH)
+        return w_polyline(d, o, paper, owner, depth) || drop_entity(d, o, mark);
+    else if (type == T_INSERT || type == T_MINSERT)
+        return w_insert(d, o, paper, depth) || drop_entity(d, o, mark);
     else if (!o.graphics.empty()) {
         put_i32(d.out, 92, long(o.graphics.size()));
         put_chunks(d.out, 310, o.graphics);
@@ -2772,7 +2779,7 @@ int kit_dwg_decode(dwg_container* c, const char* path, kit_bytes* image)
     d.c = c;
     d.version = c->version;
     d.path = path;
-    d.model_space = d.paper_space = d.bylayer = d.byblock = 0;
+    d.model_space = d.paper_space = 0;
     d.vertex_widths[0] = d.vertex_widths[1] = 0.0;
     d.out = {image, false};
     if (!read_object_map(d) || !read_classes(d)) return 0;
