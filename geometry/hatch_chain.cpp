@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "core/settings.h"
-#include "engine/walk.h"
+#include "geometry/entity_values.h"
 #include "geometry/geom_trace.h"
 #include "geometry/polygon_clip.h"
 #include "geometry/vector.h"

@@ -5,9 +5,8 @@
 #include <cmath>
 
 #include "core/buffers.h"
-#include "engine/handlers_line.h"
-#include "engine/walk.h"
 #include "geometry/curves.h"
+#include "geometry/entity_values.h"
 #include "geometry/geom_trace.h"
 #include "geometry/hatch_chain.h"
 
