@@ -5,6 +5,7 @@
 #include "dwgkit/dwg_container_check.h"
 #include "dwgkit/dwgkit.h"
 #include "engine/kit_file.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +65,12 @@ std::vector<std::string> dwg_files(const std::string& folder, const std::vector<
 std::vector<std::string> real_files(const std::vector<std::string>& versions)
 {
     std::vector<std::string> all;
-    for (const char* folder : {"2004", "2007", "2010", "2013", "2018", "example"}) {
-        std::vector<std::string> some = dwg_files(std::string("/work/shared/testdata/libredwg/") + folder, versions);
-        all.insert(all.end(), some.begin(), some.end());
+    std::string root;
+    if (testdata_folder("libredwg", root)) {
+        for (const char* folder : {"2004", "2007", "2010", "2013", "2018", "example"}) {
+            std::vector<std::string> some = dwg_files(root + "/" + folder, versions);
+            all.insert(all.end(), some.begin(), some.end());
+        }
     }
     std::vector<std::string> z88 = dwg_files("/usr/share/z88", versions);
     all.insert(all.end(), z88.begin(), z88.end());
