@@ -8,6 +8,7 @@
 #include "dwgkit/dwg_container.h"
 #include "dwgkit/dwg_container_check.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -161,6 +162,8 @@ int read_system_page(r2004_read& r, std::uint64_t address, std::uint32_t type, c
     return 0;
 }
 
+bool page_before(const page_entry& a, const page_entry& b) { return a.number < b.number; }
+
 // Parses the decompressed page map into r.pages (sorted by number, numbers unique). The pages follow one
 // another from offset 0x100; gaps (negative numbers) carry four more fields and hold no page.
 int parse_page_map(r2004_read& r, const kit_bytes& map)
@@ -189,19 +192,10 @@ int parse_page_map(r2004_read& r, const kit_bytes& map)
     // Writers number the pages in file order; a map out of order is sorted so that look-ups stay fast.
     page_entry* e = r.pages.data;
     std::size_t n = r.pages.size;
-    bool sorted = true;
-    for (std::size_t k = 1; k < n && sorted; ++k) sorted = e[k - 1].number < e[k].number;
-    if (!sorted) {
-        for (std::size_t k = 1; k < n; ++k) {  // insertion sort: damaged maps are rare and small
-            page_entry v = e[k];
-            std::size_t j = k;
-            for (; j > 0 && e[j - 1].number > v.number; --j) e[j] = e[j - 1];
-            e[j] = v;
-        }
-        for (std::size_t k = 1; k < n; ++k)
-            if (e[k - 1].number == e[k].number)
-                return damaged(r, "page map: page %d listed twice", e[k].number);
-    }
+    if (!std::is_sorted(e, e + n, page_before))
+        std::sort(e, e + n, page_before);
+    for (std::size_t k = 1; k < n; ++k)
+        if (e[k - 1].number == e[k].number) return damaged(r, "page map: page %d listed twice", e[k].number);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "dwgkit/dwg_container.h"
 #include "dwgkit/dwg_container_check.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -191,7 +192,7 @@ struct r2007_read {
     std::size_t size;
     char* detail;
     std::size_t detail_size;
-    kit_buf<page_entry> pages;  // the pages map, in file order
+    kit_buf<page_entry> pages;  // the pages map, sorted by id
 };
 
 int damaged(r2007_read& r, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -540,29 +541,38 @@ int read_system_page(r2007_read& r, const char* name, std::uint64_t address, std
     return 0;
 }
 
-// Parses the pages map: pairs of (size, id); the pages follow one another from 0x480.
+// Parses the pages map into r.pages: pairs of (size, id); the pages follow one another from 0x480.
 int parse_pages_map(r2007_read& r, const kit_bytes& map)
 {
     std::uint64_t address = pages_base;
     for (std::size_t i = 0; i + 16 <= map.size; i += 16) {
         std::uint64_t size = dwg_le64(map.data + i);
         std::int64_t id = std::int64_t(dwg_le64(map.data + i + 8));
-        if (size == 0 || size > r.size) return damaged(r, "pages map: page %lld of %llu bytes", (long long)id,
-                                                       (unsigned long long)size);
+        if (size == 0 || size > r.size)
+            return damaged(r, "pages map: page %lld of %llu bytes", (long long)id, (unsigned long long)size);
         if (address >= r.size)
             return damaged(r, "pages map: page %lld starts at offset 0x%llX, past the end of the file",
                            (long long)id, (unsigned long long)address);
         if (!r.pages.push(page_entry{id, address, size, false})) return no_memory(r);
         address += size;
     }
+    // Sorted by id for the look-ups; an id twice is a damaged map.
+    page_entry* e = r.pages.data;
+    std::size_t n = r.pages.size;
+    auto before = [](const page_entry& a, const page_entry& b) { return a.id < b.id; };
+    if (!std::is_sorted(e, e + n, before)) std::sort(e, e + n, before);
+    for (std::size_t k = 1; k < n; ++k)
+        if (e[k - 1].id == e[k].id) return damaged(r, "pages map: page %lld listed twice", (long long)e[k].id);
     return 0;
 }
 
+// The pages map entry of page id, or null (r.pages is sorted by id).
 page_entry* find_page(r2007_read& r, std::int64_t id)
 {
-    for (std::size_t i = 0; i < r.pages.size; ++i)
-        if (r.pages.data[i].id == id) return &r.pages.data[i];
-    return nullptr;
+    page_entry* end = r.pages.data + r.pages.size;
+    page_entry* e = std::lower_bound(r.pages.data, end, id,
+                                     [](const page_entry& p, std::int64_t v) { return p.id < v; });
+    return e != end && e->id == id ? e : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------
