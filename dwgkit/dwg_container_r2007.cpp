@@ -153,7 +153,8 @@ bool rs_correct(unsigned char* word, const rs_code& code)
     }
     if (found != errors) return false;
 
-    // Forney: omega = syndromes * lambda mod x^parity; the value at p is X * omega(1/X) / lambda'(1/X).
+    // Forney: omega = syndromes * lambda mod x^parity. With the generator's roots starting at alpha^1 the
+    // error at power p (X = alpha^p) is omega(1/X) / lambda'(1/X).
     unsigned omega[16] = {0};
     for (int i = 0; i < n2; ++i)
         for (int j = 0; j <= errors && j <= i; ++j) omega[i] ^= f.mul(syndromes[i - j], lambda[j]);
@@ -169,7 +170,6 @@ bool rs_correct(unsigned char* word, const rs_code& code)
             den ^= term;
         }
         if (den == 0) return false;
-        // With the roots starting at alpha^1 the magnitude is omega(1/X) / lambda'(1/X).
         coefficient(word, code, p) ^= (unsigned char)f.mul(num, f.inverse(den));
     }
     // A repair that leaves syndromes is a miscorrection: the word is beyond repair.
