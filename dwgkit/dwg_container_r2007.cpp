@@ -73,15 +73,20 @@ const root_products roots_251(field_251);
 // One code word in the order the file keeps it: the k data bytes, then the parity bytes. As a polynomial,
 // parity byte m is the coefficient of x^m and data byte i that of x^(i + parity); the roots of the
 // generator are alpha^1 to alpha^parity.
+// A word can have up to parity/2 wrong bytes put right, but the more it repairs the likelier a badly
+// damaged word passes as another word: with 4 parity bytes about half of all words lie within two bytes of
+// some word. The data pages' words are therefore repaired of one wrong byte only, and two or three are
+// refused (a damaged word passes then once in about 65000); the system pages' 16 parity bytes afford 8.
 struct rs_code {
     const gf256* field;
     const root_products* roots;
-    int k;       // data bytes of a word
-    int parity;  // 255 - k
+    int k;           // data bytes of a word
+    int parity;      // 255 - k
+    int max_repair;  // wrong bytes put right at most
 };
 
-const rs_code code_239 = {&field_239, &roots_239, 239, 16};
-const rs_code code_251 = {&field_251, &roots_251, 251, 4};
+const rs_code code_239 = {&field_239, &roots_239, 239, 16, 8};
+const rs_code code_251 = {&field_251, &roots_251, 251, 4, 1};
 
 // The syndromes of word: its polynomial at alpha^1 to alpha^parity (Horner from the highest power, which
 // is the last data byte). True when all are zero.
@@ -105,8 +110,8 @@ inline unsigned char& coefficient(unsigned char* word, const rs_code& code, int 
     return power < code.parity ? word[code.k + power] : word[power - code.parity];
 }
 
-// Corrects word in place: true when it was whole or is repaired (at most parity/2 wrong bytes), false when
-// it is beyond repair. Berlekamp-Massey for the error locator, a search of its roots, Forney for the values.
+// Corrects word in place: true when it was whole or is repaired (at most max_repair wrong bytes), false
+// when it is beyond repair. Berlekamp-Massey for the error locator, a search of its roots, Forney for the values.
 bool rs_correct(unsigned char* word, const rs_code& code)
 {
     const gf256& f = *code.field;
@@ -137,7 +142,7 @@ bool rs_correct(unsigned char* word, const rs_code& code)
             ++shift;
         }
     }
-    if (errors > n2 / 2) return false;
+    if (errors > code.max_repair) return false;
 
     // The roots of lambda: alpha^-p for each wrong power p.
     int positions[8];
@@ -375,6 +380,14 @@ void back_reference(lz_input& in, unsigned* opcode, std::size_t* length, std::si
 }
 
 }  // namespace
+
+// Repairs one code word of the 2007 container in place (see dwg_container_check.h).
+bool dwg_rs_correct(unsigned char* word, int k)
+{
+    if (k == 239) return rs_correct(word, code_239);
+    if (k == 251) return rs_correct(word, code_251);
+    return false;
+}
 
 // Decompresses one page compressed as 2007 compresses (see dwg_container_check.h).
 long dwg_decompress_r2007(const unsigned char* src, std::size_t in_size, unsigned char* out, std::size_t out_size,
