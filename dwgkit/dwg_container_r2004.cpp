@@ -362,8 +362,9 @@ int read_sections(r2004_read& r, const kit_bytes& map, dwg_container* out)
 
 }  // namespace
 
-// Reads the sections of a 2004-family file (see dwg_container.h). The steps: the plain header fields, the
-// encrypted file header, the page map, the section map, then each named section.
+// Reads the sections of a 2004-family file (see dwg_container.h), or of a 2007 file through its reader. The
+// steps: the plain header fields, the encrypted file header, the page map, the section map, then each
+// named section.
 int dwg_read_container_r2004(const unsigned char* data, std::size_t size, dwg_container* out, char* detail,
                              std::size_t detail_size)
 {
@@ -371,6 +372,10 @@ int dwg_read_container_r2004(const unsigned char* data, std::size_t size, dwg_co
     if (detail && detail_size) detail[0] = 0;
     if (!data || size < 0x80 || std::memcmp(data, "AC10", 4) != 0)
         return damaged(r, "not a DWG file of 2004 or later");
+    // A 2007 file goes to its own reader, so that this one entry point reads every sectioned container.
+    // The reference also links the 2007 reader into programs built from the static library, where the DWG
+    // reader's weak reference alone would leave it out.
+    if (std::memcmp(data, "AC1021", 6) == 0) return dwg_read_container_r2007(data, size, out, detail, detail_size);
     int version = (data[4] - '0') * 10 + (data[5] - '0');
     if (version != 18 && version != 24 && version != 27 && version != 32)
         return damaged(r, "version AC10%c%c is not one of the 2004 family", data[4], data[5]);

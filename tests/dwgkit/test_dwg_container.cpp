@@ -318,7 +318,18 @@ TEST(DwgContainerR2007, EveryRealDrawingGivesWholeSections)
     kit_install_toolkit_hooks();
     std::vector<std::string> files = r2007_files();
     if (files.empty()) GTEST_SKIP() << "no DWG files of 2007";
-    for (const std::string& path : files) check_real_drawing(path);
+    for (const std::string& path : files) {
+        check_real_drawing(path);
+        // The 2004 family's entry point hands a 2007 file to the 2007 reader.
+        bytes file = read_file(path);
+        dwg_container a{}, b{};
+        char detail[200];
+        ASSERT_EQ(dwg_read_container_r2007(file.data(), file.size(), &a, detail, sizeof detail), DWG_CONTAINER_OK);
+        ASSERT_EQ(dwg_read_container_r2004(file.data(), file.size(), &b, detail, sizeof detail), DWG_CONTAINER_OK)
+            << detail;
+        ASSERT_EQ(a.objects.size, b.objects.size);
+        EXPECT_EQ(std::memcmp(a.objects.data, b.objects.data, a.objects.size), 0);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
