@@ -20,6 +20,8 @@
 #include "engine/layers.h"
 #include "engine/run.h"
 #include "engine/summary.h"
+#include "engine/handlers_insert.h"
+#include "engine/text_lines.h"
 #include "engine/writers.h"
 #include "geometry/transform.h"
 #include "geometry/vector.h"
@@ -266,8 +268,10 @@ typedef int (*entity_handler)();
 
 // TEXT: exploded, collected, or written as a text.
 static int dispatch_text_model() {
-    if (text_settings.ExplodeTextMethod) return explode_text_outlines();
+    // Texts collected for the lines they label are collected whatever the text explosion (an output of
+    // lines explodes none).
     if (texts_collected) return collect_text_box();
+    if (text_settings.ExplodeTextMethod) return explode_text_outlines();
     return process_text();
 }
 static int dispatch_text_block() { return texts_collected ? collect_text_box() : process_text(); }
@@ -451,14 +455,18 @@ int dispatch_prepass_entity(dwgkit_drawing *drawing, dwgkit_entity_list *list, a
     make_current(drawing, header, body);
     if (attrib_of_refused_insert(header->enttype)) return 0;
     if (!is_prepass_entity(header->enttype)) return 0;
+    // Every INSERT forgets the line of the one before, refused or not: its ATTRIBs never go there.
+    if (header->enttype == DWGKIT_INSERT) insert_kept_line_index = -1;
     if (!resolve_entity_properties(drawing)) {
         note_refused_insert(header->enttype, body);
         return 0;
     }
-    if (header->enttype == DWGKIT_INSERT)
+    if (header->enttype == DWGKIT_INSERT) {
         save_insert();
-    else
+        note_insert_point();
+    } else {
         attach_attrib_to_polygon();
+    }
     return 0;
 }
 
