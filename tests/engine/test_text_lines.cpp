@@ -105,4 +105,58 @@ TEST_F(TextLinesTest, TextsOfAnInsertAreMatchedWhereTheyAreDrawn) {
     EXPECT_EQ(text_fields(c), (std::vector<std::vector<std::string>>{{}, {"Canal Walk"}}));
 }
 
+// The index of a collected tag by name, -1 when absent.
+int tag_index(const char *name) {
+    for (int i = 0; i < attrib_tag_count; ++i)
+        if (attrib_tags[i].tag == name) return i;
+    return -1;
+}
+
+// The ATTRIB insert pass: an insert's values go to the parcel (or street) beside its insertion point; an
+// insert on a layer that is not translated gives its values to no line, not even the previous insert's; with
+// texts matched too, a street gets both its name and its insert's values.
+TEST_F(TextLinesTest, InsertValuesGoToTheParcelBesideIt) {
+    attribute_settings.AttribsFromText = 1;
+    attrib_tags_install();
+    for (int cl = 0; cl < OUTPUT_CLASS_COUNT; ++cl) class_entity_switches.Insert[cl] = 0;
+    dxf_builder b;
+    b.add_layer("HIDDEN", -1);
+    b.begin_block("TAGS", 0, 0, 0).end_block();
+    b.lwpolyline({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, true);   // parcel 1
+    b.lwpolyline({{20, 0, 0}, {30, 0, 0}, {30, 10, 0}, {20, 10, 0}}, true); // parcel 2
+    b.line(0, -20, 0, 100, -20, 0);                                         // a street
+    b.text(40, -18, 0, 2.0, "Main Street");
+    auto insert = [&](double x, double y, const char *layer, const char *parcel, const char *owner) {
+        b.entity("INSERT", layer).g(66, 1).g(2, "TAGS").point(10, x, y, 0);
+        b.entity("ATTRIB").point(10, x, y, 0).g(40, 1.0).g(1, parcel).g(2, "PARCEL").g(70, 0);
+        b.entity("ATTRIB").point(10, x, y, 0).g(40, 1.0).g(1, owner).g(2, "owner").g(70, 0);
+        b.entity("SEQEND", layer);
+    };
+    insert(12, 5, "0", "P-1", "Smith");
+    insert(28, 5, "HIDDEN", "HIDDEN", "nobody");
+    insert(31, 5, "0", "P-2", "Jones");
+    insert(50, -22, "0", "ROAD-1", "council");
+    use_drawing(b);
+    output_settings.ShapeType = 3;
+    derive_output_values();
+    attribute_settings.AttribsFromAttribs[output_class] = 1;
+    attribute_settings.AttribsSource[output_class] = 1;
+    ASSERT_EQ(collect_attrib_tags(), 2);
+    select_attrib_tag(tag_index("PARCEL"), 1);
+    select_attrib_tag(tag_index("OWNER"), 1);
+    std::snprintf(output_file_path, PATH_SIZE, "%s", scratch_file("out.shp").c_str());
+    ASSERT_EQ(run_conversion(nullptr), 0) << recorded().messages;
+    shapefile_contents c = read_back();
+    ASSERT_EQ(c.records.size(), 3u);
+    const struct {
+        const char *parcel, *owner, *name;
+    } expected[] = {{"P-1", "Smith", ""}, {"P-2", "Jones", ""}, {"ROAD-1", "council", "Main Street"}};
+    for (size_t r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(value(c, r, "PARCEL"), expected[r].parcel);
+        EXPECT_EQ(value(c, r, "OWNER"), expected[r].owner);
+        EXPECT_EQ(value(c, r, "TF_0"), expected[r].name);
+    }
+}
+
 }  // namespace
