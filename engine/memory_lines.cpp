@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -47,7 +48,7 @@ static int open_spill() {
     std::strcat(path, "_tmp.lin");
     kept_lines.spill = platform_fopen(path, "wb+");
     if (!kept_lines.spill) {
-        message_printf("\nError: could not create %s.\n", path);
+        message_printf("\nError: could not create %s: %s.\n", path, platform_errno_text(errno).c_str());
         return 0;
     }
     spill_block.resize(SPILL_BLOCK);
@@ -58,7 +59,9 @@ static int open_spill() {
 
 // Writes the waiting bytes to the spill file. false when the file could not take them.
 static bool flush_spill() {
+    errno = 0;
     bool ok = spill_used == 0 || std::fwrite(spill_block.data(), 1, spill_used, kept_lines.spill) == spill_used;
+    if (!ok) note_output_write_failure(kept_lines.spill_path, errno);
     spill_used = 0;
     return ok;
 }
@@ -68,7 +71,12 @@ static bool flush_spill() {
 static bool spill_append(const void *bytes, size_t size) {
     if (spill_used + size > spill_block.size()) {
         if (!flush_spill()) return false;
-        if (size > spill_block.size()) return std::fwrite(bytes, 1, size, kept_lines.spill) == size;
+        if (size > spill_block.size()) {
+            errno = 0;
+            if (std::fwrite(bytes, 1, size, kept_lines.spill) == size) return true;
+            note_output_write_failure(kept_lines.spill_path, errno);
+            return false;
+        }
     }
     std::memcpy(spill_block.data() + spill_used, bytes, size);
     spill_used += size;
@@ -120,7 +128,7 @@ int keep_memory_line_parts(int parts, const int *starts, int n, const double *x,
     int row = kept_lines.count();
     if (!spill_line(polyline_shape_type(), parts, starts, n, x, y, z)) {
         writers_error = WRITE_FAILED;
-        message_printf("\nError: could not write %s.\n", kept_lines.spill_path);
+        if (!report_output_write_failure()) message_printf("\nError: could not write %s.\n", kept_lines.spill_path);
         return 0;
     }
     kept_lines.kept++;
@@ -241,8 +249,12 @@ bool read_kept_lines(kept_line_visitor visit, void *context) {
 int write_memory_lines() {
     if (kept_lines.count() == 0) return 0;
     std::FILE *spill = kept_lines.spill;
-    if (!spill || !flush_spill() || std::fflush(spill) != 0 || std::fseek(spill, 0, SEEK_SET) != 0)
+    if (!spill || !flush_spill() || std::fflush(spill) != 0 || std::fseek(spill, 0, SEEK_SET) != 0) {
+        // The spill's last block reaches the disk here: a full disk shows now, with its reason.
+        note_output_write_failure(kept_lines.spill_path, errno);
+        if (!report_output_write_failure()) message_printf("\nError: could not write %s.\n", kept_lines.spill_path);
         return WRITE_FAILED;
+    }
     spill_reader reader(spill);
     reused_line_object reused;
     std::vector<double> x, y, z;
@@ -277,6 +289,7 @@ int write_memory_lines() {
         if (index < 0) {
             trace_printf("Error: could not write kept line %d.\n", j);
             message_printf("\nError: could not write a line to %s.\n", output_file_path);
+            report_output_write_failure();
             return WRITE_FAILED;
         }
     }
@@ -507,6 +520,7 @@ int merge_attribute_tables() {
     records_written += lines;
     if (!ok) {
         message_printf("\nError: could not write the attribute table of %s.\n", output_file_path);
+        report_output_write_failure();
         return WRITE_FAILED;
     }
     return 0;

@@ -17,6 +17,7 @@
 #include "engine/walk.h"
 #include "geometry/cleanup.h"
 #include "geometry/clip.h"
+#include "geometry/ring_nesting.h"
 #include "geometry/transform.h"
 
 int insert_polygon_count = 0;
@@ -192,6 +193,8 @@ static void write_failed(const char *what, int record) {
     writers_error = WRITE_FAILED;
     trace_printf("Error: could not write the %s of record %d.\n", what, record);
     message_printf("\nError: could not write the %s of record %d to %s.\n", what, record, output_file_path);
+    // The file hooks saw why (a full disk, a quota): the system's reason follows.
+    report_output_write_failure();
 }
 
 int write_shape_record(SHPObject *object) {
@@ -640,4 +643,28 @@ int write_insert_geometry(int part_count, const block_part_record *parts, int n,
         }
     }
     return records;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The writers of the ring nesting
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+// A multipatch with the given part types, the ones in force put back after it.
+int emit_multipatch_with_types(int part_count, int *starts, int n, double *x, double *y, double *z, int drop,
+                               int *part_types) {
+    int *saved = multipatch_part_types;
+    multipatch_part_types = part_types;
+    int result = emit_multipatch(part_count, starts, n, x, y, z, drop);
+    multipatch_part_types = saved;
+    return result;
+}
+} // namespace
+
+void ring_output_install() {
+    ring_output_hooks.emit_point = emit_point;
+    ring_output_hooks.emit_multipart_line = emit_multipart_line;
+    ring_output_hooks.emit_multipart_polygon = emit_multipart_polygon;
+    ring_output_hooks.emit_multipatch = emit_multipatch_with_types;
+    ring_output_hooks.run_outside_area = run_outside_area;
 }
