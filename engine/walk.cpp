@@ -21,6 +21,7 @@
 #include "engine/run.h"
 #include "engine/summary.h"
 #include "engine/handlers_insert.h"
+#include "engine/proxy_graphics.h"
 #include "engine/text_lines.h"
 #include "engine/writers.h"
 #include "geometry/transform.h"
@@ -493,7 +494,9 @@ int dispatch_class_entity(dwgkit_drawing *drawing) {
     }
     if (type_code == dwgkit_type_wipeout(drawing)) return 0;
     if (type_code == dwgkit_type_rtext(drawing)) return process_rtext();
-    return 0;
+    // A class this program does not know: what its proxy graphics draw, when asked for.
+    if (!geometry_settings.ProxyGraphics) return 0;
+    return read_proxy_graphics(current_entity_header->proxyblob);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -528,6 +531,13 @@ static int class_kind_answer(dwgkit_drawing *drawing, int type_code, int dim_all
     if (type_code == dwgkit_type_hatch(drawing)) return row_on(class_entity_switches.Hatch);
     if (type_code == dwgkit_type_arcalignedtext(drawing) || type_code == dwgkit_type_rtext(drawing))
         return row_on(class_entity_switches.Text);
+    // Other class entities, when asked for, draw their proxy graphics: lines, polygons, circles and arcs.
+    // Off by default: a drawing then translates as other readers read it, custom entities left out.
+    if (geometry_settings.ProxyGraphics && type_code >= DWGKIT_FIRST_CLASS_TYPE && type_code != dwgkit_type_image(drawing) &&
+        type_code != dwgkit_type_wipeout(drawing) && type_code != dwgkit_type_ole2frame(drawing) &&
+        current_entity_header && current_entity_header->proxyblob)
+        return row_on(class_entity_switches.Polyline) || row_on(class_entity_switches.Line) ||
+               row_on(class_entity_switches.Arc);
     return 0;
 }
 
