@@ -155,6 +155,7 @@ template <typename F> void grid_visit_nearest(line_grid &g, double px, double py
         double low = py - (g.miny + (cy - r) * g.cell), high = g.miny + (cy + r + 1) * g.cell - py;
         double reach = std::min(std::min(left, right), std::min(low, high));
         if (reach >= best) return;
+        if (cx - r <= 0 && cy - r <= 0 && cx + r >= g.nx - 1 && cy + r >= g.ny - 1) return;  // every cell seen
     }
 }
 
