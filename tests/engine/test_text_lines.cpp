@@ -13,6 +13,7 @@
 #include "engine/attrib_tags.h"
 #include "engine/handlers_insert.h"
 #include "spine_fixture.h"
+#include "support/ogr.h"
 
 namespace {
 
@@ -77,6 +78,12 @@ TEST_F(TextLinesTest, StreetNamesGoToTheirStreets) {
     };
     EXPECT_EQ(text_fields(c), expected);
     EXPECT_NEAR(c.records[7].parts[0].vertices[1].x, 200.0, 1e-12);
+    if (ogr_available()) {
+        std::string log;
+        ASSERT_EQ(run_ogrinfo({"-ro", "-al", "-q", scratch_file("out.shp")}, log), 0) << log;
+        EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
+        EXPECT_NE(log.find("TF_0 (String) = Main Street"), std::string::npos) << log;
+    }
 }
 
 // Without AttribsFromText the output has no TF_ columns.
@@ -157,6 +164,27 @@ TEST_F(TextLinesTest, InsertValuesGoToTheParcelBesideIt) {
         EXPECT_EQ(value(c, r, "OWNER"), expected[r].owner);
         EXPECT_EQ(value(c, r, "TF_0"), expected[r].name);
     }
+}
+
+// A name between two parallel streets goes to the nearer; the shapes a block insert writes during the walk
+// come first, with empty TF_ columns, and every record gets its own ID.
+TEST_F(TextLinesTest, NearerOfTwoStreetsAndWalkShapesFirst) {
+    attribute_settings.AttribsFromText = 1;
+    attribute_settings.EntAttribs = 1 | (1 << 1);  // ID, LAYER
+    for (int cl = 0; cl < OUTPUT_CLASS_COUNT; ++cl) class_entity_switches.Insert[cl] = 1;
+    dxf_builder b;
+    b.begin_block("KERB", 0, 0, 0).line(0, 0, 0, 5, 0, 0).end_block();
+    b.entity("INSERT").g(2, "KERB").point(10, 0, 100, 0);
+    b.line(0, 0, 0, 100, 0, 0);
+    b.line(0, 6, 0, 100, 6, 0);
+    b.text(30, 3.5, 0, 1.0, "Upper");
+    b.text(30, 1.0, 0, 1.0, "Lower");
+    ASSERT_EQ(convert(b, 3), 0) << recorded().messages;
+    shapefile_contents c = read_back();
+    ASSERT_EQ(c.records.size(), 3u);
+    EXPECT_EQ(text_fields(c), (std::vector<std::vector<std::string>>{{}, {"Lower"}, {"Upper"}}));
+    EXPECT_NEAR(c.records[0].min_bound[1], 100.0, 1e-9);
+    for (size_t r = 0; r < 3; ++r) EXPECT_EQ(value(c, r, "ID"), std::to_string(r + 1));
 }
 
 }  // namespace
