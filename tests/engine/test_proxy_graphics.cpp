@@ -201,4 +201,34 @@ TEST_F(ProxyGraphicsTest, DamagedStreamGivesATraceLineAndNoGeometry) {
     }
 }
 
+// Streams damaged at random (bytes changed, cut short; fixed seeds) never stop the conversion: the line
+// after the entity is always written, and every record written holds finite points.
+TEST_F(ProxyGraphicsTest, RandomlyDamagedStreamsNeverStopTheConversion) {
+    const std::string sample = sample_stream();
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        std::string stream = sample;
+        int changes = 1 + static_cast<int>(next() % 6);
+        for (int k = 0; k < changes; ++k) stream[next() % stream.size()] = static_cast<char>(next() & 0xFF);
+        if (round % 3 == 0) stream.resize(next() % stream.size());
+        reset_all();
+        SetUp();
+        dxf_builder b;
+        add_proxy_entity(b, stream);
+        b.line(100, 100, 0, 101, 101, 0);
+        ASSERT_EQ(convert(b, 3), 0) << recorded().messages;
+        shapefile_contents c = read_back();
+        ASSERT_GE(c.records.size(), 1u);
+        EXPECT_NEAR(c.records.back().min_bound[0], 100.0, 1e-9);
+        for (const shp_record &r : c.records)
+            for (const auto &part : r.parts)
+                for (const auto &v : part.vertices) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+    }
+}
+
 }  // namespace
