@@ -101,6 +101,99 @@ struct kit_buf {
 
 typedef kit_buf<unsigned char> kit_bytes;
 
+// One run of handles that go up by one from entity to entity.
+struct kit_handle_run {
+    std::uint64_t first_handle;        // the handle of the run's first entity
+    std::uint32_t first_index;         // that entity's index
+};
+
+// The handles of the indexed entities, one per entity in index order. Most writers hand handles out one
+// after the other, so they are kept as runs of consecutive handles (12 bytes a run, nothing per entity)
+// while runs are few; otherwise 4 bytes each while every handle fits 32 bits (nearly every drawing), and 8
+// bytes each from the first that does not on. Only the opening thread uses it.
+struct kit_handle_store {
+    enum form { RUNS, NARROW, WIDE };
+    form kind = RUNS;
+    std::size_t count = 0;             // handles held
+    kit_buf<kit_handle_run> runs;      // RUNS: in index order
+    kit_buf<std::uint32_t> narrow;     // NARROW
+    kit_buf<std::uint64_t> wide;       // WIDE
+    mutable std::size_t last_run = 0;  // RUNS: the run the last look-up found (walks go in index order)
+
+    std::size_t size() const { return count; }
+    std::uint64_t operator[](std::size_t i) const
+    {
+        if (kind == NARROW) return narrow.data[i];
+        if (kind == WIDE) return wide.data[i];
+        return runs_value(i);
+    }
+    std::uint64_t runs_value(std::size_t i) const
+    {
+        std::size_t r = last_run < runs.size ? last_run : 0;
+        if (!(runs.data[r].first_index <= i && (r + 1 == runs.size || i < runs.data[r + 1].first_index))) {
+            if (r + 1 < runs.size && runs.data[r + 1].first_index <= i &&
+                (r + 2 == runs.size || i < runs.data[r + 2].first_index)) {
+                ++r;
+            } else {
+                std::size_t lo = 0, hi = runs.size; // the last run starting at or before i
+                while (hi - lo > 1) {
+                    std::size_t mid = (lo + hi) / 2;
+                    if (runs.data[mid].first_index <= i) lo = mid;
+                    else hi = mid;
+                }
+                r = lo;
+            }
+            last_run = r;
+        }
+        return runs.data[r].first_handle + (i - runs.data[r].first_index);
+    }
+    // Every handle into one value per entity, 4 bytes each or, with wide or a handle past 32 bits, 8.
+    bool spread(bool to_wide)
+    {
+        for (std::size_t i = 0; i < count && !to_wide; ++i) to_wide = (*this)[i] > 0xFFFFFFFFu;
+        if (to_wide) {
+            if (!wide.resize(count)) return false;
+            for (std::size_t i = 0; i < count; ++i) wide.data[i] = (*this)[i];
+            narrow.release();
+            kind = WIDE;
+        } else {
+            if (!narrow.resize(count)) return false;
+            for (std::size_t i = 0; i < count; ++i) narrow.data[i] = std::uint32_t((*this)[i]);
+            kind = NARROW;
+        }
+        runs.release();
+        return true;
+    }
+    bool push(std::uint64_t handle)
+    {
+        if (kind == RUNS) {
+            bool follows = runs.size && handle != 0 && (*this)[count - 1] + 1 == handle;
+            if (!follows) {
+                // Too many runs for what they save: one value per entity from here on.
+                if (runs.size > 64 && runs.size * 3 > count) {
+                    if (!spread(false)) return false;
+                    return push(handle);
+                }
+                if (!runs.push(kit_handle_run{handle, std::uint32_t(count)})) return false;
+            }
+            ++count;
+            return true;
+        }
+        if (kind == NARROW && handle > 0xFFFFFFFFu && !spread(true)) return false;
+        if (!(kind == WIDE ? wide.push(handle) : narrow.push(std::uint32_t(handle)))) return false;
+        ++count;
+        return true;
+    }
+    bool set(std::size_t i, std::uint64_t handle)
+    {
+        if (kind == RUNS && !spread(handle > 0xFFFFFFFFu)) return false;
+        if (kind == NARROW && handle > 0xFFFFFFFFu && !spread(true)) return false;
+        if (kind == WIDE) wide.data[i] = handle;
+        else narrow.data[i] = std::uint32_t(handle);
+        return true;
+    }
+};
+
 // Appends plain values to a byte stream (little-endian hosts write their own representation).
 template <typename T>
 inline bool kit_put(kit_bytes& out, const T& value)
@@ -438,8 +531,9 @@ struct dwgkit_drawing {
     kit_bytes table_data;              // XDATA of table records
     kit_buf<kit_class> classes;        // class entities in number order
     kit_buf<kit_entity> entities;      // the index, in file order
-    kit_buf<std::uint64_t> handles;    // beside entities
-    kit_buf<std::uint32_t> by_handle;  // entity indices sorted by handle
+    kit_handle_store handles;          // beside entities
+    kit_buf<std::uint32_t> by_handle;  // entity indices sorted by handle; empty when the file order is that
+                                       // order already (handles then searched in place)
     long entities_begin, entities_end; // the ENTITIES section's entity range
     long model_block, paper_block;     // block record indices of the two spaces, -1 when none
     dwgkit_entity_list** lists;        // one list per block record, made when first opened
