@@ -789,9 +789,9 @@ int index_entities(index_pass* p, bool in_blocks)
     if (in_blocks) return index_entities_until(p, true, ~std::uint64_t(0));
     d->entities_begin = long(d->entities.size);
     kit_reader* reader = &p->reader;
-    if (!reader->binary && reader->lines == KIT_LINES_LF && !reader->pushed && !reader->error) {
+    if (!reader->binary && !reader->pushed && !reader->error) {
         parallel_merge m = {p, kit_source_tell(&reader->source), false, {}};
-        int r = kit_scan_entities_parallel(&d->stream, m.next, merge_chunk, &m);
+        int r = kit_scan_entities_parallel(&d->stream, m.next, reader->lines, merge_chunk, &m);
         if (r == 0) return 0;
         if (r == 1) {
             if (m.finished) return 1;

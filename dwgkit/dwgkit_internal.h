@@ -288,16 +288,20 @@ KIT_INLINE const char* kit_find_byte(const char* p, const char* end, char c)
     return static_cast<const char*>(std::memchr(p, c, std::size_t(end - p)));
 }
 
-// The common case in a few instructions: LF or CR LF line ends, both lines inside the window, a code of
-// blanks and digits. Returns false (nothing consumed) for anything else, which the general path reads.
-KIT_INLINE bool kit_fast_ascii_pair(kit_reader* reader)
+// The common case in a few instructions: both lines inside the window, a code of blanks and digits, the
+// file's line ends (S: LF, which takes CR LF too; CR; LF CR). Returns false (nothing consumed) for anything
+// else, which the general path reads. What it reads is what the general path would: the value without its
+// line end (and, for LF, without a CR before it).
+template <kit_line_style S>
+KIT_INLINE bool kit_fast_ascii_pair_in(kit_reader* reader)
 {
+    constexpr char eol = S == KIT_LINES_CR ? '\r' : '\n';
     kit_source* src = &reader->source;
     const char* p = reinterpret_cast<const char*>(src->buffer + src->cursor);
     const char* end = reinterpret_cast<const char*>(src->buffer + src->length);
     const char* q = p;
     int code = 0;
-    if (end - p >= 5 && (p[3] == '\n' || (p[3] == '\r' && p[4] == '\n'))) {
+    if (end - p >= 5 && (p[3] == eol || (S == KIT_LINES_LF && p[3] == '\r' && p[4] == '\n'))) {
         // The usual right-aligned code of three characters: "  0", " 10", "100".
         unsigned d0 = unsigned(p[0] - '0'), d1 = unsigned(p[1] - '0'), d2 = unsigned(p[2] - '0');
         if (d2 >= 10u) return false;
@@ -305,20 +309,34 @@ KIT_INLINE bool kit_fast_ascii_pair(kit_reader* reader)
         else if (p[0] == ' ' && d1 < 10u) code = int(d1 * 10 + d2);
         else if (p[0] == ' ' && p[1] == ' ') code = int(d2);
         else return false;
-        q = p + (p[3] == '\n' ? 4 : 5);
+        if (S == KIT_LINES_LFCR) {
+            if (p[4] != '\r') return false;
+            q = p + 5;
+        } else {
+            q = p + (p[3] == eol ? 4 : 5);
+        }
     } else {
         while (q < end && *q == ' ') ++q;
         const char* digits = q;
         while (q < end && unsigned(*q - '0') < 10u && q - digits < 6) code = code * 10 + (*q++ - '0');
         if (q == digits || q >= end) return false;
-        if (*q == '\r') ++q;
-        if (q >= end || *q != '\n') return false;
+        if (S == KIT_LINES_LF && *q == '\r') ++q;
+        if (q >= end || *q != eol) return false;
         ++q;
+        if (S == KIT_LINES_LFCR) {
+            if (q >= end || *q != '\r') return false;
+            ++q;
+        }
     }
-    const char* nl = kit_find_byte(q, end, '\n');
+    const char* nl = kit_find_byte(q, end, eol);
     if (!nl) return false;
     int n = int(nl - q);
-    if (n > 0 && q[n - 1] == '\r') --n;
+    if (S == KIT_LINES_LF && n > 0 && q[n - 1] == '\r') --n;
+    const char* next = nl + 1;
+    if (S == KIT_LINES_LFCR) {
+        if (next >= end || *next != '\r') return false;
+        ++next;
+    }
     kit_pair* pair = &reader->pair;
     pair->offset = src->window_offset + src->cursor;
     pair->code = code;
@@ -327,16 +345,24 @@ KIT_INLINE bool kit_fast_ascii_pair(kit_reader* reader)
     pair->typed = false;
     pair->raw = false;
     src->keep = src->cursor;
-    src->cursor = std::size_t(reinterpret_cast<const unsigned char*>(nl + 1) - src->buffer);
+    src->cursor = std::size_t(reinterpret_cast<const unsigned char*>(next) - src->buffer);
     return true;
+}
+
+// The fast path for the reader's line ends.
+KIT_INLINE bool kit_fast_ascii_pair(kit_reader* reader)
+{
+    switch (reader->lines) {
+    case KIT_LINES_LF: return kit_fast_ascii_pair_in<KIT_LINES_LF>(reader);
+    case KIT_LINES_CR: return kit_fast_ascii_pair_in<KIT_LINES_CR>(reader);
+    default: return kit_fast_ascii_pair_in<KIT_LINES_LFCR>(reader);
+    }
 }
 
 // kit_read_pair with the common ASCII case inlined (the readers' loops call it once per pair).
 KIT_INLINE int kit_next_pair(kit_reader* reader)
 {
-    if (!reader->pushed && !reader->binary && !reader->error && reader->lines == KIT_LINES_LF &&
-        kit_fast_ascii_pair(reader))
-        return 1;
+    if (!reader->pushed && !reader->binary && !reader->error && kit_fast_ascii_pair(reader)) return 1;
     return kit_read_pair(reader);
 }
 bool kit_reader_seek(kit_reader* reader, std::uint64_t offset);
