@@ -131,6 +131,12 @@ int platform_program_path(char *result, int size);
 // Folder of the program with a trailing separator: the environment variable PLANDOR_HOME when set and not
 // empty, else the program file's folder. 1 on success, 0 (result "") on failure.
 int platform_program_folder(char *result, int size);
+// The file of the shared library (or program) whose code holds address: a library finds its own folder with
+// it. 1 on success, 0 (result "") when it cannot be found.
+int platform_module_path(const void *address, char *result, int size);
+// Makes platform_program_path answer path from now on (a library's file instead of its host program's), so
+// that the settings, fonts and log are looked for beside the library. Null or "" restores the program file.
+void platform_set_program_path(const char *path);
 // The system's temporary folder with a trailing separator (TMPDIR, else /tmp; GetTempPath on Windows); never
 // changes the current folder. 1 on success.
 int platform_system_temp_folder(char *result, int size);
@@ -149,6 +155,13 @@ int platform_is_link(const char *path);
 int platform_file_can_open(const char *path);
 // Length of the file in bytes; -1 when it cannot be read.
 int64_t platform_file_length(const char *path);
+// Whether an output may be written at path without harming what is there: 0 when nothing exists there or
+// the existing file can be opened for writing (it is not truncated); otherwise an errno value (EISDIR for
+// a folder, EACCES, EPERM, EROFS..., ENXIO for a FIFO that nobody reads).
+int platform_output_can_replace(const char *path);
+// 1 when the path names a regular file (links followed); otherwise 0 with errno-style reason in *reason
+// (ENOENT when nothing is there, EINVAL for a device, FIFO or socket, EISDIR for a folder).
+int platform_is_regular_file(const char *path, int *reason);
 // Creates one folder level. 1 created, 0 it already exists, -1 failure.
 int platform_make_folder(const char *path);
 // Deletes a file (not a folder). 1 on success, 0 on failure.

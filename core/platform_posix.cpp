@@ -68,6 +68,7 @@ void reap_released()
 
 std::string document_opener = "xdg-open";  // the desktop's opener; platform_set_document_opener
 platform_registry_reader registry_reader = nullptr; // installed reader; null: no registry
+std::string program_path_override; // platform_set_program_path: a library's own file ("" : the program's)
 
 } // namespace
 
@@ -77,6 +78,8 @@ platform_registry_reader registry_reader = nullptr; // installed reader; null: n
 
 int platform_program_path(char *result, int size)
 {
+    if (!program_path_override.empty())
+        return copy_fitting(program_path_override, result, size);
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) {
@@ -100,6 +103,32 @@ int platform_program_folder(char *result, int size)
     std::string path = buffer;
     size_t slash = path.rfind('/');
     return copy_fitting(slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1), result, size);
+}
+
+int platform_module_path(const void *address, char *result, int size)
+{
+    Dl_info info{};
+    if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == '\0') {
+        copy_fitting("", result, size);
+        return 0;
+    }
+    // dladdr names the file as it was loaded: a relative name is made absolute, so that a later change of
+    // the current folder does not move the library's folder.
+    std::string path = info.dli_fname;
+    if (path[0] != '/') {
+        char real[4096];
+        if (realpath(info.dli_fname, real) == nullptr) {
+            copy_fitting("", result, size);
+            return 0;
+        }
+        path = real;
+    }
+    return copy_fitting(path, result, size);
+}
+
+void platform_set_program_path(const char *path)
+{
+    program_path_override = path != nullptr ? path : "";
 }
 
 int platform_system_temp_folder(char *result, int size)
@@ -146,6 +175,40 @@ int platform_is_link(const char *path)
 int platform_file_can_open(const char *path)
 {
     return platform_path_kind_of(path) == PLATFORM_PATH_FILE;
+}
+
+int platform_output_can_replace(const char *path)
+{
+    struct stat st;
+    if (path == nullptr || path[0] == '\0')
+        return ENOENT;
+    if (stat(path, &st) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    // Not blocking: a FIFO without a reader is refused (ENXIO) instead of waiting for one.
+    int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    close(fd);
+    return 0;
+}
+
+int platform_is_regular_file(const char *path, int *reason)
+{
+    struct stat st;
+    int why = 0;
+    if (path == nullptr || path[0] == '\0')
+        why = ENOENT;
+    else if (stat(path, &st) != 0)
+        why = errno;
+    else if (S_ISDIR(st.st_mode))
+        why = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        why = EINVAL;
+    if (reason != nullptr)
+        *reason = why;
+    return why == 0 ? 1 : 0;
 }
 
 int64_t platform_file_length(const char *path)

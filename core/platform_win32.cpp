@@ -85,8 +85,14 @@ int system_registry_reader(int root, const char *subkey, int *value_type, char *
 // Program and folders
 // ---------------------------------------------------------------------------------------------------------
 
+namespace {
+std::string program_path_override; // platform_set_program_path: a library's own file ("" : the program's)
+}
+
 int platform_program_path(char *result, int size)
 {
+    if (!program_path_override.empty())
+        return copy_fitting(program_path_override, result, size);
     char buffer[MAX_PATH + 1];
     DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) {
@@ -110,6 +116,28 @@ int platform_program_folder(char *result, int size)
     std::string path = buffer;
     size_t slash = path.find_last_of("\\/");
     return copy_fitting(slash == std::string::npos ? std::string(".\\") : path.substr(0, slash + 1), result, size);
+}
+
+int platform_module_path(const void *address, char *result, int size)
+{
+    HMODULE module = nullptr;
+    char buffer[MAX_PATH + 1];
+    DWORD n = 0;
+    if (address != nullptr &&
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(address), &module))
+        n = GetModuleFileNameA(module, buffer, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) {
+        copy_fitting("", result, size);
+        return 0;
+    }
+    buffer[n] = '\0';
+    return copy_fitting(buffer, result, size);
+}
+
+void platform_set_program_path(const char *path)
+{
+    program_path_override = path != nullptr ? path : "";
 }
 
 int platform_system_temp_folder(char *result, int size)
@@ -172,6 +200,40 @@ int platform_file_can_open(const char *path)
         return GetLastError() == ERROR_SHARING_VIOLATION ? 1 : 0;
     CloseHandle(file);
     return 1;
+}
+
+int platform_output_can_replace(const char *path)
+{
+    if (path == nullptr || path[0] == '\0')
+        return ENOENT;
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return 0;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return EISDIR;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return EACCES;
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return EACCES;
+    CloseHandle(file);
+    return 0;
+}
+
+int platform_is_regular_file(const char *path, int *reason)
+{
+    int why = 0;
+    DWORD attributes = path != nullptr && path[0] ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        why = ENOENT;
+    else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        why = EISDIR;
+    else if (attributes & FILE_ATTRIBUTE_DEVICE)
+        why = EINVAL;
+    if (reason != nullptr)
+        *reason = why;
+    return why == 0 ? 1 : 0;
 }
 
 int64_t platform_file_length(const char *path)

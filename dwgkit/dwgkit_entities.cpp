@@ -632,6 +632,16 @@ bool attrib_handler(entity_read* r, const kit_pair* pair)
     return r->stop_body;
 }
 
+// The parameter of the point of an ellipse (minor/major ratio) at angle from the major axis, in the same
+// turn as the angle (so 2pi stays 2pi). The angle itself for a ratio that is not positive and finite.
+double ellipse_param_of_angle(double angle, double ratio)
+{
+    if (!(ratio > 0.0) || !std::isfinite(ratio) || !std::isfinite(angle)) return angle;
+    const double turn = 2.0 * 3.14159265358979323846;
+    double t = std::atan2(std::sin(angle), ratio * std::cos(angle));
+    return t + turn * std::round((angle - t) / turn);
+}
+
 // HATCH: the boundary paths, their source objects and the seed points, read in the order the counts give.
 bool hatch_paths(entity_read* r, long long path_count)
 {
@@ -688,6 +698,10 @@ bool hatch_paths(entity_read* r, long long path_count)
                     double v[7] = {expect_real(r, 10, 0), expect_real(r, 20, 0), expect_real(r, 11, 0),
                                    expect_real(r, 21, 0), expect_real(r, 40, 0), expect_real(r, 50, 0) * DEG,
                                    expect_real(r, 51, 0) * DEG};
+                    // DXF gives an elliptic edge's ends as the angles of the end points from the major axis;
+                    // the stream (like DWG) holds the ellipse parameters.
+                    v[5] = ellipse_param_of_angle(v[5], v[4]);
+                    v[6] = ellipse_param_of_angle(v[6], v[4]);
                     if (!paths.append(v, sizeof v) || !put_i16(paths, int(expect_int(r, 73, 1)))) return false;
                     break;
                 }

@@ -1,6 +1,7 @@
 // Attribute value writers and the AutoCAD colour table.
 #include "engine/attrib_values.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -255,19 +256,46 @@ int write_double_field(DBFHandle table, int record, int column, double value) {
     }
 }
 
+// The length of the character escape ("\\U+XXXX", "\\M+nXXXX") that begins at text[i], 0 when none does.
+static size_t escape_length_at(const std::string &text, size_t i) {
+    if (text[i] != '\\' || i + 2 >= text.size() || text[i + 2] != '+') return 0;
+    char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+    size_t length = kind == 'U' ? 7 : kind == 'M' ? 8 : 0;
+    if (length == 0 || i + length > text.size()) return 0;
+    for (size_t k = i + 3; k < i + length; ++k)
+        if (!std::isxdigit(static_cast<unsigned char>(text[k]))) return 0;
+    return length;
+}
+
+// Cuts value to at most limit bytes, before a character escape that the cut would break: a broken escape
+// is no character at all in the output.
+void cut_outside_escape(std::string &value, size_t limit) {
+    if (value.size() <= limit) return;
+    size_t from = limit >= 7 ? limit - 7 : 0;
+    for (size_t i = from; i < limit; ++i) {
+        size_t length = escape_length_at(value, i);
+        if (length > 0 && i + length > limit) {
+            limit = i;
+            break;
+        }
+    }
+    value.resize(limit);
+}
+
 int write_string_field(DBFHandle table, int record, int column, const char *text) {
     switch (output_settings.SaveFileType) {
     case SAVE_SHAPEFILE: {
         if (!table) return 1;
         int width = 0;
         DBFFieldType type = DBFGetFieldInfo(table, column, nullptr, &width, nullptr);
-        if (type == FTString && width > 0) {
-            // shapelib's direct write fills a character column as its string write does (blanks, then the
-            // text, cut at the width) without a copy of the text.
-            return DBFWriteAttributeDirectly(table, record, column, const_cast<char *>(text ? text : "")) ? 1 : 0;
+        const char *whole = text ? text : "";
+        if (type == FTString && width > 0 && std::strlen(whole) <= static_cast<size_t>(width)) {
+            // A text that fits: shapelib's direct write fills the column as its string write does (blanks,
+            // then the text) without a copy of it.
+            return DBFWriteAttributeDirectly(table, record, column, const_cast<char *>(whole)) ? 1 : 0;
         }
-        std::string value(text ? text : "");
-        if (width > 0 && static_cast<int>(value.size()) > width) value.resize(width);
+        std::string value(whole);
+        if (width > 0) cut_outside_escape(value, static_cast<size_t>(width));
         return DBFWriteStringAttribute(table, record, column, value.c_str()) ? 1 : 0;
     }
     case SAVE_XYZ: {
@@ -418,7 +446,7 @@ static const attrib_field_def &text_row(int row) { return text_attrib_table[row]
 // The text's first limit characters.
 static std::string cut_text(const char *text, int limit) {
     std::string value(text ? text : "");
-    if (static_cast<int>(value.size()) > limit) value.resize(limit);
+    if (limit >= 0) cut_outside_escape(value, static_cast<size_t>(limit));
     return value;
 }
 

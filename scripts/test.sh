@@ -35,6 +35,9 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j"$jobs" --output-on-f
 step "Win32 build (winelib) and one start under Xvfb"
 PLANDOR_JOBS=$jobs bash scripts/win32.sh build-win32
 
+step "the converter library plndr.dll and its example client runpdr under Xvfb and Wine"
+PLANDOR_JOBS=$jobs bash scripts/runpdr.sh build-win32
+
 if [ "$fuzz_seconds" -gt 0 ]; then
   step "fuzz targets, ${fuzz_seconds}s each"
   PLANDOR_JOBS=$jobs bash scripts/fuzz.sh "$fuzz_seconds" build-fuzz
