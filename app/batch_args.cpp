@@ -560,6 +560,15 @@ int validate_command(const batch_command &command)
         return BATCH_FORMAT_ERROR;
     }
 
+    // One input and at most one output: a further name (a folder given without the extension that would
+    // make it one, a second output) would otherwise be dropped without a word.
+    if (argv.size() > input + 2) {
+        validation_box("\nError: " + argv[input + 2] +
+                       " is neither the output nor an output folder (a folder, given last, has a name with an "
+                       "extension such as out.d); the command is not run.\n");
+        return BATCH_FORMAT_ERROR;
+    }
+
     // Names that do not fit a path are refused here rather than cut short later.
     for (size_t i = input; i < argv.size(); ++i) {
         if (argv[i].size() >= static_cast<size_t>(PATH_SIZE)) {

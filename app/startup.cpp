@@ -53,6 +53,7 @@ void get_data_folder(char *result)
 void app_startup_init()
 {
     init_font_tables();
+    fonts_install();
     reset_translation_defaults();
     char folder[PATH_SIZE];
     get_exe_folder(folder);
@@ -65,6 +66,7 @@ void app_startup_init()
     // text pass's own settings. A front end without a window runs each command from its own switches
     // alone, so it writes no per-drawing choices that a later command or run would pick up.
     drawing_settings_install();
+    drawing_settings_engine_install();
     if (batch_no_window)
         run_hooks.save_translation_settings = nullptr;
     if (startup_hooks.frontend_startup != nullptr)

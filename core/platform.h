@@ -155,6 +155,13 @@ int platform_is_link(const char *path);
 int platform_file_can_open(const char *path);
 // Length of the file in bytes; -1 when it cannot be read.
 int64_t platform_file_length(const char *path);
+// Whether an output may be written at path without harming what is there: 0 when nothing exists there or
+// the existing file can be opened for writing (it is not truncated); otherwise an errno value (EISDIR for
+// a folder, EACCES, EPERM, EROFS..., ENXIO for a FIFO that nobody reads).
+int platform_output_can_replace(const char *path);
+// 1 when the path names a regular file (links followed); otherwise 0 with errno-style reason in *reason
+// (ENOENT when nothing is there, EINVAL for a device, FIFO or socket, EISDIR for a folder).
+int platform_is_regular_file(const char *path, int *reason);
 // Creates one folder level. 1 created, 0 it already exists, -1 failure.
 int platform_make_folder(const char *path);
 // Deletes a file (not a folder). 1 on success, 0 on failure.

@@ -177,6 +177,40 @@ int platform_file_can_open(const char *path)
     return platform_path_kind_of(path) == PLATFORM_PATH_FILE;
 }
 
+int platform_output_can_replace(const char *path)
+{
+    struct stat st;
+    if (path == nullptr || path[0] == '\0')
+        return ENOENT;
+    if (stat(path, &st) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    // Not blocking: a FIFO without a reader is refused (ENXIO) instead of waiting for one.
+    int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    close(fd);
+    return 0;
+}
+
+int platform_is_regular_file(const char *path, int *reason)
+{
+    struct stat st;
+    int why = 0;
+    if (path == nullptr || path[0] == '\0')
+        why = ENOENT;
+    else if (stat(path, &st) != 0)
+        why = errno;
+    else if (S_ISDIR(st.st_mode))
+        why = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        why = EINVAL;
+    if (reason != nullptr)
+        *reason = why;
+    return why == 0 ? 1 : 0;
+}
+
 int64_t platform_file_length(const char *path)
 {
     struct stat st;

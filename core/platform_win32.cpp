@@ -202,6 +202,40 @@ int platform_file_can_open(const char *path)
     return 1;
 }
 
+int platform_output_can_replace(const char *path)
+{
+    if (path == nullptr || path[0] == '\0')
+        return ENOENT;
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return 0;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return EISDIR;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return EACCES;
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return EACCES;
+    CloseHandle(file);
+    return 0;
+}
+
+int platform_is_regular_file(const char *path, int *reason)
+{
+    int why = 0;
+    DWORD attributes = path != nullptr && path[0] ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        why = ENOENT;
+    else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        why = EISDIR;
+    else if (attributes & FILE_ATTRIBUTE_DEVICE)
+        why = EINVAL;
+    if (reason != nullptr)
+        *reason = why;
+    return why == 0 ? 1 : 0;
+}
+
 int64_t platform_file_length(const char *path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;

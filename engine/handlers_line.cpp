@@ -259,18 +259,6 @@ int process_3dface() {
 // ELLIPSE
 // ---------------------------------------------------------------------------------------------------------
 
-int ellipse_axes(const double *major, double start_param, double end_param, double ratio, double *start,
-                 double *end, double *a, double *b, double *rotation) {
-    *a = distance_2d(0.0, 0.0, major[0], major[1]);
-    *b = ratio * *a;
-    start[0] = std::cos(start_param) * *a;
-    start[1] = std::sin(start_param) * *b;
-    end[0] = std::cos(end_param) * *a;
-    end[1] = std::sin(end_param) * *b;
-    *rotation = vector_angle(0.0, 0.0, major[0], major[1]);
-    return 0;
-}
-
 // The centre and major axis of an ELLIPSE are world coordinates: the curve is drawn in the plane of the
 // major axis and the extrusion, with the minor axis ratio x (extrusion x major), and never passes through an
 // object-to-world step.
@@ -364,10 +352,10 @@ int read_spline_data() {
     if (!ok) return 0;
     int made = 0;
     if (!control.empty()) {
-        // The spline's own knots and weights give the drawn curve; a closed spline whose knots do not fit
-        // its control points is closed by repeating the first point on the uniform knots.
+        // The spline's own knots and weights give the drawn curve; without usable knots it runs on the
+        // clamped uniform knots of its own control points (a repeated first point would pull the curve
+        // outwards), and a closed one is closed by its closing segment.
         bool knots_fit = static_cast<long>(knots.size()) == static_cast<long>(control.size()) + s.degree + 1;
-        if (current_spline_closed && !knots_fit) control.push_back(control.front());
         made = spline_from_control(s.degree, control.data(), static_cast<int>(control.size()),
                                    knots_fit ? knots.data() : nullptr, knots_fit ? static_cast<int>(knots.size()) : 0,
                                    rational && weights.size() == control.size() ? weights.data() : nullptr,

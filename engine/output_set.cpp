@@ -3,7 +3,9 @@
 #include "engine/output_set.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <new>
 #include <vector>
 #include <cstring>
@@ -13,6 +15,8 @@
 #include "core/platform.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "engine/run.h"
+#include "engine/writers.h"
 
 // ---------------------------------------------------------------------------------------------------------
 // Buffered file hooks for shapelib. shapelib seeks before every record it writes or reads, and a stdio seek
@@ -27,6 +31,7 @@ constexpr SAOffset WINDOW_SIZE = 1 << 20;
 
 struct buffered_file {
     std::FILE *file;            // the underlying stream
+    std::string path;           // the file's path, for the message of a failed write
     std::vector<char> window;   // WINDOW_SIZE bytes
     SAOffset window_start;      // file offset of window[0]
     SAOffset window_length;     // valid bytes in the window
@@ -39,9 +44,12 @@ struct buffered_file {
 // Writes the window's pending bytes to the file. false on a write failure.
 bool window_flush(buffered_file *f) {
     if (f->dirty_end == 0) return !f->failed;
+    errno = 0;
     if (std::fseek(f->file, static_cast<long>(f->window_start), SEEK_SET) != 0 ||
-        std::fwrite(f->window.data(), 1, f->dirty_end, f->file) != f->dirty_end)
+        std::fwrite(f->window.data(), 1, f->dirty_end, f->file) != f->dirty_end) {
         f->failed = true;
+        note_output_write_failure(f->path.c_str(), errno ? errno : EIO);
+    }
     f->dirty_end = 0;
     return !f->failed;
 }
@@ -58,7 +66,8 @@ void window_move(buffered_file *f) {
 SAFile buffered_open(const char *path, const char *access) {
     std::FILE *stream = platform_fopen(path, access);
     if (!stream) return nullptr;
-    buffered_file *f = new (std::nothrow) buffered_file{stream, {}, 0, 0, 0, 0, 0, false};
+    if (std::strpbrk(access, "wa+")) note_output_opened(path);
+    buffered_file *f = new (std::nothrow) buffered_file{stream, path, {}, 0, 0, 0, 0, 0, false};
     if (!f) {
         std::fclose(stream);
         return nullptr;
@@ -126,13 +135,22 @@ SAOffset buffered_tell(SAFile handle) { return reinterpret_cast<buffered_file *>
 int buffered_flush(SAFile handle) {
     buffered_file *f = reinterpret_cast<buffered_file *>(handle);
     bool ok = window_flush(f);
-    return std::fflush(f->file) == 0 && ok ? 0 : EOF;
+    errno = 0;
+    if (std::fflush(f->file) != 0) {
+        note_output_write_failure(f->path.c_str(), errno ? errno : EIO);
+        ok = false;
+    }
+    return ok ? 0 : EOF;
 }
 
+// The close is checked as well: the C library's last buffer, and a network or quota file system's
+// deferred errors, only show there.
 int buffered_close(SAFile handle) {
     buffered_file *f = reinterpret_cast<buffered_file *>(handle);
     bool ok = window_flush(f);
+    errno = 0;
     int result = std::fclose(f->file);
+    if (result != 0) note_output_write_failure(f->path.c_str(), errno ? errno : EIO);
     delete f;
     return ok ? result : EOF;
 }
@@ -164,6 +182,51 @@ DBFHandle second_temp_table = nullptr;
 char temp_table_path[PATH_SIZE] = "";
 char temp_table0_path[PATH_SIZE] = "";
 attrib_field_def output_field_table[MAX_OUTPUT_COLUMNS];
+int output_write_errno = 0;
+char output_write_failed_path[PATH_SIZE] = "";
+// The files the current set opened for writing.
+static std::vector<std::string> opened_outputs;
+// The noted failure has had its message.
+static int write_failure_reported = 0;
+
+void output_files_begin() {
+    opened_outputs.clear();
+    output_write_errno = 0;
+    output_write_failed_path[0] = '\0';
+    write_failure_reported = 0;
+}
+
+void note_output_opened(const char *path) {
+    if (!output_was_opened(path)) opened_outputs.emplace_back(path);
+}
+
+int output_was_opened(const char *path) {
+    return std::find(opened_outputs.begin(), opened_outputs.end(), path) != opened_outputs.end() ? 1 : 0;
+}
+
+void note_output_write_failure(const char *path, int error_number) {
+    if (output_write_errno) return;
+    output_write_errno = error_number ? error_number : EIO;
+    copy_bounded(output_write_failed_path, path ? path : "", PATH_SIZE - 1);
+}
+
+int report_output_write_failure() {
+    if (!output_write_errno) return 0;
+    if (!write_failure_reported) {
+        write_failure_reported = 1;
+        std::string reason = platform_errno_text(output_write_errno);
+        trace_printf("Error: could not write %s: %s\n", output_write_failed_path, reason.c_str());
+        message_printf("\nError: could not write %s: %s.\n", output_write_failed_path, reason.c_str());
+    }
+    return WRITE_FAILED;
+}
+
+int output_path_writable(const char *path) {
+    int error_number = platform_output_can_replace(path);
+    if (error_number == 0) return 1;
+    message_printf("\nError: could not open output file %s: %s.\n", path, platform_errno_text(error_number).c_str());
+    return 0;
+}
 
 // Puts the module back to its start; open handles are closed (not deleted) so a test never leaks them.
 void output_set_reset() {
@@ -174,6 +237,7 @@ void output_set_reset() {
     temp_table_path[0] = '\0';
     temp_table0_path[0] = '\0';
     std::memset(output_field_table, 0, sizeof output_field_table);
+    output_files_begin();
 }
 
 // In-memory line mode: TransInMemory with a Shapefile line output.
@@ -196,22 +260,47 @@ static int temp_table_name(const char *output_path, const char *suffix, char *re
     return 1;
 }
 
+// Every file of the set checked before the first is created, so a set that cannot be written whole
+// truncates none of a finished earlier set. 1, or 0 after the message naming the file.
+static int output_set_writable(const char *output_path, int memory) {
+    const char *extensions[3] = {"dbf", "shp", "shx"};
+    for (const char *extension : extensions) {
+        char path[PATH_SIZE];
+        copy_bounded(path, output_path, PATH_SIZE - 1);
+        path_change_extension(path, extension);
+        if (!output_path_writable(path)) return 0;
+    }
+    const char *suffixes[2] = {"_tmp.dbf", "_tmp0.dbf"};
+    for (int k = 0; memory && k < 2; ++k) {
+        char path[PATH_SIZE];
+        if (temp_table_name(output_path, suffixes[k], path) && !output_path_writable(path)) return 0;
+    }
+    return 1;
+}
+
 // Creates the set. Each handle is stored the moment it exists, so a later failure leaves nothing that
 // close_output_files cannot close and delete.
 int open_output_files(const char *output_path) {
     temp_table_path[0] = '\0';
     temp_table0_path[0] = '\0';
+    output_files_begin();
     int memory = memory_mode_in_force();
+    if (!output_set_writable(output_path, memory)) return -1;
     if (memory) {
         char path[PATH_SIZE];
-        if (!temp_table_name(output_path, "_tmp.dbf", path)) {
-            trace_printf("Output path too long: %s\n", output_path);
+        if (!temp_table_name(output_path, "_tmp.dbf", path) || !temp_table_name(output_path, "_tmp0.dbf", path)) {
+            // The user sees why: the output's own name fits, the temporary tables beside it do not.
+            message_printf("\nError: File name too long (at most %d characters with the temporary tables "
+                           "beside it): %s\n",
+                           static_cast<int>(PATH_SIZE - 1 - (std::strlen("_tmp0.dbf") - std::strlen(".shp"))),
+                           output_path);
             return -1;
         }
+        temp_table_name(output_path, "_tmp.dbf", path);
         record_table = create_dbf_or_report(path);
         if (!record_table) return -1;
         copy_bounded(temp_table_path, path, PATH_SIZE - 1);
-        if (!temp_table_name(output_path, "_tmp0.dbf", path)) return -1;
+        temp_table_name(output_path, "_tmp0.dbf", path);
         second_temp_table = create_dbf_or_report(path);
         if (!second_temp_table) return -1;
         copy_bounded(temp_table0_path, path, PATH_SIZE - 1);
@@ -231,7 +320,7 @@ int open_output_files(const char *output_path) {
 }
 
 // Closes in the fixed order and removes the temporary tables (kept for a look when tracing).
-void close_output_files() {
+int close_output_files() {
     dbf_close_handle(&record_table);
     shp_close_handle(&shape_file_handle);
     dbf_close_handle(&final_table);
@@ -242,15 +331,22 @@ void close_output_files() {
         if (!diagnostic_settings.trace) platform_remove_file(path);
         path[0] = '\0';
     }
+    return report_output_write_failure();
 }
 
 // DBFCreate with the "open in another application" message on failure.
 DBFHandle create_dbf_or_report(const char *path) {
+    errno = 0;
     DBFHandle table = DBFCreateLL(path, "LDID/87", buffered_hooks());
     if (!table) {
-        char text[2 * PATH_SIZE + 100];
+        int error_number = output_write_errno ? output_write_errno : errno;
+        char text[2 * PATH_SIZE + 200];
         std::snprintf(text, sizeof text, "DBFCreate (%s) failed.\nIs the file %s open in another application?\n",
                       path, path);
+        if (error_number) {
+            size_t used = std::strlen(text);
+            std::snprintf(text + used, sizeof text - used, "(%s)\n", platform_errno_text(error_number).c_str());
+        }
         trace_printf("%s", text);
         error_display(text, 1);
     }
@@ -259,8 +355,14 @@ DBFHandle create_dbf_or_report(const char *path) {
 
 // SHPCreate with a trace line on failure.
 SHPHandle create_shp_or_report(const char *path, int shape_type) {
+    errno = 0;
     SHPHandle shape_file = SHPCreateLL(path, shape_type, buffered_hooks());
-    if (!shape_file) trace_printf("Create shapefile (%s) failed.\n", path);
+    if (!shape_file) {
+        int error_number = output_write_errno ? output_write_errno : errno;
+        trace_printf("Create shapefile (%s) failed.\n", path);
+        if (error_number) note_output_write_failure(path, error_number);
+        report_output_write_failure();
+    }
     return shape_file;
 }
 

@@ -23,12 +23,31 @@ extern char temp_table0_path[PATH_SIZE];  // "<base>_tmp0.dbf" while it exists, 
 // The columns of the output being written, by column index; valid for the current output set only.
 extern attrib_field_def output_field_table[MAX_OUTPUT_COLUMNS];
 
+// The first write or close of a file of the set that failed: the system's error number (0: none yet) and
+// the file. Set by the file hooks and the text output, cleared when a set opens its files.
+extern int output_write_errno;
+extern char output_write_failed_path[PATH_SIZE];
+
 // ---------------------------------------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------------------------------------
 
 // Closes whatever is open (without deleting) and clears every variable of the module. Tests call it first.
 void output_set_reset();
+
+// Outputs of the current set: what it opened for writing, so that a failed set removes its own files and
+// never a user's file it could not open. output_files_begin forgets the previous set's files and failure.
+void output_files_begin();
+void note_output_opened(const char *path);
+int output_was_opened(const char *path);
+// Keeps the first failure (error number, file) of the set's writes.
+void note_output_write_failure(const char *path, int error_number);
+// The "could not write" message of the noted failure, once per set. WRITE_FAILED when a failure is noted,
+// else 0.
+int report_output_write_failure();
+// Refuses, before anything is truncated, an output path whose existing file cannot be written: the
+// message names the file and the reason. 1 when path may be written, 0 after the message.
+int output_path_writable(const char *path);
 // 1 when the set keeps its lines in memory: TransInMemory on, a Shapefile and line output.
 int memory_mode_in_force();
 
@@ -36,8 +55,9 @@ int memory_mode_in_force();
 // failing step reported itself; whatever was created stays recorded so that close_output_files cleans up.
 int open_output_files(const char *output_path);
 // Closes the record table, the geometry file, the final and the second temporary table (each when open),
-// then deletes the temporary tables unless tracing is on.
-void close_output_files();
+// then deletes the temporary tables unless tracing is on. 0, or WRITE_FAILED (after the message) when a
+// write or close of the set's files failed.
+int close_output_files();
 // DBFCreate on path; on failure the trace and the error box get the "DBFCreate" message. Null on failure.
 DBFHandle create_dbf_or_report(const char *path);
 // SHPCreate on path with the shape type; on failure a trace line. Null on failure.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "core/platform.h"
 #include "core/profile.h"
 #include "core/settings.h"
+#include "core/user_tables.h"
 #include "core/utils.h"
 #include "engine/drawing.h"
 #include "engine/handlers_insert.h"
@@ -26,12 +29,14 @@
 #include "engine/output_set.h"
 #include "engine/summary.h"
 #include "engine/temp_drawing.h"
+#include "engine/user_columns.h"
 #include "engine/walk.h"
 #include "engine/writers.h"
 #include "geometry/cleanup.h"
 #include "geometry/view.h"
 
 run_hooks_rec run_hooks = {};
+font_hooks_rec font_hooks = {};
 int clipping_method_in_force = 1;
 int exploded_text_pass = 0;
 int saved_shape_type = 0;
@@ -84,10 +89,12 @@ static void cleanup_before_exit() {
 }
 
 void engine_install_hooks() {
+    ring_output_install();
     summary_hooks.reset_drawing_state = reset_drawing_state;
     summary_hooks.reset_run_state = reset_run_state;
     drawing_error_hook = record_drawing_error;
     fatal_exit_cleanup_hook = cleanup_before_exit;
+    install_user_table_hook();
 }
 
 static void free_per_layer_outputs() {
@@ -183,7 +190,7 @@ void free_run_state() {
     // Both copies (translation and query) go, not only the one opened last.
     delete_converted_drawings();
     if (!diagnostic_settings.trace) temp_drawing_path[0] = '\0';
-    free_font_list();
+    if (font_hooks.free_font_list) font_hooks.free_font_list();
     free_app_tables();
 }
 
@@ -300,11 +307,10 @@ void collect_hatch_boundaries() {
         if (block.deleted) continue;
         dwgkit_entity_list *list = dwgkit_open_block_entities(dwghandle, &block.handle);
         if (!list) continue;
+        // Only associative hatches (DXF 71 not 0) have boundary objects: the others are never read.
         dwgkit_rewind_entities(list);
-        while (dwgkit_next_entity(list, entity_header_buffer, entity_body_buffer)) {
-            if (entity_header_buffer->enttype == DWGKIT_ENDBLK) break;
-            if (entity_header_buffer->enttype == hatch_type) read_hatch_boundary_handles();
-        }
+        while (dwgkit_next_entity_with_group(list, hatch_type, 71, entity_header_buffer, entity_body_buffer))
+            read_hatch_boundary_handles();
     }
 }
 
@@ -344,26 +350,37 @@ int has_continuous_linetype(const adenhd *header) {
 // Files of a set
 // ---------------------------------------------------------------------------------------------------------
 
+// Only a file this set opened goes: one it could not open (read-only, a folder, another program's) is
+// still the user's. A link or a device written through stays in place as well.
+static void remove_set_file(const char *path) {
+    if (!output_was_opened(path) || platform_is_link(path)) return;
+    if (platform_is_regular_file(path, nullptr)) platform_remove_file(path);
+}
+
 void delete_partial_output(const char *path) {
     if (!path || !path[0]) return;
-    platform_remove_file(path);
+    remove_set_file(path);
     if (output_settings.SaveFileType != SAVE_SHAPEFILE) return;
     char companion[PATH_SIZE];
     const char *extensions[2] = {"shx", "dbf"};
     for (const char *extension : extensions) {
         copy_bounded(companion, path, PATH_SIZE - 1);
         path_change_extension(companion, extension);
-        platform_remove_file(companion);
+        remove_set_file(companion);
     }
 }
 
-void close_text_output() {
-    if (!text_output_file) return;
+int close_text_output() {
+    if (!text_output_file) return 0;
     flush_text_record();
     if (pending_newline) std::fputs("\r\n", text_output_file);
     pending_newline = 0;
-    std::fclose(text_output_file);
+    errno = 0;
+    bool failed = std::ferror(text_output_file) != 0;
+    if (failed) note_output_write_failure(output_file_path, errno);
+    if (std::fclose(text_output_file) != 0) note_output_write_failure(output_file_path, errno);
     text_output_file = nullptr;
+    return report_output_write_failure();
 }
 
 void close_command_file() {}
@@ -463,7 +480,21 @@ void save_last_translation() {
 // Output sets
 // ---------------------------------------------------------------------------------------------------------
 
+// With the whole drawing translated, the region values are the drawing's extents, which the projection's
+// suitability check reads: the main window copies them in when it opens a drawing, a batch run here. Extents
+// the header does not give (minimum above maximum, or all zero) leave the region as it is.
+static void region_from_drawing_extents() {
+    if (!area_settings.WholeArea) return;
+    const point3d &lo = drawing_extmin, &hi = drawing_extmax;
+    bool finite = std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y);
+    bool known = finite && lo.x <= hi.x && lo.y <= hi.y && !(lo.x == 0 && lo.y == 0 && hi.x == 0 && hi.y == 0);
+    if (!known) return;
+    area_settings.minx = lo.x, area_settings.miny = lo.y;
+    area_settings.maxx = hi.x, area_settings.maxy = hi.y;
+}
+
 int translate_drawing() {
+    region_from_drawing_extents();
     int result = setup_projection();
     if (result != 0) return result;
     return walk_model_space(0);
@@ -484,11 +515,16 @@ static int fail_output_set(int mode, int result) {
 // Opens the text output, or the Shapefile set. 0, or the set's failure code.
 static int open_set_outputs() {
     if (output_settings.SaveFileType == SAVE_SHAPEFILE) return open_output_files(output_file_path) == 0 ? 0 : -1;
+    output_files_begin();
+    if (!output_path_writable(output_file_path)) return RUN_TEXT_OUTPUT_FAILED;
     text_output_file = platform_fopen(output_file_path, "w+b");
     if (!text_output_file) {
+        std::string reason = platform_errno_text(platform_last_errno());
         message_printf("Error: Could not open output file %s\n", output_file_path);
+        message_printf("(%s)\n", reason.c_str());
         return RUN_TEXT_OUTPUT_FAILED;
     }
+    note_output_opened(output_file_path);
     return 0;
 }
 
@@ -534,13 +570,13 @@ static int prepare_output_set(void *window, int mode) {
         attribute_settings.PointAttribsCriteria != 2)
         new_value_lists(1, 256);
     if ((mode & SET_FIRST) && text_settings.ExplodeTextMethod && exploded_text_pass) {
-        check_text_styles();
-        set_text_drawing_version();
-        if (map_style_fonts(window) == -1) {
+        if (font_hooks.check_text_styles) font_hooks.check_text_styles();
+        if (font_hooks.set_text_drawing_version) font_hooks.set_text_drawing_version();
+        if (font_hooks.map_style_fonts && font_hooks.map_style_fonts(window) == -1) {
             trace_printf("User canceled\n");
             return fail_output_set(mode, -1);
         }
-        load_fonts();
+        if (font_hooks.load_fonts) font_hooks.load_fonts();
     }
     return 0;
 }
@@ -577,7 +613,11 @@ int run_output_set(void *window, int mode) {
         }
         if (result != 0) {
             fail_output_set(mode, result);
-            if (mode & SET_LAST) {
+            if (result == WRITE_FAILED) {
+                // The reason was given where the write failed; "cancellation" would hide it.
+                report_output_write_failure();
+                message_printf("File not translated.\n");
+            } else if (mode & SET_LAST) {
                 message_printf("\nUser cancellation, or no entities.\nFile not translated.\n");
                 ++batch_warnings;
             }
@@ -587,8 +627,13 @@ int run_output_set(void *window, int mode) {
         // in memory as it closes the shapefile.
         if (mode & SET_LAST) close_drawing();
         free_projection();
-        close_output_files();
-        close_text_output();
+        int closed = close_output_files();
+        if (close_text_output() != 0 || closed != 0) {
+            // The outputs are cut: they go, and the set fails with the reason already given.
+            fail_output_set(mode, WRITE_FAILED);
+            message_printf("File not translated.\n");
+            return WRITE_FAILED;
+        }
         platform_busy_cursor(0);
         report_output_result(window);
         bool empty = output_settings.SaveFileType == SAVE_SHAPEFILE ? records_written == 0 : output_count == 0;
@@ -762,7 +807,9 @@ int pre_convert_for_text() {
     path_folder(drawing_input_path, folder);
     char temp[PATH_SIZE];
     if (!path_join(folder, "~tmpx.dxf", temp)) temp[0] = '\0';
-    int result = temp[0] ? prepare_fonts_for_drawing(drawing_input_path, temp, text_pass_options()) : -1;
+    int result = temp[0] && font_hooks.prepare_fonts_for_drawing
+                     ? font_hooks.prepare_fonts_for_drawing(drawing_input_path, temp, text_pass_options())
+                     : -1;
     if (result >= 0) {
         copy_bounded(text_pass_temp_path, temp, PATH_SIZE - 1);
         copy_bounded(drawing_input_path, temp, PATH_SIZE - 1);
@@ -778,7 +825,9 @@ int pre_convert_for_text() {
     int code = result - 83;
     last_run_error = code;
     if (result == -2)
-        message_printf("Translation cancelled. Missing default font simplex.shx");
+        message_printf("Translation cancelled. Missing default font simplex.shx\n"
+                       "Error: no font to draw the texts with: simplex.shx is neither in the data folder nor "
+                       "beside the program, and no standard-font archive (stdfonts.gfz) holds it.\n");
     else
         message_printf("Translation cancelled by user. Could not locate font.");
     platform_beep(PLATFORM_MB_OK);
@@ -830,6 +879,8 @@ int run_conversion(void *window) {
         derive_output_values();
     }
     remove_temp_drawings();
+    // The next translation reads the table again and takes its values afresh.
+    end_user_table_run();
     // Open for the main window again; a batch run has no window to query it before its next command.
     drawing_reopen_for_queries(run_is_batch || message_batch_mode || settings_batch_mode);
     if (full_reset) {

@@ -1,6 +1,7 @@
 // Surfer Blanking and XYZ text outputs.
 #include "engine/text_outputs.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/output.h"
@@ -12,6 +13,7 @@
 #include "engine/projection.h"
 #include "engine/run.h"
 #include "engine/walk.h"
+#include "engine/writers.h"
 #include "geometry/clip.h"
 #include "geometry/vector.h"
 
@@ -237,7 +239,14 @@ int write_text_vertex_line(int draw, point3d p) {
 }
 
 int write_text_vertex(int draw, double x, double y, double z) {
-    if (!text_output_file) return 0;
+    if (!text_output_file || writers_error) return 0;
+    // A full disk ends the set at once, not after the walk wrote the rest of the drawing into nothing.
+    if (std::ferror(text_output_file)) {
+        note_output_write_failure(output_file_path, errno);
+        writers_error = WRITE_FAILED;
+        report_output_write_failure();
+        return 0;
+    }
     if (is_bln() && (!bln_record_open || output_kind == KIND_TEXT_LABELS)) {
         // Each text label is a record of its own, as a point of a point output is.
         flush_text_record();

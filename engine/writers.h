@@ -26,6 +26,8 @@ extern int *multipatch_part_types; // part types of the next multipatch (null: r
 // ---------------------------------------------------------------------------------------------------------
 
 void writers_reset();
+// Installs these writers as the ones the ring nesting and the hatch contours write to (idempotent).
+void ring_output_install();
 
 // Writers called by the handlers (n: points of vertex_buffer from index 0).
 void emit_vertex_run(int n);

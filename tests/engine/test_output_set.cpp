@@ -112,20 +112,26 @@ TEST_F(OutputSetTest, DuplicateNamesIgnoringCase) {
     close_output_files();
 }
 
-// A creation failure at each step leaves every created table recorded, so closing leaves nothing open and
-// no temporary table behind.
+// A creation failure leaves every created table recorded, so closing leaves nothing open and no temporary
+// table behind. A file of the set that cannot be replaced (here a folder in the final table's place) is
+// found before any table is made, so no existing file is truncated; a folder that does not exist fails
+// at the first table.
 TEST_F(OutputSetTest, FailedCreationCleansUp) {
     output_settings.TransInMemory = 1;
-    // The final table's name is taken by a folder: both temporary tables exist when it fails.
     platform_make_folder(scratch_file("f.dbf").c_str());
     EXPECT_EQ(open_output_files(scratch_file("f.shp").c_str()), -1);
-    EXPECT_NE(record_table, nullptr);
-    EXPECT_NE(second_temp_table, nullptr);
-    close_output_files();
     EXPECT_EQ(record_table, nullptr);
     EXPECT_EQ(second_temp_table, nullptr);
+    close_output_files();
     EXPECT_FALSE(path_exists(scratch_file("f_tmp.dbf")));
     EXPECT_FALSE(path_exists(scratch_file("f_tmp0.dbf")));
+    EXPECT_NE(recorded().messages.find("f.dbf"), std::string::npos) << recorded().messages;
+
+    EXPECT_EQ(open_output_files(scratch_file("missing/g.shp").c_str()), -1);
+    close_output_files();
+    EXPECT_EQ(record_table, nullptr);
+    EXPECT_EQ(final_table, nullptr);
+    EXPECT_EQ(shape_file_handle, nullptr);
     ASSERT_EQ(recorded().error_boxes.size(), 1u);
     EXPECT_NE(recorded().error_boxes[0].find("DBFCreate"), std::string::npos);
 }
