@@ -92,6 +92,17 @@ void drive(std::function<bool()> s)
     step = std::move(s);
 }
 
+// A screenshot of the screen into $PLANDOR_SHOTS/<name>.png when that folder is given (ImageMagick's import).
+void screenshot(const char *name)
+{
+    const char *folder = std::getenv("PLANDOR_SHOTS");
+    if (folder == nullptr || folder[0] == '\0')
+        return;
+    std::string command = std::string("import -window root '") + folder + "/" + name + ".png' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        std::printf("note: no screenshot %s\n", name);
+}
+
 // The visible dialog of this thread with that caption.
 HWND find_dialog(const char *caption)
 {
@@ -153,6 +164,8 @@ void test_font_dialog()
             if (dialog == nullptr)
                 return false;
             watched = dialog;
+            if (c.button == IDC_SKIP)
+                screenshot("font_dialog");
             text = item_text(dialog, IDC_STATUS);
             detail = item_text(dialog, IDC_FONT_DETAIL);
             browse_shown = item_visible(dialog, IDC_BROWSE) && item_visible(dialog, IDC_FONT_ICON);

@@ -15,7 +15,8 @@ rm -rf "$home"
 mkdir -p "$home"
 # The compiled guide, where the help looks for it.
 [ -f "$build/plandor.chm" ] && cp "$build/plandor.chm" "$home/"
-export PLANDOR_HOME="$home" TESTS="$tests" HOME_DIR="$home"
+mkdir -p "$build/screenshots"
+export PLANDOR_HOME="$home" TESTS="$tests" HOME_DIR="$home" PLANDOR_SHOTS="$build/screenshots"
 set +e
 timeout 180 xvfb-run -a sh -c '
   if [ ! -f "$WINEPREFIX/system.reg" ]; then "$WINE" wineboot -i >/dev/null 2>&1; fi

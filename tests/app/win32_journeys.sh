@@ -2,8 +2,8 @@
 # Journeys through the real plandor.exe in a Wine virtual desktop under Xvfb, driven with xdotool and judged
 # by the files written, the settings files and the exit codes:
 #   1. the main window opens on the fixture folder; selecting the drawing proposes "Save sample_lin.shp";
-#      Esc leaves the window open; the About box opens and closes; Save writes the Shapefile; closing the
-#      window writes its position into plandor.ini;
+#      Esc leaves the window open; the About box opens and closes; Esc closes the Settings dialog; Save
+#      writes the Shapefile; closing the window writes its position into plandor.ini;
 #   2. a second instance started meanwhile exits at once and writes nothing;
 #   3. the batch window converts a drawing and Exit (Enter on its focused Exit button) closes it, saving its
 #      position into pdrbatch.ini; with /X it closes by itself.
@@ -83,6 +83,17 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
       sleep 1
     else
       fail "the About box did not open"
+    fi
+    # Esc closes a settings dialog (the block is lifted while it is open), and only that.
+    click_in "$win" 519 319
+    if wait_window Settings 10 >/dev/null; then
+      sleep 1
+      xdotool key Escape
+      sleep 1
+      xdotool search --onlyvisible --name "^Settings\$" >/dev/null 2>&1 && fail "Esc did not close the Settings dialog"
+      xdotool search --onlyvisible --name "^Plandor\$" >/dev/null 2>&1 || fail "Esc in Settings closed the main window"
+    else
+      fail "the Settings dialog did not open"
     fi
     # Save: the Shapefile is written.
     click_in "$win" 644 43
