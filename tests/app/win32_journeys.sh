@@ -6,7 +6,9 @@
 #      writes the Shapefile; closing the window writes its position into plandor.ini;
 #   2. a second instance started meanwhile exits at once and writes nothing;
 #   3. the batch window converts a drawing and Exit (Enter on its focused Exit button) closes it, saving its
-#      position into pdrbatch.ini; with /X it closes by itself.
+#      position into pdrbatch.ini; with /X it closes by itself;
+#   4. a command file with ShowNextButton runs one command per press of Next, and View Log starts the
+#      configured Editor on the log.
 # Screenshots of the main window, the about box and the batch window go to <build>/screenshots/.
 #   tests/app/win32_journeys.sh <build folder>
 set -eu
@@ -27,6 +29,9 @@ drawings_windows="Z:$(echo "$work/drawings/" | tr / '\\')"
 # Its last translation was a Polyline Shapefile, so the output proposed is sample_lin.shp.
 printf '[plndr]\r\nInDir=%s\r\n[Windows]\r\n0=100,100\r\n[LastTrans]\r\nLastShapeType=3\r\n' "$work/drawings/" \
   >"$build/plandor.ini"
+# The Editor of the batch window's View Log: a probe that writes down what it was asked to open.
+printf '#!/bin/sh\necho "$@" >"%s/editor_args.txt"\n' "$work" >"$work/editor.sh"
+chmod +x "$work/editor.sh"
 export WORK="$work" SHOTS="$shots" BUILD="$build" DRAWINGS_WINDOWS="$drawings_windows"
 
 set +e
@@ -124,6 +129,27 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   wait_pid "$closing" 60 || fail "with /X the batch window did not close by itself"
   [ -f "$WORK/drawings/closing.dbf" ] || fail "with /X the batch wrote no Shapefile"
 
+  # 4. A command file with the Next button: one command per press; View Log starts the Editor on the log.
+  printf "[plndr]\r\nShowNextButton=1\r\nEditor=%s\r\n" "$WORK/editor.sh" >"$BUILD/pdrbatch.ini"
+  printf "/SHP=lin sample.dxf first.shp\n/SHP=pol sample.dxf second_cmd.shp\n" >"$WORK/drawings/commands.txt"
+  "$WINE" explorer /desktop=journeys,1260x880 "$PROGRAM" @commands.txt >"$WORK/next.out" 2>&1 &
+  next=$!
+  if win=$(wait_window Plandor 40); then
+    wait_file "$WORK/drawings/first.dbf" 30 || fail "the first command wrote nothing"
+    sleep 2
+    [ -f "$WORK/drawings/second_cmd.dbf" ] && fail "the second command ran before Next was pressed"
+    xdotool windowactivate "$win" 2>/dev/null; xdotool key Return
+    wait_file "$WORK/drawings/second_cmd.dbf" 30 || fail "Next did not run the second command"
+    sleep 1
+    xdotool windowactivate "$win" 2>/dev/null; xdotool key alt+l
+    wait_file "$WORK/editor_args.txt" 15 || fail "View Log did not start the Editor"
+    xdotool windowactivate "$win" 2>/dev/null; xdotool key alt+x
+    wait_pid "$next" 30 || fail "Exit did not close the batch window after the command file"
+  else
+    fail "the batch window of the command file did not open"
+  fi
+  wait "$next" 2>/dev/null
+
   "$WINESERVER" -k 2>/dev/null
   exit 0' 2>&1 | grep -v "X connection to .* broken" >&2
 rc=${PIPESTATUS[0]}
@@ -141,6 +167,7 @@ fail() { echo "win32 journeys: $*" >&2; status=1; }
 grep -qi '^\[Windows\]' "$build/plandor.ini" || fail "closing the main window saved no window position"
 grep -q '^0=' "$build/plandor.ini" || fail "plandor.ini has no main window position"
 grep -q '^1=' "$build/pdrbatch.ini" 2>/dev/null || fail "pdrbatch.ini has no batch window position"
+grep -q "plandor.log" "$work/editor_args.txt" 2>/dev/null || fail "View Log did not name the log: $(cat "$work/editor_args.txt" 2>/dev/null)"
 for shot in main_window about batch_window; do
   [ -s "$shots/$shot.png" ] || fail "no screenshot $shot.png"
 done
