@@ -3,7 +3,8 @@
 # by the files written, the settings files and the exit codes:
 #   1. the main window opens on the fixture folder; selecting the drawing proposes "Save sample_lin.shp";
 #      Esc leaves the window open; the About box opens and closes; Esc closes the Settings dialog; Save
-#      writes the Shapefile; closing the window writes its position into plandor.ini;
+#      writes the Shapefile; "..." and a name ending in .bln write a Surfer Blanking file; closing the window
+#      writes its position into plandor.ini;
 #   2. a second instance started meanwhile exits at once and writes nothing;
 #   3. the batch window converts a drawing and Exit (Enter on its focused Exit button) closes it, saving its
 #      position into pdrbatch.ini; with /X it closes by itself;
@@ -105,6 +106,18 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     wait_file "$WORK/drawings/sample_lin.dbf" 30 || fail "Save wrote no Shapefile"
     sleep 2
     import -window root "$SHOTS/main_window.png"
+    # "..." opens the save dialog: a name with the Blanking extension makes a Surfer Blanking file.
+    click_in "$win" 756 43
+    if save=$(wait_window "Save As" 10); then
+      sleep 1
+      xdotool windowactivate "$save" 2>/dev/null
+      xdotool type --delay 50 "abc.bln"
+      xdotool key Return
+      wait_file "$WORK/drawings/abc.bln" 30 || fail "the save dialog'"'"'s name made no Blanking file"
+    else
+      fail "the save dialog did not open"
+    fi
+    sleep 1
     # Its "x" (the Cancel button of the open-file dialog) closes the window, and with it the program.
     click_in "$win" 776 272
     wait_pid "$main" 30 || fail "the main window did not close"
