@@ -1733,6 +1733,15 @@ bool w_lwpolyline(decoder& d, dwg_obj& o)
     return true;
 }
 
+// The angle from the major axis of the point at parameter t of an ellipse (minor/major ratio), in the same
+// turn as t (so 2pi stays 2pi); t itself for a ratio that is not positive and finite.
+double ellipse_angle_of_param(double t, double ratio)
+{
+    if (!(ratio > 0.0) || !std::isfinite(ratio) || !std::isfinite(t)) return t;
+    const double a = std::atan2(ratio * std::sin(t), std::cos(t));
+    return a + 2.0 * PI * std::round((t - a) / (2.0 * PI));
+}
+
 bool w_hatch(decoder& d, dwg_obj& o)
 {
     dwg_bits& b = o.dat;
@@ -1806,8 +1815,10 @@ bool w_hatch(decoder& d, dwg_obj& o)
                     put_pt(body, 10, v, 2);
                     put_pt(body, 11, w, 2);
                     put_dbl(body, 40, ratio);
-                    put_dbl(body, 50, a0 * 180.0 / PI);
-                    put_dbl(body, 51, a1 * 180.0 / PI);
+                    // DWG holds the ellipse parameters of the ends; DXF's groups 50 and 51 the angles of the
+                    // end points from the major axis.
+                    put_dbl(body, 50, ellipse_angle_of_param(a0, ratio) * 180.0 / PI);
+                    put_dbl(body, 51, ellipse_angle_of_param(a1, ratio) * 180.0 / PI);
                     put_i16(body, 73, ccw);
                     break;
                 }
