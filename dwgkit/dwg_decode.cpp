@@ -1643,9 +1643,11 @@ bool w_spline(decoder& d, dwg_obj& o)
         nctrl = dwg_bl(&b);
         weights = dwg_b(&b);
     }
-    std::size_t room = (b.end - b.bit) / 2;
-    if (nknots < 0 || nctrl < 0 || nfit < 0 || std::size_t(nknots) > room || std::size_t(nctrl) > room ||
-        std::size_t(nfit) > room || b.overrun)
+    // A knot takes two bits at least, a point six: counts the data cannot hold are refused before anything
+    // is allocated for them.
+    std::size_t room = b.end - b.bit;
+    if (nknots < 0 || nctrl < 0 || nfit < 0 || b.overrun ||
+        2 * std::uint64_t(nknots) + 6 * std::uint64_t(nctrl) + 6 * std::uint64_t(nfit) > room)
         return false;
     std::vector<double> knots(static_cast<std::size_t>(nknots)), ctrl(static_cast<std::size_t>(nctrl) * 4),
         fit(static_cast<std::size_t>(nfit) * 3);
