@@ -629,8 +629,10 @@ TEST_F(DwgRefusals, GdalCountsTheSameEntitiesPerLayer)
 {
     if (!ogr_available()) GTEST_SKIP() << "ogrinfo is not installed";
     int compared = 0;
-    for (int i = 1; i <= 5; ++i) {
-        std::string path = "/usr/share/z88/b16step" + std::to_string(i) + ".dwg";
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 5; ++i) paths.push_back("/usr/share/z88/b16step" + std::to_string(i) + ".dwg");
+    // (GDAL's reader stops early in ACadSharp's R2000 sample: 16 of its 400 entities; it is not compared.)
+    for (const std::string& path : paths) {
         if (!exists(path)) continue;
         SCOPED_TRACE(path);
         std::string out;
