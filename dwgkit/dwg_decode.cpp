@@ -1540,14 +1540,30 @@ bool w_attrib(decoder& d, dwg_obj& o)
     read_text_fields(d, o, t);
     dwg_bits& b = o.dat;
     if (d.version >= DWG_R2010) dwg_rc(&b);
-    if (d.version >= DWG_R2018) {
-        unsigned kind = dwg_rc(&b);
-        if (kind > 1) return false; // an attribute of several lines: its MTEXT part is not read
+    unsigned kind = 1;
+    if (d.version >= DWG_R2018) kind = dwg_rc(&b);
+    std::string tag;
+    int field_length = 0, flags = 0;
+    if (kind > 1) {
+        // An attribute of several lines (2018): its embedded MTEXT's data first, then the tag and flags. The
+        // record keeps the text of its single-line part, as the DXF reader does for its DXF.
+        int annotative = dwg_bs(&b);
+        if (annotative < 0 || std::size_t(annotative) > (b.end - b.bit) / 8) return false;
+        if (annotative > 0) {
+            b.bit += std::size_t(annotative) * 8;
+            dwg_h(&b, o.handle); // the registered application, in the data itself
+            dwg_bs(&b);
+        }
+        tag = text_of(o);
+        dwg_bs(&b);
+        flags = int(dwg_rc(&b));
+        dwg_b(&b);
+    } else {
+        tag = text_of(o);
+        field_length = dwg_bs(&b);
+        flags = int(dwg_rc(&b));
+        if (d.version >= DWG_R2007) dwg_b(&b);
     }
-    std::string tag = text_of(o);
-    int field_length = dwg_bs(&b);
-    int flags = int(dwg_rc(&b));
-    if (d.version >= DWG_R2007) dwg_b(&b);
     std::string prompt;
     if (o.type == T_ATTDEF) {
         if (d.version >= DWG_R2010) dwg_rc(&b);
