@@ -247,6 +247,8 @@ std::vector<twin> twins()
     std::string dir;
     if (testdata_folder("libredwg", dir))
         for (const char* sub : {"r14", "2000", "2004", "2007", "2010", "2013", "2018"})
+            // The drawings whose DXF was saved with the DWG (the other DXF files there were saved after their
+            // drawing changed: other extents, other handles).
             for (const char* name : {"PolyLine2D", "PolyLine3D", "Leader", "Constraints", "Surface", "Underlay",
                                      "material", "LiveSection1"})
                 candidates.push_back(dir + "/" + sub + "/" + name);
