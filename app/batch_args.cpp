@@ -94,6 +94,12 @@ std::string format_string(int id, const char *value)
 
 // The check's message box: captioned "Plandor", exclamation icon; the log gets the text as well, so that
 // a batch log says which command was refused.
+// Why platform_is_regular_file refused a file, in words.
+static std::string refusal_text(int reason)
+{
+    return reason == EINVAL ? "not a regular file" : platform_errno_text(reason);
+}
+
 void validation_box(const std::string &text)
 {
     log_printf("%s\n", text.c_str());
@@ -230,7 +236,7 @@ int parse_program_arguments(const std::vector<std::string> &arguments)
     std::string name = arguments[0][0] == '@' ? arguments[0].substr(1) : arguments[0];
     std::FILE *file = open_command_file(name);
     if (file == nullptr) {
-        std::string reason = platform_errno_text(platform_last_errno());
+        std::string reason = refusal_text(platform_last_errno());
         std::string text = "\n" + format_string(STR_COMMAND_FILE_OPEN, name.c_str()) + "\n" + reason + "\n";
         error_display(text.c_str(), 1);
         return 1;
@@ -256,12 +262,12 @@ int read_joined_line(std::FILE *file, char *line, int *physical_lines)
             break;
         any = 1;
         if (c == '\r') {
-            // A CR LF line end counts as a line feed; a lone CR is text.
+            // CR LF and a lone CR (files of old Mac editors) end a line as a line feed does; taken as
+            // text, a lone CR would run two commands as one under a wrong output name.
             int next = std::fgetc(file);
-            if (next == '\n')
-                c = '\n';
-            else if (next != EOF)
+            if (next != '\n' && next != EOF)
                 std::ungetc(next, file);
+            c = '\n';
         }
         if (c == '\n') {
             if (physical_lines != nullptr)
@@ -290,6 +296,12 @@ int read_joined_line(std::FILE *file, char *line, int *physical_lines)
 
 std::FILE *open_command_file(const std::string &name)
 {
+    // A FIFO would block the program and a device would never end: only a regular file is read.
+    int reason = 0;
+    if (!platform_is_regular_file(name.c_str(), &reason)) {
+        errno = reason;
+        return nullptr;
+    }
     std::FILE *file = platform_fopen(name.c_str(), "r");
     if (file == nullptr)
         return nullptr;
@@ -577,8 +589,13 @@ int validate_command(const batch_command &command)
         }
     }
 
-    // 4. The input must exist.
+    // 4. The input must exist, as a regular file: a FIFO would block the run and a device never end.
     const std::string &name = argv[input];
+    int reason = 0;
+    if (!platform_is_regular_file(name.c_str(), &reason) && reason != ENOENT && reason != ENOTDIR) {
+        validation_box("\nError: " + name + " cannot be read (" + refusal_text(reason) + "); it is not read.\n");
+        return BATCH_FILE_MISSING;
+    }
     if (!file_exists(name.c_str())) {
         validation_box(format_string(STR_FILE_MISSING, name.c_str()) + string_table_text(STR_QUOTE_HINT));
         return BATCH_FILE_MISSING;
@@ -677,8 +694,14 @@ int read_switch_pattern_file(const char *value)
         if (!path_join(folder, name, path))
             return 0;
     }
-    if (!file_exists(path))
+    int reason = 0;
+    if (!platform_is_regular_file(path, &reason)) {
+        // The layer choice the user asked for cannot be made: every layer would be converted without a word.
+        std::string text = "The layer list file " + std::string(path) + " cannot be read (" +
+                           refusal_text(reason) + "); the switch is ignored.";
+        warning_box(nullptr, text.c_str(), load_string_b(STR_PROGRAM_NAME), 0);
         return 0;
+    }
     return read_layer_pattern_file(path);
 }
 

@@ -171,12 +171,15 @@ int read_pattern_line(std::FILE *file, char *line)
     int c = std::fgetc(file);
     if (c == EOF)
         return -1;
-    for (; c != EOF && c != '\n'; c = std::fgetc(file))
+    for (; c != EOF && c != '\n' && c != '\r'; c = std::fgetc(file))
         if (n < PATTERN_LINE_SIZE - 1)
             line[n++] = static_cast<char>(c);
-    // A file written on Windows ends its lines with CR LF.
-    if (n > 0 && line[n - 1] == '\r')
-        --n;
+    // CR LF (Windows) and a lone CR (old Mac editors) end a line as LF does.
+    if (c == '\r') {
+        int next = std::fgetc(file);
+        if (next != '\n' && next != EOF)
+            std::ungetc(next, file);
+    }
     line[n] = '\0';
     return n;
 }

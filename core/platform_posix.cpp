@@ -147,7 +147,8 @@ int platform_is_link(const char *path)
 
 int platform_file_can_open(const char *path)
 {
-    return platform_path_kind_of(path) == PLATFORM_PATH_FILE;
+    // Only a regular file: a FIFO, a socket or a device is no drawing, font or settings file.
+    return platform_is_regular_file(path, nullptr);
 }
 
 int platform_output_can_replace(const char *path)

@@ -117,6 +117,8 @@ int keep_memory_line(int n) {
         return 0;
     }
     int row = kept_lines.count();
+    n = drop_nonfinite_points(vertex_buffer.x, vertex_buffer.y, vertex_buffer.z, n);
+    if (n < 2) n = 0;  // a line left with one vertex is no line: its row keeps an empty shape
     if (!spill_line(polyline_shape_type(), n)) {
         writers_error = WRITE_FAILED;
         if (!report_output_write_failure()) message_printf("\nError: could not write %s.\n", kept_lines.spill_path);

@@ -19,6 +19,7 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "engine/drawing.h"
+#include "engine/expansion_bounds.h"
 #include "engine/handlers_insert.h"
 #include "engine/handlers_pending.h"
 #include "engine/handlers_polyline.h"
@@ -160,6 +161,7 @@ void reset_run_state() {
     free_kept_lines();
     insert_pass_ran = 0;
     writers_error = 0;
+    expansion_bounds_reset();
     polyline_reset();
     insert_state_reset();
 }
@@ -481,6 +483,16 @@ int translate_drawing() {
     return walk_model_space(0);
 }
 
+// Numbers of the drawing too large for a double were read as infinite (and their vertices left out): the
+// user hears of it once, not of a silent 0.
+static void report_out_of_range_numbers() {
+    long count = dwgkit_out_of_range_numbers();
+    if (count <= 0) return;
+    dwgkit_reset_out_of_range_numbers();
+    ++batch_warnings;
+    message_printf("\nWarning: %ld number(s) of the drawing are out of range; they were read as infinite.\n", count);
+}
+
 // The end of a set that failed after its outputs were opened: everything closed, nothing half-written left.
 static int fail_output_set(int mode, int result) {
     free_projection();
@@ -572,6 +584,8 @@ int run_output_set(void *window, int mode) {
         int result = prepare_output_set(window, mode);
         if (result != 0) return result;
         result = translate_drawing();
+        // A failed write or a refused insert: its message says why.
+        int reason_given = writers_error != 0;
         if (writers_error) result = writers_error;
         if (result == WALK_ACIS_FOUND) {
             // Once only: the set starts over with ACIS entities left out, so a drawing whose ACIS entities
@@ -592,9 +606,11 @@ int run_output_set(void *window, int mode) {
             result = write_memory_lines();
             if (result == 0) result = merge_attribute_tables();
         }
+        report_nonfinite_vertices();
+        report_out_of_range_numbers();
         if (result != 0) {
             fail_output_set(mode, result);
-            if (result == WRITE_FAILED) {
+            if (result == WRITE_FAILED || reason_given) {
                 // The reason was given where the write failed; "cancellation" would hide it.
                 report_output_write_failure();
                 message_printf("File not translated.\n");
