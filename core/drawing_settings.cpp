@@ -394,7 +394,12 @@ int locate_settings_file() {
         if (path_join(data_folder_path, TEXT_PASS_SETTINGS_FILE, settings_file_path) &&
             file_exists(settings_file_path))
             return 1;
-        // The data folder is the program folder: there is nowhere else to look.
+        // A data folder of its own: the program's copy beside it.
+        char shipped[PATH_SIZE];
+        if (shipped_file_path(TEXT_PASS_SETTINGS_FILE, shipped)) {
+            copy_bounded(settings_file_path, shipped, PATH_SIZE - 1);
+            return 1;
+        }
         char format[512], text[PATH_SIZE + 512], caption[128];
         platform_load_string(STRING_COULD_NOT_OPEN, format, sizeof format);
         if (!format[0])
@@ -532,7 +537,10 @@ int load_translation_settings(void *window) {
     attribute_settings.working_ElevationTreatment =
         profile_get_int("ElevationTreatment", attribute_settings.working_ElevationTreatment);
     profile_get_string("Pens", filter_settings.Pens, filter_settings.Pens, PENS_SIZE);
-    filter_settings.TransAllPens = profile_get_int("TransAllPens", 1);
+    // "PDR_TEXT.DEF" leaves the pens to the run: without the key the pen choice in force (a batch /P= among
+    // them) stays, as the Pens list above does.
+    filter_settings.TransAllPens =
+        profile_get_int("TransAllPens", exploded_text_pass ? filter_settings.TransAllPens : 1);
     // Steps 7 and 8.
     read_class_section(output_class, 1);
     settle_text_type();

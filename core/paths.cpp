@@ -209,6 +209,25 @@ void module_folder(char *result, int mode)
     store_path(folder, result);
 }
 
+int shipped_file_path(const char *name, char *result)
+{
+    char folder[PATH_SIZE];
+    module_folder(folder, 0);
+    if (!path_join(folder, name, result))
+        result[0] = '\0';
+    if (result[0] != '\0' && file_exists(result))
+        return 1;
+    // A data folder of its own (PLANDOR_HOME) need not hold the program's files: they stay beside it.
+    char program[PATH_SIZE], beside[PATH_SIZE];
+    if (!platform_program_path(program, PATH_SIZE))
+        return 0;
+    path_folder(program, folder);
+    if (!path_join(folder, name, beside) || !file_exists(beside))
+        return 0;
+    copy_bounded(result, beside, PATH_SIZE - 1);
+    return 1;
+}
+
 void dialog_folder_path(void *dialog, char *result)
 {
     char folder[PATH_SIZE];

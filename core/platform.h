@@ -131,6 +131,12 @@ int platform_program_path(char *result, int size);
 // Folder of the program with a trailing separator: the environment variable PLANDOR_HOME when set and not
 // empty, else the program file's folder. 1 on success, 0 (result "") on failure.
 int platform_program_folder(char *result, int size);
+// The file of the shared library (or program) whose code holds address: a library finds its own folder with
+// it. 1 on success, 0 (result "") when it cannot be found.
+int platform_module_path(const void *address, char *result, int size);
+// Makes platform_program_path answer path from now on (a library's file instead of its host program's), so
+// that the settings, fonts and log are looked for beside the library. Null or "" restores the program file.
+void platform_set_program_path(const char *path);
 // The system's temporary folder with a trailing separator (TMPDIR, else /tmp; GetTempPath on Windows); never
 // changes the current folder. 1 on success.
 int platform_system_temp_folder(char *result, int size);

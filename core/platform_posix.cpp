@@ -70,6 +70,7 @@ void reap_released()
 
 std::string document_opener = "xdg-open";  // the desktop's opener; platform_set_document_opener
 platform_registry_reader registry_reader = nullptr; // installed reader; null: no registry
+std::string program_path_override; // platform_set_program_path: a library's own file ("" : the program's)
 
 } // namespace
 
@@ -79,6 +80,8 @@ platform_registry_reader registry_reader = nullptr; // installed reader; null: n
 
 int platform_program_path(char *result, int size)
 {
+    if (!program_path_override.empty())
+        return copy_fitting(program_path_override, result, size);
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) {
@@ -102,6 +105,32 @@ int platform_program_folder(char *result, int size)
     std::string path = buffer;
     size_t slash = path.rfind('/');
     return copy_fitting(slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1), result, size);
+}
+
+int platform_module_path(const void *address, char *result, int size)
+{
+    Dl_info info{};
+    if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == '\0') {
+        copy_fitting("", result, size);
+        return 0;
+    }
+    // dladdr names the file as it was loaded: a relative name is made absolute, so that a later change of
+    // the current folder does not move the library's folder.
+    std::string path = info.dli_fname;
+    if (path[0] != '/') {
+        char real[4096];
+        if (realpath(info.dli_fname, real) == nullptr) {
+            copy_fitting("", result, size);
+            return 0;
+        }
+        path = real;
+    }
+    return copy_fitting(path, result, size);
+}
+
+void platform_set_program_path(const char *path)
+{
+    program_path_override = path != nullptr ? path : "";
 }
 
 int platform_system_temp_folder(char *result, int size)

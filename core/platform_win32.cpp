@@ -85,8 +85,14 @@ int system_registry_reader(int root, const char *subkey, int *value_type, char *
 // Program and folders
 // ---------------------------------------------------------------------------------------------------------
 
+namespace {
+std::string program_path_override; // platform_set_program_path: a library's own file ("" : the program's)
+}
+
 int platform_program_path(char *result, int size)
 {
+    if (!program_path_override.empty())
+        return copy_fitting(program_path_override, result, size);
     char buffer[MAX_PATH + 1];
     DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) {
@@ -110,6 +116,28 @@ int platform_program_folder(char *result, int size)
     std::string path = buffer;
     size_t slash = path.find_last_of("\\/");
     return copy_fitting(slash == std::string::npos ? std::string(".\\") : path.substr(0, slash + 1), result, size);
+}
+
+int platform_module_path(const void *address, char *result, int size)
+{
+    HMODULE module = nullptr;
+    char buffer[MAX_PATH + 1];
+    DWORD n = 0;
+    if (address != nullptr &&
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(address), &module))
+        n = GetModuleFileNameA(module, buffer, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) {
+        copy_fitting("", result, size);
+        return 0;
+    }
+    buffer[n] = '\0';
+    return copy_fitting(buffer, result, size);
+}
+
+void platform_set_program_path(const char *path)
+{
+    program_path_override = path != nullptr ? path : "";
 }
 
 int platform_system_temp_folder(char *result, int size)

@@ -57,6 +57,10 @@ int find_file_default_ext(char *path, const char *folder);
 // The program's folder with a trailing separator into result (PATH_SIZE): mode 2 the folder of the path
 // already in result; any other mode the program's (PLANDOR_HOME overrides).
 void module_folder(char *result, int mode);
+// One of the files shipped with the program (the font archive, the default font, "PDR_TEXT.DEF") into
+// result (PATH_SIZE): in the data folder (the program folder, or PLANDOR_HOME) when it is there, else beside
+// the program itself. 1 when found; 0 when in neither (result then names it in the data folder).
+int shipped_file_path(const char *name, char *result);
 // The current folder of the open-file dialog, copied to result (PATH_SIZE) when the answer is not empty.
 void dialog_folder_path(void *dialog, char *result);
 

@@ -632,6 +632,16 @@ bool attrib_handler(entity_read* r, const kit_pair* pair)
     return r->stop_body;
 }
 
+// The parameter of the point of an ellipse (minor/major ratio) at angle from the major axis, in the same
+// turn as the angle (so 2pi stays 2pi). The angle itself for a ratio that is not positive and finite.
+double ellipse_param_of_angle(double angle, double ratio)
+{
+    if (!(ratio > 0.0) || !std::isfinite(ratio) || !std::isfinite(angle)) return angle;
+    const double turn = 2.0 * 3.14159265358979323846;
+    double t = std::atan2(std::sin(angle), ratio * std::cos(angle));
+    return t + turn * std::round((angle - t) / turn);
+}
+
 // HATCH: the boundary paths, their source objects and the seed points, read in the order the counts give.
 bool hatch_paths(entity_read* r, long long path_count)
 {
@@ -688,6 +698,10 @@ bool hatch_paths(entity_read* r, long long path_count)
                     double v[7] = {expect_real(r, 10, 0), expect_real(r, 20, 0), expect_real(r, 11, 0),
                                    expect_real(r, 21, 0), expect_real(r, 40, 0), expect_real(r, 50, 0) * DEG,
                                    expect_real(r, 51, 0) * DEG};
+                    // DXF gives an elliptic edge's ends as the angles of the end points from the major axis;
+                    // the stream (like DWG) holds the ellipse parameters.
+                    v[5] = ellipse_param_of_angle(v[5], v[4]);
+                    v[6] = ellipse_param_of_angle(v[6], v[4]);
                     if (!paths.append(v, sizeof v) || !put_i16(paths, int(expect_int(r, 73, 1)))) return false;
                     break;
                 }
@@ -1182,6 +1196,20 @@ bool proxy_chunk(kit_bytes& out, const kit_pair* pair)
 // Reading one entity
 // ---------------------------------------------------------------------------------------------------------
 
+// The list's own reader, set up on first use. False when its window cannot be allocated.
+static bool list_reader_ready(dwgkit_entity_list* list)
+{
+    if (list->reader_ready) return true;
+    dwgkit_drawing* d = list->drawing;
+    std::memset(&list->reader, 0, sizeof list->reader);
+    if (!kit_source_init(&list->reader.source, &d->stream, LIST_WINDOW)) return false;
+    list->reader.binary = d->binary;
+    list->reader.one_byte_codes = d->one_byte_codes;
+    list->reader.lines = d->lines;
+    list->reader_ready = true;
+    return true;
+}
+
 int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit_entity_body* body)
 {
     dwgkit_drawing* d = list->drawing;
@@ -1207,14 +1235,7 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
     list->work.size = 0;
     list->work2.size = 0;
 
-    if (!list->reader_ready) {
-        std::memset(&list->reader, 0, sizeof list->reader);
-        if (!kit_source_init(&list->reader.source, &d->stream, LIST_WINDOW)) return 0;
-        list->reader.binary = d->binary;
-        list->reader.one_byte_codes = d->one_byte_codes;
-        list->reader.lines = d->lines;
-        list->reader_ready = true;
-    }
+    if (!list_reader_ready(list)) return 0;
     kit_reader* reader = &list->reader;
     // A walk in file order finds the entity's 0 group waiting: the entity read before it ended there and
     // pushed it back. It is taken as it is; otherwise the reader goes to the entity and reads it.
@@ -1367,6 +1388,51 @@ int dwgkit_next_entity(dwgkit_entity_list* list, adenhd* header, dwgkit_entity_b
         while (list->next < s.end) {
             long index = list->next++;
             if (!passes(d, s, index)) continue;
+            return kit_read_entity(list, index, header, body);
+        }
+        list->segment++;
+        if (list->segment < list->segment_count) list->next = list->segments[list->segment].begin;
+    }
+    return 0;
+}
+
+// Whether the groups of entity index may hold code with a non-zero 16-bit value: true when one does, and
+// whenever the groups cannot be looked at (the caller then reads the entity whole, which decides). Only the
+// code lines are read and no value is parsed but those of code, so passing over an entity costs little;
+// the entity's end is pushed back, so a read of the next entity goes on from there without a seek.
+static bool may_have_nonzero_group(dwgkit_entity_list* list, long index, int code)
+{
+    dwgkit_drawing* d = list->drawing;
+    kit_entity e = d->entities[std::size_t(index)];
+    if ((kit_entity_flags(e) & KIT_ENT_SYNTHETIC) || !list_reader_ready(list)) return true;
+    kit_reader* reader = &list->reader;
+    if (reader->pushed && !reader->error && reader->pair.code == 0 && reader->pair.offset == kit_entity_offset(e))
+        reader->pushed = false;
+    else if (!kit_reader_seek(reader, kit_entity_offset(e)) || !kit_read_pair(reader) || reader->pair.code != 0)
+        return true;
+    while (kit_next_pair(reader)) {
+        const kit_pair* pair = &reader->pair;
+        if (pair->code == 0) {
+            kit_push_back(reader);
+            return false;
+        }
+        if (pair->code == code && short(kit_pair_int(pair)) != 0) return true;
+    }
+    return true; // the end of the file or a read error: the whole read reports it
+}
+
+int dwgkit_next_entity_with_group(dwgkit_entity_list* list, short type, int code, adenhd* header,
+                                  dwgkit_entity_body* body)
+{
+    if (!list || !header || !body) return kit_fail(DWGKIT_ERR_NO_DRAWING, nullptr);
+    kit_clear_error();
+    dwgkit_drawing* d = list->drawing;
+    while (list->segment < list->segment_count) {
+        const kit_segment& s = list->segments[list->segment];
+        while (list->next < s.end) {
+            long index = list->next++;
+            if (kit_entity_type(d->entities[std::size_t(index)]) != type || !passes(d, s, index)) continue;
+            if (!may_have_nonzero_group(list, index, code)) continue;
             return kit_read_entity(list, index, header, body);
         }
         list->segment++;

@@ -5,6 +5,7 @@
 // relies on.
 #include "dwgkit/dwgkit_internal.h"
 #include "dwgkit/dwgkit_parallel.h"
+#include "dwgkit/dwg_reader.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -1152,15 +1153,29 @@ dwgkit_drawing* dwgkit_open_drawing(const char* path, int mode, int repair)
     bool one_byte = false;
     file_format format = sniff(head, n, &d->data_start, &one_byte);
     if (format == F_DWG) {
-        destroy(d);
-        if (!kit_state.dwg_readers) return kit_fail(DWGKIT_ERR_NO_READER, "DWG reader not registered"), nullptr;
-        return kit_fail(DWGKIT_ERR_DWG_UNSUPPORTED, "\"%s\": DWG input is not supported yet", path), nullptr;
+        // A DWG is decoded into a binary DXF image in memory, which the DXF reader below reads.
+        if (!kit_state.dwg_readers) {
+            destroy(d);
+            return kit_fail(DWGKIT_ERR_NO_READER, "DWG reader not registered"), nullptr;
+        }
+        if (!kit_dwg_translate(handle, path, &d->dwg_image)) {
+            destroy(d);
+            return nullptr;
+        }
+        kit_state.file_ops.close(handle);
+        d->stream.handle = nullptr;
+        d->stream.memory = d->dwg_image.data;
+        d->stream.memory_size = d->dwg_image.size;
+        d->stream.position = 0;
+        n = d->dwg_image.size < sizeof head ? d->dwg_image.size : sizeof head;
+        std::memcpy(head, d->dwg_image.data, n);
+        format = sniff(head, n, &d->data_start, &one_byte);
     }
     if (format == F_UNKNOWN) {
         destroy(d);
         return kit_fail(DWGKIT_ERR_NOT_DRAWING, "\"%s\" is neither DXF nor DWG", path), nullptr;
     }
-    if (!kit_state.dxf_readers) {
+    if (!kit_state.dxf_readers && !d->stream.memory) {
         destroy(d);
         return kit_fail(DWGKIT_ERR_NO_READER, "DXF reader not registered"), nullptr;
     }

@@ -116,6 +116,8 @@ struct kit_stream {
     void* handle;                      // the file operations' stream
     std::uint64_t position;            // where the next read of the handle starts
     bool failed;                       // a seek failed
+    const unsigned char* memory;       // a drawing held in memory (the image of a DWG): read from here, not handle
+    std::uint64_t memory_size;         // bytes at memory
 };
 
 struct kit_source {
@@ -450,6 +452,7 @@ struct dwgkit_drawing {
     dwgkit_handle layer0, standard_style;       // layer "0" and style STANDARD
     kit_name_cache layer_cache;        // layers by raw name
     kit_name_cache ltype_cache;        // linetypes by raw name
+    kit_bytes dwg_image;               // a DWG's drawing as a binary DXF (dwg_reader.h); stream.memory points here
 };
 
 // Table helpers used by the index and the entity reader.

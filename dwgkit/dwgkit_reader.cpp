@@ -35,6 +35,10 @@ void kit_source_free(kit_source* source)
 static bool kit_stream_at(kit_stream* stream, std::uint64_t offset)
 {
     if (stream->position == offset && !stream->failed) return true;
+    if (stream->memory) {
+        stream->position = offset;
+        return true;
+    }
     if (offset > 0x7FFFFFFFull) return kit_fail(DWGKIT_ERR_LIMIT, "file offset %llu beyond 2 GB",
                                                 static_cast<unsigned long long>(offset));
     if (kit_state.file_ops.seek(stream->handle, long(offset), 0) != 0) {
@@ -76,7 +80,15 @@ bool kit_source_fill(kit_source* source)
     std::uint64_t want_at = source->window_offset + source->length;
     if (!kit_stream_at(source->stream, want_at)) return false;
     std::size_t room = source->capacity - source->length;
-    std::size_t got = kit_state.file_ops.read(source->buffer + source->length, 1, room, source->stream->handle);
+    std::size_t got;
+    if (source->stream->memory) {
+        const kit_stream* s = source->stream;
+        std::uint64_t left = want_at < s->memory_size ? s->memory_size - want_at : 0;
+        got = left < room ? std::size_t(left) : room;
+        if (got) std::memcpy(source->buffer + source->length, s->memory + want_at, got);
+    } else {
+        got = kit_state.file_ops.read(source->buffer + source->length, 1, room, source->stream->handle);
+    }
     if (got > room) got = room;
     source->stream->position += got;
     source->length += got;

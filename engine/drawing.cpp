@@ -21,6 +21,7 @@
 #include "core/platform.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "engine/block_cache.h"
 #include "engine/kit_file.h"
 #include "engine/temp_drawing.h"
 
@@ -352,6 +353,7 @@ void close_drawing()
         return;
     dwgkit_close_drawing(dwghandle);
     dwghandle = nullptr;
+    block_cache_reset(); // its blocks belonged to the drawing
     drawing_open_mode = DRAWING_NOT_OPEN;
     translated_drawing_path[0] = '\0';
 }

@@ -24,6 +24,7 @@
 #include "core/utils.h"
 #include "engine/attrib_values.h"
 #include "engine/attrib_tags.h"
+#include "engine/block_cache.h"
 #include "engine/expansion_bounds.h"
 #include "engine/handlers_line.h"
 #include "engine/handlers_pending.h"
@@ -271,12 +272,24 @@ int process_block_entities(const dwgkit_handle *block_handle) {
     }
     dwgkit_entity_list *outer = entlist;
     entlist = list;
-    dwgkit_rewind_entities(list);
-    while (dwgkit_next_entity(list, header, body)) {
-        dispatch_block_entity(drawing, list, header, body);
-        if (header->xdblob) after_entity_hook();
-        skip_entity_blobs(header, body);
-        if (writers_error) break;
+    int kept = block_cache_find(drawing, block_handle);
+    if (kept > 0) {
+        // Replayed from its parsed form: every entity of it is of a kind whose record is all it needs.
+        for (int i = 0; i < kept && !writers_error; ++i) {
+            block_cache_entity(i, header, body);
+            dispatch_block_entity(drawing, list, header, body);
+        }
+    } else {
+        block_cache_begin(drawing, block_handle);
+        dwgkit_rewind_entities(list);
+        while (dwgkit_next_entity(list, header, body)) {
+            block_cache_add(header, body);
+            dispatch_block_entity(drawing, list, header, body);
+            if (header->xdblob) after_entity_hook();
+            skip_entity_blobs(header, body);
+            if (writers_error) break;
+        }
+        block_cache_end(!writers_error && dwgkit_last_error() == 0);
     }
     entlist = outer;
     if (nesting_depth == 0 && !writers_error) return flush_block_geometry();

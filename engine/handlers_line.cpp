@@ -364,10 +364,10 @@ int read_spline_data() {
     if (!ok) return 0;
     int made = 0;
     if (!control.empty()) {
-        // The spline's own knots and weights give the drawn curve; a closed spline whose knots do not fit
-        // its control points is closed by repeating the first point on the uniform knots.
+        // The spline's own knots and weights give the drawn curve; without usable knots it runs on the
+        // clamped uniform knots of its own control points (a repeated first point would pull the curve
+        // outwards), and a closed one is closed by its closing segment.
         bool knots_fit = static_cast<long>(knots.size()) == static_cast<long>(control.size()) + s.degree + 1;
-        if (current_spline_closed && !knots_fit) control.push_back(control.front());
         made = spline_from_control(s.degree, control.data(), static_cast<int>(control.size()),
                                    knots_fit ? knots.data() : nullptr, knots_fit ? static_cast<int>(knots.size()) : 0,
                                    rational && weights.size() == control.size() ? weights.data() : nullptr,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -303,11 +304,10 @@ void collect_hatch_boundaries() {
         if (block.deleted) continue;
         dwgkit_entity_list *list = dwgkit_open_block_entities(dwghandle, &block.handle);
         if (!list) continue;
+        // Only associative hatches (DXF 71 not 0) have boundary objects: the others are never read.
         dwgkit_rewind_entities(list);
-        while (dwgkit_next_entity(list, entity_header_buffer, entity_body_buffer)) {
-            if (entity_header_buffer->enttype == DWGKIT_ENDBLK) break;
-            if (entity_header_buffer->enttype == hatch_type) read_hatch_boundary_handles();
-        }
+        while (dwgkit_next_entity_with_group(list, hatch_type, 71, entity_header_buffer, entity_body_buffer))
+            read_hatch_boundary_handles();
     }
 }
 
@@ -477,7 +477,21 @@ void save_last_translation() {
 // Output sets
 // ---------------------------------------------------------------------------------------------------------
 
+// With the whole drawing translated, the region values are the drawing's extents, which the projection's
+// suitability check reads: the main window copies them in when it opens a drawing, a batch run here. Extents
+// the header does not give (minimum above maximum, or all zero) leave the region as it is.
+static void region_from_drawing_extents() {
+    if (!area_settings.WholeArea) return;
+    const point3d &lo = drawing_extmin, &hi = drawing_extmax;
+    bool finite = std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y);
+    bool known = finite && lo.x <= hi.x && lo.y <= hi.y && !(lo.x == 0 && lo.y == 0 && hi.x == 0 && hi.y == 0);
+    if (!known) return;
+    area_settings.minx = lo.x, area_settings.miny = lo.y;
+    area_settings.maxx = hi.x, area_settings.maxy = hi.y;
+}
+
 int translate_drawing() {
+    region_from_drawing_extents();
     int result = setup_projection();
     if (result != 0) return result;
     return walk_model_space(0);
@@ -820,7 +834,9 @@ int pre_convert_for_text() {
     int code = result - 83;
     last_run_error = code;
     if (result == -2)
-        message_printf("Translation cancelled. Missing default font simplex.shx");
+        message_printf("Translation cancelled. Missing default font simplex.shx\n"
+                       "Error: no font to draw the texts with: simplex.shx is neither in the data folder nor "
+                       "beside the program, and no standard-font archive (stdfonts.gfz) holds it.\n");
     else
         message_printf("Translation cancelled by user. Could not locate font.");
     platform_beep(PLATFORM_MB_OK);

@@ -209,6 +209,10 @@ static void finish_progress(walk_progress &p) {
     p.percent = 100 + PROGRESS_STEP;
 }
 
+// Set while the ATTRIBs that follow an INSERT refused by the layer, pen or visibility tests are read: they
+// belong to the refused insert and go with it. Cleared by the first entity that is not an ATTRIB.
+static int refused_insert_attribs = 0;
+
 int walk_model_space(int insert_pass) {
     dwgkit_drawing *drawing = dwghandle;
     current_drawing = drawing;
@@ -219,6 +223,7 @@ int walk_model_space(int insert_pass) {
     }
     polyline_answer_pending = 0;
     polyline_answer = 0;
+    refused_insert_attribs = 0;
     block_handle_stack[0] = model_space_handle;
     entlist = dwgkit_open_block_entities(drawing, &model_space_handle);
     if (!entlist) {
@@ -361,21 +366,41 @@ static void make_current(dwgkit_drawing *drawing, adenhd *header, dwgkit_entity_
     current_entity_body = body;
 }
 
+// Whether the current entity is an ATTRIB of a refused INSERT; any other entity ends such a run.
+static bool attrib_of_refused_insert(int type_code) {
+    if (type_code == DWGKIT_ATTRIB) return refused_insert_attribs != 0;
+    refused_insert_attribs = 0;
+    return false;
+}
+
+// Notes an INSERT refused by the layer, pen or visibility tests whose ATTRIBs follow.
+static void note_refused_insert(int type_code, const dwgkit_entity_body *body) {
+    if (type_code == DWGKIT_INSERT && body->insert.f.attribs_follow) refused_insert_attribs = 1;
+}
+
 int dispatch_model_entity(dwgkit_drawing *drawing, dwgkit_entity_list *list, adenhd *header,
                           dwgkit_entity_body *body) {
     make_current(drawing, header, body);
     int type_code = header->enttype;
+    if (attrib_of_refused_insert(type_code)) return 0;
     int answer = exploded_text_pass ? accept_entity_text_mode(drawing, type_code)
                                     : accept_entity_kind(drawing, type_code);
-    if (answer == 0) return 0;
+    if (answer == 0) {
+        // An insert on a layer that is not translated hides its attributes, whether inserts are translated
+        // or not.
+        if (type_code == DWGKIT_INSERT && !resolve_entity_properties(drawing)) note_refused_insert(type_code, body);
+        return 0;
+    }
     if (answer == WALK_ACIS_FOUND) {
         if (geometry_settings.ExplodeAcis && !acis_restart_done) return WALK_ACIS_FOUND;
         return 0;  // no handler for the kind: nothing is written
     }
     // The VERTEX entities and the SEQEND of a POLYLINE in progress belong to it, whatever their own layer,
     // colour or visibility: the polyline's values are put back when it is written.
-    if (!prepare_entity(drawing, list, header, body) && type_code != DWGKIT_VERTEX && type_code != DWGKIT_SEQEND)
+    if (!prepare_entity(drawing, list, header, body) && type_code != DWGKIT_VERTEX && type_code != DWGKIT_SEQEND) {
+        note_refused_insert(type_code, body);
         return 0;
+    }
     entity_type_name();
     dispatched_flag = 1;
     call_handler(type_code, 0);
@@ -424,8 +449,12 @@ int is_prepass_entity(int type_code) {
 int dispatch_prepass_entity(dwgkit_drawing *drawing, dwgkit_entity_list *list, adenhd *header,
                             dwgkit_entity_body *body) {
     make_current(drawing, header, body);
+    if (attrib_of_refused_insert(header->enttype)) return 0;
     if (!is_prepass_entity(header->enttype)) return 0;
-    if (!resolve_entity_properties(drawing)) return 0;
+    if (!resolve_entity_properties(drawing)) {
+        note_refused_insert(header->enttype, body);
+        return 0;
+    }
     if (header->enttype == DWGKIT_INSERT)
         save_insert();
     else

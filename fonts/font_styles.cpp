@@ -164,11 +164,7 @@ void reset_font_state()
     shx_eof_flag = 0;
     font_pass_temp_drawing[0] = '\0';
     free_font_list();
-    char folder[PATH_SIZE];
-    module_folder(folder, 0);
-    if (!path_join(folder, DEFAULT_FONT_FILE, szDefaultFont))
-        szDefaultFont[0] = '\0';
-    if (!file_exists(szDefaultFont))
+    if (!shipped_file_path(DEFAULT_FONT_FILE, szDefaultFont))
         trace_printf("SEVERE WARNING: NO szDefaultFont==%s\n", szDefaultFont);
 }
 
@@ -217,10 +213,7 @@ void read_font_mapping_settings()
     if (value[1] == ':' || value[1] == '\\' || path_is_absolute(value)) {
         copy_bounded(path, value, PATH_SIZE - 1);
     } else {
-        char folder[PATH_SIZE];
-        module_folder(folder, 0);
-        if (!path_join(folder, value, path))
-            path[0] = '\0';
+        shipped_file_path(value, path);
     }
     if (path[0] && file_exists(path))
         copy_bounded(szDefaultFont, path, PATH_SIZE - 1);
@@ -234,10 +227,20 @@ int prepare_fonts_for_drawing(const char *input_path, char *temp_path, int optio
     reset_font_state();
     read_font_settings();
     read_font_mapping_settings();
-    char folder[PATH_SIZE], archive[PATH_SIZE];
-    module_folder(folder, 0);
-    if (path_join(folder, STANDARD_FONT_ARCHIVE, archive))
+    char archive[PATH_SIZE];
+    if (shipped_file_path(STANDARD_FONT_ARCHIVE, archive))
         unpack_standard_fonts(archive);
+    else
+        trace_printf("No standard-font archive %s\n", archive);
+    // Without the default font beside the program, the archive's copy serves; with neither there is no
+    // font to draw any text with.
+    if (!file_exists(szDefaultFont) && temp_font_folder[0]) {
+        char unpacked[PATH_SIZE];
+        if (path_join(temp_font_folder, DEFAULT_FONT_FILE, unpacked) && file_exists(unpacked))
+            copy_bounded(szDefaultFont, unpacked, PATH_SIZE - 1);
+    }
+    if (!file_exists(szDefaultFont))
+        return -2;
     summary_hooks.rebuild_text_styles = rebuild_text_styles;
     // 2. The drawing.
     copy_bounded(font_input_drawing, input_path, PATH_SIZE - 1);

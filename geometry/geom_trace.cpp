@@ -5,10 +5,14 @@
 #include <cstdio>
 
 #include "core/output.h"
+#include "core/settings.h"
 
 // geometry_trace: formats the message and hands it to trace_printf. Cannot fail; long messages are cut.
 void geometry_trace(const char *format, ...)
 {
+    // Nothing is formatted while tracing is off: some of these come once per entity.
+    if (!diagnostic_settings.trace || trace_file == nullptr)
+        return;
     char line[512];
     va_list args;
     va_start(args, format);

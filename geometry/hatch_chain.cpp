@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/settings.h"
 #include "engine/walk.h"
 #include "geometry/geom_trace.h"
+#include "geometry/polygon_clip.h"
 #include "geometry/vector.h"
 
 namespace {
@@ -225,69 +227,31 @@ void chain_nearest_ends(int i) {
     }
 }
 
-// Splits one loop at a crossing of two non-adjacent segments; 1 when split (a and b filled). The segments
-// are swept in order of their left end, so a ring without crossings costs about n log n, not n squared.
-int split_loop(const std::vector<path_point> &v, std::vector<path_point> &a, std::vector<path_point> &b) {
-    const int k = static_cast<int>(v.size());
-    std::vector<int> order(static_cast<size_t>(k));
-    for (int s = 0; s < k; ++s) order[static_cast<size_t>(s)] = s;
-    auto min_x = [&](int s) { return std::min(v[s].x, v[(s + 1) % k].x); };
-    auto max_x = [&](int s) { return std::max(v[s].x, v[(s + 1) % k].x); };
-    std::sort(order.begin(), order.end(), [&](int l, int r) { return min_x(l) < min_x(r); });
-    for (int oi = 0; oi < k; ++oi) {
-        const int s1 = order[static_cast<size_t>(oi)];
-        const double right = max_x(s1);
-        const double miny = std::min(v[s1].y, v[(s1 + 1) % k].y), maxy = std::max(v[s1].y, v[(s1 + 1) % k].y);
-        for (int oj = oi + 1; oj < k && min_x(order[static_cast<size_t>(oj)]) <= right; ++oj) {
-            int s = s1, u = order[static_cast<size_t>(oj)];
-            if (u < s) std::swap(s, u);
-            if (u - s < 2 || (s == 0 && u == k - 1)) continue;
-            const path_point &r1 = v[u], &r2 = v[(u + 1) % k];
-            if (std::max(r1.y, r2.y) < miny || std::min(r1.y, r2.y) > maxy) continue;
-            point3d p1{v[s].x, v[s].y, 0.0}, p2{v[(s + 1) % k].x, v[(s + 1) % k].y, 0.0};
-            point3d q1{r1.x, r1.y, 0.0}, q2{r2.x, r2.y, 0.0};
-            if (segment_intersection_kind(&p1, &p2, &q1, &q2) != SEGMENTS_CROSS) continue;
-            double dx = p2.x - p1.x, dy = p2.y - p1.y, ex = q2.x - q1.x, ey = q2.y - q1.y;
-            double den = dx * ey - dy * ex;
-            if (den == 0.0) continue;
-            double f = ((q1.x - p1.x) * ey - (q1.y - p1.y) * ex) / den;
-            path_point x{p1.x + f * dx, p1.y + f * dy, v[s].z};
-            a.assign(1, x);
-            a.insert(a.end(), v.begin() + s + 1, v.begin() + u + 1);
-            b.assign(v.begin(), v.begin() + s + 1);
-            b.push_back(x);
-            b.insert(b.end(), v.begin() + u + 1, v.end());
-            return 1;
-        }
+// A clip polygon of one contour holding n points (no hole, active), as the clipper's caller builds it. 1, or
+// 0 when memory ran out (then nothing is held).
+int make_clip_contour(clip_polygon *p, int n) {
+    p->num_contours = p->num_active_contours = 0;
+    p->contour = static_cast<clip_contour *>(std::calloc(1, sizeof(clip_contour)));
+    if (!p->contour) return 0;
+    p->contour[0].vertex = static_cast<clip_point *>(std::malloc((static_cast<size_t>(n) + 1) * sizeof(clip_point)));
+    if (!p->contour[0].vertex) {
+        std::free(p->contour);
+        p->contour = nullptr;
+        return 0;
     }
-    return 0;
-}
-
-// Removes repeated consecutive points (the wrap-around included).
-void drop_repeats(std::vector<path_point> &v) {
-    std::vector<path_point> out;
-    for (const path_point &q : v) {
-        if (!out.empty() && out.back().x == q.x && out.back().y == q.y) continue;
-        out.push_back(q);
-    }
-    while (out.size() > 1 && out.front().x == out.back().x && out.front().y == out.back().y) out.pop_back();
-    v.swap(out);
-}
-
-// Twice the signed area of a loop.
-double loop_area2(const std::vector<path_point> &v) {
-    double s = 0.0;
-    for (size_t k = 0; k < v.size(); ++k) {
-        const path_point &a = v[k], &b = v[(k + 1) % v.size()];
-        s += a.x * b.y - b.x * a.y;
-    }
-    return s;
+    p->num_contours = p->num_active_contours = 1;
+    p->contour[0].num_vertices = n;
+    p->contour[0].idx_parent = -1;
+    p->contour[0].istatus = CLIP_STATUS_ACTIVE;
+    return 1;
 }
 
 } // namespace
 
 int path_points_meet(const path_point &a, const path_point &b) {
-    return points_equal_3d_tol(a.x, a.y, a.z, b.x, b.y, b.z, output_settings.flg3D ? 1 : 0);
+    // Hatch edges lie in the hatch's plane: their z (0 for spline edges, ELEVATION for the others) never
+    // decides whether two ends meet, whatever the 3D setting.
+    return points_equal_3d_tol(a.x, a.y, a.z, b.x, b.y, b.z, 1);
 }
 
 int close_chain(int i, int e) {
@@ -372,6 +336,10 @@ void rebuild_path_as_ring(int i) {
     if (ring.empty()) return;
     ring.push_back(ring.front());
     if (ring.size() < 3) return;
+    int in_ring = 0;
+    for (const path_edge &g : p.edge) in_ring += g.end == CHAIN_CLOSED;
+    // A path that really holds two loops (bad data) keeps the one that closed first.
+    if (in_ring < p.nedges) geometry_trace("hatch path: %d of %d edges outside the closed ring dropped\n", p.nedges - in_ring, p.nedges);
     clear_path(i);
     path_edge one = make_path_edge(0, 0);
     one.p.swap(ring);
@@ -385,49 +353,54 @@ void rebuild_path_as_ring(int i) {
 int normalise_path_ring(int *count) {
     const int i = *count;
     const int m = count_path_ring_points(i);
-    std::vector<double> x(static_cast<size_t>(m) + 1), y(x.size()), z(x.size());
-    int n = copy_path_ring(i, x.data(), y.data(), z.data());
-    std::vector<path_point> ring;
-    for (int k = 0; k + 1 < n; ++k) ring.push_back({x[k], y[k], z[k]});
-    drop_repeats(ring);
-    std::vector<std::vector<path_point>> todo(1, ring), done;
-    int splits = 0;
-    while (!todo.empty()) {
-        std::vector<path_point> loop;
-        loop.swap(todo.back());
-        todo.pop_back();
-        drop_repeats(loop);
-        if (loop.size() < 3) continue;
-        std::vector<path_point> a, b;
-        if (splits < NORMALISE_MAX_SPLITS && split_loop(loop, a, b)) {
-            ++splits;
-            todo.push_back(b);
-            todo.push_back(a);
-            continue;
-        }
-        if (loop_area2(loop) != 0.0) done.push_back(loop);
-    }
-    if (done.empty()) {
-        geometry_trace("result.num_contours < 1 :\n");
+    clip_polygon subject{0, 0, nullptr}, big{0, 0, nullptr}, result{0, 0, nullptr};
+    if (m < PATH_MIN_RING_POINTS || !make_clip_contour(&subject, m) || !make_clip_contour(&big, 4)) {
+        if (m >= PATH_MIN_RING_POINTS) geometry_trace("hatch ring of %d points not normalised: out of memory\n", m);
+        free_clip_polygon(&subject);
         clear_path(i);
         return 0;
     }
-    const int produced = static_cast<int>(done.size());
-    if (!grow_path_store(i + produced)) return 0;
+    {
+        std::vector<double> x(static_cast<size_t>(m) + 1), y(x.size()), z(x.size());
+        const int n = copy_path_ring(i, x.data(), y.data(), z.data());
+        subject.contour[0].num_vertices = n;
+        for (int k = 0; k < n; ++k) subject.contour[0].vertex[k] = clip_point{x[k], y[k]};
+    }
+    const double far = NORMALISE_CLIP_EXTENT;
+    const clip_point corners[4] = {{-far, -far}, {-far, far}, {far, far}, {far, -far}};
+    for (int k = 0; k < 4; ++k) big.contour[0].vertex[k] = corners[k];
+    const int code = polygon_clip(CLIP_INTERSECTION, &subject, &big, &result);
+    free_clip_polygon(&subject);
+    free_clip_polygon(&big);
+    if (code != CLIP_OK) {
+        geometry_trace("hatch ring of %d points not normalised: clipper code %d\n", m, code);
+        clear_path(i);
+        return 0;
+    }
+    if (result.num_contours < 1) {
+        geometry_trace("result.num_contours < 1 :\n");
+        free_clip_polygon(&result);
+        clear_path(i);
+        return 0;
+    }
+    const int produced = result.num_contours;
+    grow_path_store(i + produced);
     const double elevation = current_attribute_values.elevation;
     for (int c = 0; c < produced; ++c) {
+        const clip_contour &k = result.contour[c];
         clear_path(i + c);
-        path_edge one = make_path_edge(0, 0);
-        one.p = done[static_cast<size_t>(c)];
-        one.p.push_back(one.p.front());
-        for (path_point &q : one.p) q.z = elevation;
-        one.npoints = static_cast<int>(one.p.size());
+        path_edge one = make_path_edge(0, k.num_vertices + 1);
+        for (int v = 0; v <= k.num_vertices; ++v) {
+            const clip_point &q = k.vertex[v % k.num_vertices];
+            one.p[static_cast<size_t>(v)] = path_point{q.x, q.y, elevation};
+        }
         one.sta = one.end = CHAIN_CLOSED;
         one.next = one.prev = 0;
         BPath &dst = path_at(i + c);
         dst.edge.push_back(one);
         dst.nedges = 1;
     }
+    free_clip_polygon(&result);
     *count = i + produced;
     return produced;
 }

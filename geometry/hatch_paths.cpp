@@ -90,7 +90,8 @@ int read_ellipse_edge(dwgkit_blob *r, BPath *p, double z) {
     return 1;
 }
 
-// Knots and weights are read and not used: the spline is sampled on the uniform knot vector.
+// The spline follows its own knots and weights, as a SPLINE entity does; knots that do not fit its control
+// points (or none) give the clamped uniform knots.
 int read_spline_edge(dwgkit_blob *r, BPath *p, double z) {
     int degree, knots, controls;
     short rational, periodic;
@@ -102,22 +103,31 @@ int read_spline_edge(dwgkit_blob *r, BPath *p, double z) {
     if (knots < 0 || controls < 0 || knots > dwgkit_blob_remaining(r) / 8 ||
         controls > dwgkit_blob_remaining(r) / per_control)
         return 0;
-    double value;
+    std::vector<double> knot(static_cast<size_t>(knots)), weight;
     for (int k = 0; k < knots; ++k)
-        if (!dwgkit_blob_read_double(r, &value)) return 0;
+        if (!dwgkit_blob_read_double(r, &knot[static_cast<size_t>(k)])) return 0;
     std::vector<point3d> control(static_cast<size_t>(controls));
     for (int k = 0; k < controls; ++k) {
-        double xy[2];
+        double xy[2], w = 1.0;
         if (!dwgkit_blob_read_point2d(r, xy)) return 0;
-        if (rational && !dwgkit_blob_read_double(r, &value)) return 0;
+        if (rational && !dwgkit_blob_read_double(r, &w)) return 0;
+        if (rational) weight.push_back(w);
         path_point q = base_reduced(xy[0], xy[1], z);
         control[static_cast<size_t>(k)] = point3d{q.x, q.y, 0.0};
     }
     if (!p || controls < 1) return 1;
-    const int s = controls == 1 ? 1 : spline_sample_count(controls);
-    std::vector<point3d> samples(static_cast<size_t>(s));
-    if (controls == 1) samples[0] = control[0];
-    else bspline_sample(control.data(), controls, samples.data(), s, degree);
+    std::vector<point3d> samples;
+    if (controls == 1) {
+        samples.push_back(control[0]);
+    } else {
+        spline_curve curve;
+        if (!spline_from_control(degree, control.data(), controls, knot.empty() ? nullptr : knot.data(), knots,
+                                 weight.empty() ? nullptr : weight.data(), &curve))
+            return 1; // a non-finite control point: the edge gives no points, the path is still readable
+        samples.resize(static_cast<size_t>(spline_sample_count(controls)));
+        if (!spline_sample(&curve, samples.data(), static_cast<int>(samples.size()))) return 1;
+    }
+    const int s = static_cast<int>(samples.size());
     path_edge e = make_path_edge(p->nedges, s);
     for (int k = 0; k < s; ++k) e.p[static_cast<size_t>(k)] = path_point{samples[k].x, samples[k].y, z};
     p->edge.push_back(e);
@@ -147,6 +157,16 @@ bool keeps_last_point(const BPath &p, const path_edge &g) {
 int edge_points_taken(const BPath &p, const path_edge &g) {
     int take = g.npoints - 1 + (keeps_last_point(p, g) ? 1 : 0);
     return take < 0 ? 0 : take;
+}
+
+// The edge a ring walk starts from: the first edge of the closed chain, which need not hold edge 0 (the
+// nearest-end step may close a chain of other edges); edge 0 for a path that was never chained (a polyline
+// path); -1 for an empty path.
+int ring_start_edge(const BPath &p) {
+    if (p.nedges < 1) return -1;
+    for (int k = 0; k < p.nedges; ++k)
+        if (p.edge[static_cast<size_t>(k)].end == CHAIN_CLOSED) return k;
+    return 0;
 }
 
 } // namespace
@@ -238,24 +258,24 @@ int read_polyline_path(dwgkit_blob *reader, int i, double elevation, int skip) {
 
 int count_path_ring_points(int i) {
     const BPath &p = path_at(i);
-    if (p.nedges < 1) return 0;
-    int total = 0;
-    int k = 0;
+    const int start = ring_start_edge(p);
+    if (start < 0) return 0;
+    int total = 0, k = start;
     for (int steps = 0; steps < p.nedges && k >= 0; ++steps) {
         const path_edge &g = p.edge[static_cast<size_t>(k)];
         total += edge_points_taken(p, g);
         k = g.next;
-        if (k == 0) break;
+        if (k == start) break;
     }
     return total > 0 ? total + 1 : 0;
 }
 
 int copy_path_ring(int i, double *x, double *y, double *z) {
     const BPath &p = path_at(i);
-    if (p.nedges < 1) return 0;
+    const int start = ring_start_edge(p);
+    if (start < 0) return 0;
     const double elevation = current_attribute_values.elevation;
-    int n = 0;
-    int k = 0;
+    int n = 0, k = start;
     for (int steps = 0; steps < p.nedges && k >= 0; ++steps) {
         const path_edge &g = p.edge[static_cast<size_t>(k)];
         int take = edge_points_taken(p, g);
@@ -265,7 +285,7 @@ int copy_path_ring(int i, double *x, double *y, double *z) {
             z[n] = elevation;
         }
         k = g.next;
-        if (k == 0) break;
+        if (k == start) break;
     }
     if (n == 0) return 0;
     x[n] = x[0];

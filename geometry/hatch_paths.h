@@ -4,8 +4,8 @@
 //
 // A path is a list of edges, each a run of points in the edge's own direction. Edge paths are chained into
 // one closed ring by the edge chaining module; after chaining (and the rebuild of paths of three or more
-// edges) a path is walked from edge 0 along `next`, each edge giving its points but its last one, and the
-// first point is repeated at the end.
+// edges) a path is walked once round its closed chain along `next`, each edge giving its points but its
+// last one, and the first point is repeated at the end.
 #ifndef PLANDOR_GEOMETRY_HATCH_PATHS_H
 #define PLANDOR_GEOMETRY_HATCH_PATHS_H
 
@@ -82,9 +82,11 @@ int read_path_edges(dwgkit_blob *reader, int i, int skip);
 // when the stream ended early.
 int read_polyline_path(dwgkit_blob *reader, int i, double elevation, int skip);
 
-// Sum over the edges of path i of (npoints - 1), plus 1: the points of its ring, closing point included.
+// The points of the ring of path i, closing point included: walked as copy_path_ring walks it.
 int count_path_ring_points(int i);
-// The ring of path i in chain order into x, y, z (closing point repeated, z = ELEVATION); the count.
+// The ring of path i into x, y, z (closing point repeated, z = ELEVATION); the count. The walk follows the
+// closed chain once round from its first edge in file order (or, for a path never chained, from edge 0
+// along next), each edge giving its points but its last one unless the next edge starts elsewhere.
 int copy_path_ring(int i, double *x, double *y, double *z);
 
 #endif

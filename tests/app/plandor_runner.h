@@ -22,9 +22,12 @@ struct run_result {
     std::string err;  // standard error
 };
 
+// exe: the program to start, PLANDOR_EXE when null (a test may start a copy of it placed elsewhere).
 inline run_result run_plandor(const scratch_folder &folder, const std::vector<std::string> &arguments,
-                              bool private_temp_folder = false)
+                              bool private_temp_folder = false, const char *exe = nullptr)
 {
+    if (exe == nullptr)
+        exe = PLANDOR_EXE;
     run_result result;
     std::string out_path = folder.file("stdout.txt");
     std::string err_path = folder.file("stderr.txt");
@@ -47,7 +50,7 @@ inline run_result run_plandor(const scratch_folder &folder, const std::vector<st
     for (std::string &e : env_text)
         env.push_back(&e[0]);
     env.push_back(nullptr);
-    std::vector<std::string> argv_text = {PLANDOR_EXE};
+    std::vector<std::string> argv_text = {exe};
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
     for (std::string &a : argv_text)
@@ -55,7 +58,7 @@ inline run_result run_plandor(const scratch_folder &folder, const std::vector<st
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    int spawned = posix_spawn(&pid, PLANDOR_EXE, &actions, nullptr, argv.data(), env.data());
+    int spawned = posix_spawn(&pid, exe, &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return result;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -137,6 +138,47 @@ TEST_F(ExplodedTextProgram, SampleTextsBecomeStrokesAtTheirPositions)
 
     // The standard fonts unpacked for the run are gone from the temporary folder at the end.
     EXPECT_TRUE(folder_files(scratch_file("~pdz")).empty());
+}
+
+// A data folder of its own (PLANDOR_HOME) that holds none of the program's files: the font archive, the
+// default font and the text pass's settings are found beside the program, and the texts are exploded.
+TEST_F(ExplodedTextProgram, ShippedFilesFoundBesideTheProgram)
+{
+    const std::string here = program_folder();
+    if (!path_exists(here + "simplex.shx"))
+        GTEST_SKIP() << "no generated default font beside the program (hershey-fonts-data missing)";
+    ASSERT_NE(scratch().copy_in(std::string(PLANDOR_SOURCE_DIR) + "/examples/sample.dxf"), "");
+    run_result r = run_plandor(scratch(), {"sample.dxf"}, true);
+    r.out += r.err;
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char *bad : {"Error:", "Error unzipping", "Could not", "Missing"})
+        EXPECT_EQ(r.out.find(bad), std::string::npos) << bad << "\n" << r.out;
+    shapefile_contents c;
+    std::string error;
+    ASSERT_TRUE(read_shapefile(scratch_file("sample_textx.shp"), c, error)) << error << "\n" << r.out;
+    ASSERT_EQ(c.records.size(), 3u);
+    int font_column = c.field_index("FONT");
+    ASSERT_GE(font_column, 0);
+    for (size_t i = 0; i < c.records.size(); ++i) {
+        EXPECT_EQ(c.values[i][font_column], "txt.shx");
+        EXPECT_GT(c.records[i].parts.size(), 5u);
+    }
+}
+
+// A program with no font anywhere (none beside it, no archive, none in its data folder) fails the exploded
+// text output with a message naming the missing font, and writes no exploded-text output.
+TEST_F(ExplodedTextProgram, NoFontAtAllFailsTheCommand)
+{
+    std::string exe = scratch().copy_in(PLANDOR_EXE, "plandor");
+    ASSERT_NE(exe, "");
+    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
+    ASSERT_NE(scratch().copy_in(std::string(PLANDOR_SOURCE_DIR) + "/examples/sample.dxf"), "");
+    run_result r = run_plandor(scratch(), {"/SHP=textx", "sample.dxf", "out.shp"}, true, exe.c_str());
+    r.out += r.err;
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("simplex.shx"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Successful conversion"), std::string::npos) << r.out;
+    EXPECT_FALSE(path_exists(scratch_file("out.shp")));
 }
 
 } // namespace

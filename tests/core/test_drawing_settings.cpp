@@ -181,6 +181,36 @@ TEST_F(DrawingSettingsTest, TextPassUsesItsFixedFileOrEndsTheProgram) {
     EXPECT_EQ(get(scratch_file("data/PDR_TEXT.DEF"), "Plndr", "ver"), "<none>");
 }
 
+// The text pass's fixed file without TransAllPens keeps the pen choice in force (a batch /P=); with the
+// key it sets it; a drawing's own file without the key translates every pen.
+TEST_F(DrawingSettingsTest, TextPassFileWithoutPenKeyKeepsThePensInForce) {
+    const struct {
+        const char *name;
+        int text_pass;
+        const char *file;
+        int expected;
+    } cases[] = {
+        {"text pass, no key", 1, "[Plndr]\nLastShapeType=3\n", 0},
+        {"text pass, all pens", 1, "[Plndr]\nLastShapeType=3\nTransAllPens=1\n", 1},
+        {"drawing file, no key", 0, "[Plndr]\nLastShapeType=3\n", 1},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        exploded_text_pass = k.text_pass;
+        if (k.text_pass)
+            scratch().write("data/PDR_TEXT.DEF", k.file);
+        else
+            write_file("defs/site.def", k.file);
+        set_drawing("site.dxf");
+        filter_settings.TransAllPens = 0;
+        std::snprintf(filter_settings.Pens, PENS_SIZE, "%s", "1,3");
+        ASSERT_EQ(load_translation_settings(nullptr), 1);
+        EXPECT_EQ(filter_settings.TransAllPens, k.expected);
+        EXPECT_STREQ(filter_settings.Pens, "1,3");
+    }
+    exploded_text_pass = 0;
+}
+
 TEST_F(DrawingSettingsTest, LoadingMakesTheShapeTypeAgreeWithTheOutput) {
     struct {
         int last_type, flg3D, save_type, explode;

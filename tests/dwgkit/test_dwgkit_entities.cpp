@@ -438,6 +438,41 @@ TEST_P(EntityRecords, EveryKindFillsItsBody)
     }
 }
 
+// The walk over entities of one kind with a non-zero group gives exactly the entities a full walk would pick
+// (the same records, in order), in every format, and a full walk afterwards still reads every entity.
+TEST_P(EntityRecords, TheWalkOverAKindWithAGroupPicksWhatAFullWalkWould)
+{
+    dxf_builder b("AC1018");
+    const char* flags[] = {"1", "0", nullptr, "  3", "0", "1"};
+    for (int i = 0; i < 6; ++i) {
+        b.line(i, 0, 0, i, 1, 0);
+        b.entity("HATCH").point(10, 0, 0, 0).g(2, "SOLID").g(70, 1);
+        if (flags[i]) b.g(71, flags[i]);
+        b.g(91, 1).g(92, 2).g(72, 0).g(73, 1).g(93, 3).point2(10, i, 0).point2(10, i + 1, 0).point2(10, i, 1);
+        b.g(97, 0).g(75, 0).g(76, 1).g(98, 0);
+    }
+    drawing_ptr d = GetParam().kind ? open_binary(b) : open_bytes(b.ascii(GetParam().line_end));
+    ASSERT_TRUE(d) << dwgkit_last_error_detail();
+    short hatch = dwgkit_type_hatch(d.get());
+    dwgkit_entity_list* list = model_list(d.get());
+    ASSERT_NE(list, nullptr);
+    std::vector<current_entity> all = read_all(list);
+    ASSERT_EQ(all.size(), 12u);
+    std::vector<std::string> expected, picked;
+    for (const current_entity& e : all)
+        if (e.header.enttype == hatch && e.body.hatch.associative != 0) expected.push_back(hex_of(e.header.handle));
+    dwgkit_rewind_entities(list);
+    current_entity e;
+    while (dwgkit_next_entity_with_group(list, hatch, 71, &e.header, &e.body)) {
+        EXPECT_EQ(e.header.enttype, hatch);
+        EXPECT_NE(e.body.hatch.associative, 0);
+        picked.push_back(hex_of(e.header.handle));
+    }
+    EXPECT_EQ(expected.size(), 3u);
+    EXPECT_EQ(picked, expected);
+    EXPECT_EQ(read_all(list).size(), all.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, EntityRecords, ::testing::ValuesIn(formats),
                          [](const ::testing::TestParamInfo<format_case>& info) {
                              std::string name = info.param.name;

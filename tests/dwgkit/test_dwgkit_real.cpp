@@ -121,14 +121,14 @@ TEST_F(RealDrawings, VersionsOfOneDrawingAgree)
     EXPECT_EQ(h.version_number, 2004);
 }
 
-TEST_F(RealDrawings, DwgFilesAreRecognisedAndRefused)
+TEST_F(RealDrawings, DwgFilesOfR14AndR2000Open)
 {
     std::string dir;
     if (!testdata_folder("acadsharp", dir)) GTEST_SKIP() << "no test drawings";
     for (const char* name : {"sample_AC1014.dwg", "sample_AC1015.dwg"}) {
         drawing_ptr d(dwgkit_open_drawing((dir + "/" + name).c_str(), 1, 1));
-        EXPECT_FALSE(d);
-        EXPECT_EQ(dwgkit_last_error(), DWGKIT_ERR_DWG_UNSUPPORTED) << name;
+        ASSERT_TRUE(d) << name << ": " << dwgkit_last_error_detail();
+        EXPECT_FALSE(census(d.get()).model.empty()) << name;
     }
 }
 

@@ -128,7 +128,8 @@ void text_box_then_square(dxf_builder &b) {
     polyline_path(b, {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
     hatch_end(b);
 }
-// A spline edge of 12 control points on a closed control polygon (first and last equal).
+// A spline edge of 12 control points on a closed control polygon (first and last equal), on its own
+// unclamped knots: the curve does not come back to its start, so the ring gets its closing point.
 void spline_loop(dxf_builder &b) {
     hatch_begin(b, 1);
     b.g(92, 1).g(93, 1).g(72, 4).g(94, 3).g(73, 0).g(74, 0).g(95, 16).g(96, 12);
@@ -152,7 +153,7 @@ TEST_F(HandlersHatchTest, BoundaryKindsGiveOneClosedClockwiseRing) {
         {"polyline with a half-circle bulge", bulged_polyline, 100.0 + PI * 12.5, 0.2, 0},
         {"bulge of exactly 0.01 is straight", bulge_at_threshold, 50.0, 1e-9, 4},
         {"text box path is skipped", text_box_then_square, 16.0, 1e-9, 5},
-        {"spline of 12 control points", spline_loop, 0.0, 0.0, 144},
+        {"spline of 12 control points", spline_loop, 0.0, 0.0, 145},
     };
     for (const boundary_case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "engine/block_cache.h"
 #include "engine/handlers_pending.h"
 #include "spine_fixture.h"
 #include "support/ogr.h"
@@ -529,3 +530,70 @@ TEST_F(HandlersInsertTest, RealDrawingsAgreeWithOgr2ogr) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string file_bytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// A block replayed from its parsed form gives the very files that reading it from the drawing for every
+// INSERT gives: blocks of every replayed kind, blocks that cannot be replayed (a polyline, XDATA, a nested
+// insert), inserts with ATTRIBs, on other layers, scaled, rotated and mirrored, in every output class.
+TEST_F(HandlersInsertTest, ReplayedBlocksWriteTheSameFilesAsBlocksReadEveryTime) {
+    auto drawing = [] {
+        dxf_builder b;
+        b.add_layer("ROADS", 3);
+        b.add_layer("WELLS", 5);
+        b.begin_block("SIMPLE", 1, 2, 0);
+        b.line(0, 0, 0, 4, 1, 0, "ROADS").arc(1, 1, 0, 2, 10, 200).circle(3, 3, 0, 0.5, "WELLS");
+        b.point_entity(2, 2, 1.5).text(0, 5, 0, 1.25, "LABEL", "ROADS");
+        b.entity("SOLID").point(10, 0, 0, 0).point(11, 2, 0, 0).point(12, 0, 2, 0).point(13, 2, 2, 0);
+        b.entity("3DFACE", "WELLS").point(10, 0, 0, 1).point(11, 3, 0, 1).point(12, 3, 3, 2).point(13, 0, 3, 2);
+        b.entity("ELLIPSE").point(10, 5, 5, 0).point(11, 2, 0, 0).g(40, 0.5).g(41, 0.0).g(42, 6.283185307179586);
+        b.entity("LINE").g(62, 0).point(10, -1, -1, 0).point(11, -2, -3, 0); // BYBLOCK colour
+        b.end_block();
+        b.begin_block("WITH_PLINE", 0, 0, 0);
+        b.line(0, 0, 0, 1, 0, 0).lwpolyline({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}, true).end_block();
+        b.begin_block("WITH_XDATA", 0, 0, 0);
+        b.line(0, 0, 0, 0, 1, 0).xdata("SURVEY").g(1000, "post").end_block();
+        b.begin_block("NESTED", 0, 0, 0);
+        b.line(0, 0, 0, 2, 2, 0).insert("SIMPLE", 5, 5, 0).end_block();
+        const char *names[] = {"SIMPLE", "WITH_PLINE", "WITH_XDATA", "NESTED"};
+        for (int i = 0; i < 24; ++i) {
+            const char *layer = i % 3 == 0 ? "0" : (i % 3 == 1 ? "ROADS" : "WELLS");
+            if (i % 5 == 4) {
+                b.insert(names[i % 4], 10.0 * i, -3.0 * i, 0, {{"TAG", "V" + std::to_string(i)}}, layer);
+                continue;
+            }
+            b.entity("INSERT", layer).g(2, names[i % 4]).point(10, 10.0 * i, 7.0 * i, 0.5 * i);
+            b.g(41, 1.0 + 0.25 * (i % 4)).g(42, i % 6 == 1 ? -1.0 : 1.5).g(43, 1.0).g(50, 15.0 * i);
+            if (i % 7 == 3) b.g(62, 1 + i);
+        }
+        return b;
+    };
+    for (int shape_type : {1, 3, 5, 11, 13, 15}) {
+        SCOPED_TRACE(shape_type);
+        std::string files[2];
+        for (int cached = 0; cached < 2; ++cached) {
+            for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) {
+                class_entity_switches.Arc[c] = 1;
+                class_entity_switches.Solid[c] = 1;
+                class_entity_switches.Face3d[c] = 1;
+                class_entity_switches.Polyline[c] = 1;
+            }
+            block_cache_enabled = cached;
+            std::string out = cached ? "cached.shp" : "read.shp";
+            ASSERT_EQ(convert(drawing(), shape_type, out), 0);
+            for (const char *ext : {".shp", ".shx", ".dbf"})
+                files[cached] += file_bytes(scratch_file(out.substr(0, out.size() - 4) + ext)) + "|";
+            again();
+        }
+        block_cache_enabled = 1;
+        EXPECT_GT(files[0].size(), 3u);
+        EXPECT_TRUE(files[0] == files[1]) << "the replayed blocks changed the output";
+    }
+}

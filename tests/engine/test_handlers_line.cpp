@@ -259,7 +259,8 @@ TEST_F(HandlersLineTest, EllipseRingsClosedExactly) {
     EXPECT_EQ(log.find("Non closed ring"), std::string::npos) << log;
 }
 
-// Spline sampling: a closed spline of 4 control points gives 75 samples, an open one of 60 gives 480.
+// Spline sampling: a closed spline of 4 control points gives 75 samples and its closing point (the curve
+// runs on the knots of its own 4 points, from the first to the last), an open one of 60 gives 480.
 TEST_F(HandlersLineTest, SplineSampleCounts) {
     struct {
         const char *name;
@@ -267,7 +268,7 @@ TEST_F(HandlersLineTest, SplineSampleCounts) {
         bool closed;
         size_t vertices;
     } cases[] = {
-        {"closed 4", 4, true, 75},
+        {"closed 4", 4, true, 76},
         {"open 60", 60, false, 480},
     };
     for (const auto &k : cases) {

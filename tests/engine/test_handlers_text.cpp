@@ -353,3 +353,38 @@ TEST_F(HandlersTextTest, UnknownStyleIsStandard) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ATTRIBs of an INSERT that the layer filter refuses go with it, even on a translated layer, whether
+// inserts are translated or not; those of the INSERT after it, and a TEXT after the refused insert's SEQEND,
+// are written.
+TEST_F(HandlersTextTest, AttribsOfARefusedInsertGoWithIt) {
+    for (int inserts : {0, 1}) {
+        SCOPED_TRACE(inserts);
+        again();
+        for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) class_entity_switches.Insert[c] = inserts;
+        dxf_builder b;
+        b.add_layer("HIDDEN", -1);
+        b.begin_block("B", 0, 0, 0).end_block();
+        b.entity("INSERT", "HIDDEN").g(66, 1).g(2, "B").point(10, 0, 0, 0);
+        b.entity("ATTRIB").point(10, 1, 1, 0).g(40, 1.0).g(1, "refused").g(2, "TAG").g(70, 0);
+        b.entity("ATTRIB").point(10, 2, 2, 0).g(40, 1.0).g(1, "refused too").g(2, "TAG2").g(70, 0);
+        b.entity("SEQEND", "HIDDEN");
+        b.text(3, 3, 0, 1.0, "text after");
+        if (!inserts) {
+            b.entity("INSERT").g(66, 1).g(2, "B").point(10, 1.5, 1.5, 0);
+            b.entity("ATTRIB").point(10, 2.5, 2.5, 0).g(40, 1.0).g(1, "kept").g(2, "TAG").g(70, 0);
+            b.entity("SEQEND");
+        }
+        ASSERT_EQ(convert_texts(b), 0);
+        shapefile_contents c = read_back();
+        std::vector<std::string> texts;
+        for (size_t r = 0; r < c.records.size(); ++r) texts.push_back(value(c, r, "TEXTSTRING"));
+        std::vector<std::string> expected{"text after"};
+        if (!inserts) expected.push_back("kept");
+        EXPECT_EQ(texts, expected);
+    }
+}
+
+}  // namespace

@@ -443,3 +443,39 @@ TEST_F(ProjectionTest, ProjectedShapefileConversionReadsBackWithOgr) {
 }
 
 }  // namespace
+
+namespace {
+
+// A batch conversion of the whole drawing checks the projection against the drawing's extents, not a zero
+// region: UTM coordinates convert to latitude and longitude, a drawing already in degrees is refused.
+TEST_F(ProjectionTest, WholeDrawingIsCheckedAgainstItsExtents) {
+    const struct {
+        const char *name;
+        double x0, y0, x1, y1;
+        int result;
+        size_t boxes;
+    } cases[] = {
+        {"utm", 500000, 4000000, 501000, 4001000, 0, 0},
+        {"degrees", 140, -40, 141, -39, PROJECTION_CANCELLED, 1},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        reset_all();
+        SetUp();
+        projection_settings.Projection = -2;
+        projection_settings.UTMZone = 54;
+        dxf_builder b;
+        b.header_point("$EXTMIN", k.x0, k.y0, 0).header_point("$EXTMAX", k.x1, k.y1, 0);
+        b.line(k.x0, k.y0, 0, k.x1, k.y1, 0);
+        EXPECT_EQ(convert(b, 3, std::string(k.name) + ".shp"), k.result);
+        EXPECT_EQ(recorded().message_boxes.size(), k.boxes);
+        if (k.result != 0) continue;
+        shapefile_contents c = read_back(std::string(k.name) + ".shp");
+        ASSERT_EQ(c.records.size(), 1u);
+        const auto &v = c.records[0].parts.at(0).vertices.at(0);
+        EXPECT_NEAR(v.x, 147.0, 1e-6);  // on the central meridian of zone 55N (index 54)
+        EXPECT_NEAR(v.y, 36.14, 0.01);
+    }
+}
+
+}  // namespace

@@ -231,3 +231,54 @@ TEST_F(RunTest, PolygonOutputSkipsHatchBoundaryObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pre-pass collects the boundary objects of associative hatches only, wherever the hatch lies (model
+// space, a block), and only those: the handles a non-associative hatch names, and the other entities, are
+// passed over without being read.
+TEST_F(RunTest, HatchPrePassCollectsTheBoundariesOfAssociativeHatchesOnly) {
+    auto hatch = [](dxf_builder &b, const char *associative, const std::vector<unsigned long> &sources) {
+        b.entity("HATCH").point(10, 0, 0, 0).g(2, "SOLID").g(70, 1);
+        if (associative) b.g(71, associative);
+        b.g(91, 1).g(92, 2).g(72, 0).g(73, 1).g(93, 4);
+        b.point2(10, 0, 0).point2(10, 10, 0).point2(10, 10, 10).point2(10, 0, 10);
+        b.g(97, static_cast<int>(sources.size()));
+        for (unsigned long h : sources) b.handle_group(330, h);
+        b.g(75, 0).g(76, 1).g(98, 0);
+    };
+    dxf_builder b;
+    b.begin_block("SYMBOL", 0, 0, 0);
+    b.circle(1, 1, 0, 1);
+    unsigned long in_block = b.last_handle();
+    hatch(b, "1", {in_block});
+    b.end_block();
+    std::vector<unsigned long> circles;
+    for (int i = 0; i < 6; ++i) {
+        b.circle(20.0 * i, 0, 0, 2);
+        circles.push_back(b.last_handle());
+    }
+    hatch(b, "1", {circles[0], circles[1]});  // associative: both collected
+    hatch(b, "0", {circles[2]});              // not associative: its object stays
+    hatch(b, nullptr, {circles[3]});          // no 71 group: not associative
+    hatch(b, "  2", {circles[4]});            // any value but 0 is associative
+    b.line(0, 0, 0, 1, 1, 0);
+    b.insert("SYMBOL", 100, 100, 0);
+    polygon_settings.IgnoreHatchBoundaries = 1;
+    class_entity_switches.Arc[CLASS_POLYGON] = 1;
+    class_entity_switches.Hatch[CLASS_POLYGON] = 1;
+    class_entity_switches.Insert[CLASS_POLYGON] = 1;
+    ASSERT_EQ(convert(b, 5), 0);
+    EXPECT_EQ(hatch_boundary_count(), 4);
+    const struct { unsigned long handle; int collected; } expected[] = {
+        {in_block, 1}, {circles[0], 1}, {circles[1], 1}, {circles[2], 0},
+        {circles[3], 0}, {circles[4], 1}, {circles[5], 0},
+    };
+    for (const auto &e : expected) {
+        dwgkit_handle h{};
+        for (int k = 0; k < 8; ++k) h.bytes[7 - k] = static_cast<unsigned char>(e.handle >> (8 * k));
+        EXPECT_EQ(is_hatch_boundary(&h), e.collected) << std::hex << e.handle;
+    }
+}
+
+}  // namespace

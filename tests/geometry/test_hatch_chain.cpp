@@ -1,6 +1,6 @@
 // Tests of the hatch edge chaining: edges in file order, reversed, shuffled, with ends that meet only within
 // the tolerance or not at all, z differences with and without the 3D setting, the rebuild into one ring,
-// and the splitting of self-crossing rings into simple rings.
+// the ring walk, and the normalisation of rings that cross or overlap themselves into their even-odd area.
 #include "geometry/hatch_chain.h"
 
 #include <gtest/gtest.h>
@@ -95,14 +95,45 @@ TEST_F(HatchChainTest, EdgeOrdersAndDirectionsCloseIntoOneRing) {
     }
 }
 
-TEST_F(HatchChainTest, EndsDifferingInZMeetOnlyWithThe3DSetting) {
+TEST_F(HatchChainTest, EndsDifferingOnlyInZMeetWhateverThe3DSetting) {
+    // Spline edges carry z 0, the others ELEVATION: z must never keep two ends apart.
     for (int three_d = 0; three_d <= 1; ++three_d) {
         SCOPED_TRACE(three_d);
         output_settings.flg3D = three_d;
         // Edge 2 is stored reversed, so only the end cases can join it; its ends carry another z.
         make_path({seg(0, 0, 10, 0), seg(10, 10, 10, 0, 1, 1), seg(10, 10, 0, 10), seg(0, 10, 0, 0)});
-        ASSERT_EQ(try_join_edges(0, 0, 1), three_d ? 1 : 0);
+        ASSERT_EQ(try_join_edges(0, 0, 1), 1);
+        make_path({seg(0, 0, 10, 0, 5, 5), seg(10, 10, 10, 0), seg(10, 10, 0, 10), seg(0, 10, 0, 0, 0, 5)});
+        chain_path_edges(0);
+        rebuild_path_as_ring(0);
+        ASSERT_EQ(path_store_items[0].nedges, 1);
+        EXPECT_EQ(ring().size(), 5u);
     }
+}
+
+TEST_F(HatchChainTest, RingWalkFollowsTheClosedChainOnce) {
+    // Two edges where the nearest-end step closes edge 1 on its own: the ring is edge 1's, walked once,
+    // and counting agrees with copying.
+    std::vector<xyz> loop;
+    for (int k = 0; k <= 12; ++k) {
+        double a = 2 * M_PI * k / 12;
+        loop.push_back({5 * std::cos(a), 5 * std::sin(a), 0});
+    }
+    loop.back() = loop.front();
+    make_path({seg(100, 100, 101, 100), loop});
+    chain_path_edges(0);
+    rebuild_path_as_ring(0);
+    const int n = count_path_ring_points(0);
+    std::vector<xyz> r = ring();
+    EXPECT_EQ(static_cast<int>(r.size()), n);
+    EXPECT_EQ(n, 13);
+    EXPECT_NEAR(std::fabs(area(r)), 0.5 * 12 * 25 * std::sin(2 * M_PI / 12), 1e-9);
+    for (const xyz &q : r) EXPECT_LT(std::fabs(q.x), 6);
+    // A one-edge ring closed on itself (next = itself) is walked once, not twice.
+    make_path({loop});
+    close_chain(0, 0);
+    EXPECT_EQ(count_path_ring_points(0), 13);
+    EXPECT_EQ(ring().size(), 13u);
 }
 
 TEST_F(HatchChainTest, TwoHalfCirclesCloseButKeepTheirEdges) {
@@ -145,16 +176,45 @@ TEST_F(HatchChainTest, RandomEdgeOrderAndDirectionAlwaysGiveTheSameRing) {
     }
 }
 
-TEST_F(HatchChainTest, NormalisationSplitsSelfCrossingRings) {
+// A pentagram of circumradius R through its points in star order, and the exact even-odd area of its five
+// tips: the star's outline (ten triangles centre, tip, inner corner) less the inner pentagon, with the
+// inner corners at R cos 72 / cos 36.
+std::vector<xyz> pentagram(double R) {
+    std::vector<xyz> r;
+    for (int k = 0; k <= 5; ++k) {
+        double a = M_PI / 2 + k * 4 * M_PI / 5;
+        r.push_back({R * std::cos(a), R * std::sin(a), 0});
+    }
+    r.back() = r.front();
+    return r;
+}
+double pentagram_tips_area(double R) {
+    const double r = R * std::cos(2 * M_PI / 5) / std::cos(M_PI / 5);
+    return 5 * R * r * std::sin(M_PI / 5) - 2.5 * r * r * std::sin(2 * M_PI / 5);
+}
+
+TEST_F(HatchChainTest, NormalisationGivesTheEvenOddArea) {
+    const double tips = pentagram_tips_area(10);
+    ASSERT_NEAR(tips, 77.5677, 1e-4);
     struct norm_case {
         const char *name;
         std::vector<xyz> ring;
         int rings;
         double area; // total |area| of the resulting rings
+        int points;  // points of every ring, closing point counted (0: not checked)
     } cases[] = {
-        {"bow tie", {{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 0}}, 2, 50},
-        {"simple square", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}}, 1, 16},
-        {"flat ring", {{0, 0, 0}, {4, 0, 0}, {8, 0, 0}, {0, 0, 0}}, 0, 0},
+        {"bow tie", {{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 0}}, 2, 50, 4},
+        {"simple square", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}}, 1, 16, 5},
+        {"flat ring", {{0, 0, 0}, {4, 0, 0}, {8, 0, 0}, {0, 0, 0}}, 0, 0, 0},
+        {"pentagram", pentagram(10), 5, tips, 4},
+        {"square traced twice",
+         {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}, 0, 0, 0},
+        // An island joined to the outer ring by a zero-width slit: the slit cancels, the island is a ring
+        // of its own (ring nesting makes it the hole), so the area is 100 + 16 of two rings.
+        {"island on a slit",
+         {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 5, 0}, {3, 5, 0}, {3, 7, 0}, {7, 7, 0}, {7, 3, 0},
+          {3, 3, 0}, {3, 5, 0}, {0, 5, 0}, {0, 0, 0}}, 2, 116, 6},
+        {"figure 8", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {8, 4, 0}, {8, 8, 0}, {4, 8, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}}, 2, 32, 5},
     };
     for (const norm_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,13 +223,19 @@ TEST_F(HatchChainTest, NormalisationSplitsSelfCrossingRings) {
         int count = 0;
         EXPECT_EQ(normalise_path_ring(&count), c.rings);
         EXPECT_EQ(count, c.rings);
+        if (c.rings == 0) {
+            EXPECT_EQ(path_store_items[0].nedges, 0);
+        }
         double total = 0;
         for (int i = 0; i < count; ++i) {
             std::vector<xyz> r = ring(i);
             EXPECT_EQ(r.front().x, r.back().x);
+            EXPECT_EQ(r.front().y, r.back().y);
+            if (c.points) {
+                EXPECT_EQ(static_cast<int>(r.size()), c.points) << "ring " << i;
+            }
             total += std::fabs(area(r));
             if (std::string(c.name) == "bow tie") {
-                EXPECT_EQ(r.size(), 4u);
                 bool centre = false;
                 for (const xyz &q : r) centre |= (q.x == 5 && q.y == 5);
                 EXPECT_TRUE(centre);
