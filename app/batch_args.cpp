@@ -908,7 +908,19 @@ struct switch_entry {
     int exact;
     int (*apply)(const char *value, switch_requests &r); // 0: the value cannot be read
 };
+// /XYZ= was applied by the pre-scan of the line (it chooses the command's format); here its word is only
+// checked, so that a mistyped one is reported.
+int on_xyz_format(const char *value, switch_requests &)
+{
+    static const char *const words[] = {"RAW", "MOVEDRAW", "IDXYZ", "RAWH", "MOVEDRAWH", "IDXYZH"};
+    for (const char *word : words)
+        if (same_nocase(value, word))
+            return 1;
+    return 0;
+}
+
 const switch_entry switch_table[] = {
+    {"XYZ=", 0, on_xyz_format},
     {"SHP=", 0, on_shape_type},      {"E=", 0, on_entity_mask},        {"AEB=", 0, on_insert_columns},
     {"AET=", 0, on_text_columns},    {"AE=", 0, on_attrib_mask},       {"AA", 1, on_all_tags},
     {"AD=", 0, on_tags_too},         {"AN=", 0, on_only_tags},         {"AB=", 0, on_nothing},

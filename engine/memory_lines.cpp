@@ -130,6 +130,7 @@ int keep_memory_line(int n) {
     ok = write_standard_fields(second_temp_table, row) && ok;
     ok = write_xdata_fields(second_temp_table, row) && ok;
     ok = write_user_table_fields(second_temp_table, row, -1) && ok;
+    ok = keep_table_row(second_temp_table, row) && ok;
     if (!ok && !writers_error) {
         writers_error = WRITE_FAILED;
         message_printf("\nError: could not write the attribute values of a line to %s.\n", output_file_path);

@@ -59,13 +59,15 @@ int run_is_batch = 0;
 // Boundary objects of associative hatches, by handle value: the walk asks once per entity.
 static std::unordered_set<std::uint64_t> hatch_boundaries;
 // Layer output names given out in the current per-layer run (upper case), so two layers never share one.
-static std::vector<std::string> layer_names_used;
+static std::unordered_set<std::string> layer_names_used;
 // Some output set of the current run wrote something (the per-set count is reset after each set).
 static int run_wrote_output = 0;
 // The layer whose output set runs (per layer), for the report lines.
 static char report_layer_name[DWGKIT_NAME_SIZE] = "";
-// The input path remembered by count_source_files.
+// The input path remembered by count_source_files, and every source file it counted (upper case).
 static char counted_input_path[PATH_SIZE] = "";
+static std::vector<std::string> counted_sources;
+static std::string upper_text(const std::string &text);
 
 // 1 when two paths are equal without regard to letter case.
 static int names_equal_paths(const char *a, const char *b) {
@@ -118,6 +120,7 @@ void run_reset() {
     hatch_boundaries.clear();
     layer_names_used.clear();
     report_layer_name[0] = counted_input_path[0] = '\0';
+    counted_sources.clear();
     free_kept_lines();
     if (text_output_file) std::fclose(text_output_file);
     text_output_file = nullptr;
@@ -391,8 +394,16 @@ void trim_message_box() {
 
 void count_source_files() {
     if (!message_batch_mode && !run_is_batch) return;
-    if (!counted_input_path[0] || !names_equal_paths(counted_input_path, drawing_input_path)) ++batch_source_files;
-    copy_bounded(counted_input_path, drawing_input_path, PATH_SIZE - 1);
+    // The user's drawing, not the input of the moment: a text pass reads its own copy, which is no
+    // further source file.
+    // A drawing that a later command converts again is the same source file.
+    const char *source = selected_drawing_path[0] ? selected_drawing_path : drawing_input_path;
+    if (counted_input_path[0] && names_equal_paths(counted_input_path, source)) return;
+    copy_bounded(counted_input_path, source, PATH_SIZE - 1);
+    std::string key = upper_text(source);
+    if (std::find(counted_sources.begin(), counted_sources.end(), key) != counted_sources.end()) return;
+    counted_sources.push_back(key);
+    ++batch_source_files;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -690,16 +701,14 @@ int make_layer_output_name(int layer_index, const char *base_path, char *out_pat
     std::string stem = std::string(base) + "_" + safe_layer_file_part(layer_table[layer_index].name);
     // Two layers whose names differ only in unsafe characters or letter case get numbered names.
     std::string name = stem;
-    for (int k = 2; std::find(layer_names_used.begin(), layer_names_used.end(), upper_text(name)) !=
-                    layer_names_used.end();
-         ++k)
+    for (int k = 2; layer_names_used.count(upper_text(name)) != 0; ++k)
         name = stem + "_" + std::to_string(k);
     std::string full = std::string(folder) + name + extension;
     if (full.size() >= static_cast<size_t>(PATH_SIZE)) {
         message_printf("\nLayer %s: the output name is too long for a path\n", layer_table[layer_index].name);
         return 0;
     }
-    layer_names_used.push_back(upper_text(name));
+    layer_names_used.insert(upper_text(name));
     std::memcpy(out_path, full.c_str(), full.size() + 1);
     return 1;
 }

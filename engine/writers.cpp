@@ -308,6 +308,7 @@ int write_shape_record(SHPObject *object) {
     ok = write_xdata_fields(record_table, index) && ok;
     ok = write_user_table_fields(record_table, index, -1) && ok;
     ok = write_insert_and_attrib_fields(index) && ok;
+    ok = keep_table_row(record_table, index) && ok;
     if (!ok) {
         write_failed("attribute values", index);
         return -1;
