@@ -574,8 +574,12 @@ int validate_command(const batch_command &command)
 
     // One input and at most one output: a further name (a folder given without the extension that would
     // make it one, a second output) would otherwise be dropped without a word.
-    if (argv.size() > input + 2) {
-        validation_box("\nError: " + argv[input + 2] +
+    std::vector<size_t> names;
+    for (size_t i = input + 1; i < argv.size(); ++i)
+        if (!is_switch(argv[i]))
+            names.push_back(i);
+    if (names.size() > 1) {
+        validation_box("\nError: " + argv[names[1]] +
                        " is neither the output nor an output folder (a folder, given last, has a name with an "
                        "extension such as out.d); the command is not run.\n");
         return BATCH_FORMAT_ERROR;
@@ -611,8 +615,8 @@ int validate_command(const batch_command &command)
     // 6. The current input and output paths.
     copy_bounded(batch_input_path, name.c_str(), PATH_SIZE - 1);
     batch_output_path[0] = '\0';
-    if (argv.size() == input + 2)
-        copy_bounded(batch_output_path, argv[input + 1].c_str(), PATH_SIZE - 1);
+    if (names.size() == 1)
+        copy_bounded(batch_output_path, argv[names[0]].c_str(), PATH_SIZE - 1);
     return 0;
 }
 
