@@ -27,6 +27,8 @@ int batch_first_failure = 0;
 int batch_failed_commands = 0;
 int batch_completed_commands = 0;
 int batch_error_count = 0;
+int batch_end_written = 0;
+void (*batch_window_runner)() = nullptr;
 
 namespace {
 
@@ -123,6 +125,7 @@ void write_end_line()
 void batch_run_reset()
 {
     batch_window_running = 0;
+    batch_end_written = 0;
     batch_result = 0;
     batch_first_failure = 0;
     batch_failed_commands = 0;
@@ -143,10 +146,32 @@ int run_batch()
     message_batch_mode = 1;
 
     // 2. Every command in order; a refused command ends the run. Arguments that made no command at all
-    //    (switches only) are an error too: there is nothing to convert.
+    //    (switches only) are an error too: there is nothing to convert. The front end's batch window runs
+    //    them itself (one by one with its Next button) and ends the run when the last has run.
     if (batch_settings.commands.empty() && batch_settings.over_long_lines == 0)
         message_printf("\n%s\n", string_table_text(STR_COMMAND_LINE_FORMAT));
-    run_commands(nullptr);
+    batch_end_written = 0;
+    if (batch_window_runner != nullptr && !batch_no_window && !working_batch_flags.HideBatch) {
+        batch_window_runner();
+        if (!batch_end_written)
+            batch_end_of_run();
+    } else {
+        run_commands(nullptr);
+        batch_end_of_run();
+    }
+
+    // 3. The batch result.
+    int result = batch_first_failure != 0 ? batch_first_failure : batch_result;
+    if (result > 0)
+        result = -result;
+    else if (result == 0)
+        result = warnings();
+    return result;
+}
+
+void batch_end_of_run()
+{
+    batch_end_written = 1;
     int total = static_cast<int>(batch_settings.commands.size());
     int not_run = total - batch_settings.next_index;
     batch_error_count += batch_settings.over_long_lines;
@@ -161,14 +186,6 @@ int run_batch()
     }
     if (log_file != nullptr)
         write_end_line();
-
-    // 3. The batch result.
-    int result = batch_first_failure != 0 ? batch_first_failure : batch_result;
-    if (result > 0)
-        result = -result;
-    else if (result == 0)
-        result = warnings();
-    return result;
 }
 
 int run_commands(void *window)
@@ -273,7 +290,7 @@ void show_batch_summary()
     }
     std::snprintf(text, sizeof text, string_table_text(STR_TRANSLATED_SUMMARY), source_files(), output_files());
     // Without a window there is no Exit button to press.
-    if (batch_no_window) {
+    if (batch_no_window || working_batch_flags.HideBatch) {
         char *press = std::strstr(text, "\n Press Exit");
         if (press != nullptr)
             std::strcpy(press, "\n");

@@ -28,6 +28,10 @@ extern int batch_first_failure;    // the first failing command's result (0: non
 extern int batch_failed_commands;  // commands refused or failed
 extern int batch_completed_commands; // commands whose conversion returned 0
 extern int batch_error_count;      // errors of the summary: the failed commands
+extern int batch_end_written;      // the end of the run (summary, "End:") has been written
+// The front end's batch window: shown modally, it runs the commands and calls batch_end_of_run after the
+// last one. Null (the native program): the commands run without a window.
+extern void (*batch_window_runner)();
 
 // ---------------------------------------------------------------------------------------------------------
 // Functions
@@ -44,6 +48,8 @@ int run_commands(void *window);
 // Translates the command just prepared. 0, the conversion's negative code, a negative load code, or 1
 // when the output folder is refused.
 int run_command(void *window);
+// The end of the run: the summary when a drawing was translated, the failed-commands line, "End:" in the log.
+void batch_end_of_run();
 // "Warnings = ...  Errors = ..." and the translated counts to the message output.
 void show_batch_summary();
 // 0 when every command of the batch ran and succeeded; 1 otherwise (also when there was no command).

@@ -15,9 +15,11 @@
 #include "app/engine_binding.h"
 #include "app/startup.h"
 #include "app/strings.h"
+#include "core/buffers.h"
 #include "core/platform.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "engine/attrib_layout.h"
 #include "engine/attrib_tags.h"
 #include "engine/drawing.h"
 #include "engine/layers.h"
@@ -132,9 +134,34 @@ int open_library_log(const char *requested)
     return library_log ? 1 : 0;
 }
 
+// Everything the engine holds between calls, freed when the library is unloaded: the information file
+// closed, the drawing closed, the toolkit stopped and the tables freed.
+void release_library()
+{
+    info_file.reset();
+    info_drawing.clear();
+    program_shutdown(0);
+    reset_drawing_state(0);
+    attrib_tags_reset();
+    xdata_fields_reset();
+    layers_reset();
+    summary_reset();
+    drawing_reset();
+    buffers_reset();
+    attrib_layout_reset();
+    library_log.reset();
+}
+
+// Made at the first initialisation, after every module's own program-wide objects, so that it is
+// destroyed before them when the library is unloaded: they are still whole when it frees what they hold.
+struct library_lifetime {
+    ~library_lifetime() { release_library(); }
+};
+
 // Mode 1: the front end, the hooks, the folders and the settings; PLNDR_INIT_WARNING without a log.
 int initialise(const char *log_path)
 {
+    static library_lifetime lifetime;
     use_library_folder();
     int logged = open_library_log(log_path);
     install_log_frontend();
@@ -413,6 +440,11 @@ extern "C" int pdr_info_open(char *drawing, char *info_path, int mode)
     if (!library_ready)
         initialise(nullptr);
     std::string path = trimmed(drawing);
+    // A longer path would be cut to fit the engine's and name another file.
+    if (path.size() >= static_cast<size_t>(PATH_SIZE)) {
+        log_line("Error: the drawing's path is too long: ", path.c_str());
+        return PLNDR_ERR_PATH_TOO_LONG;
+    }
     if (platform_path_kind_of(path.c_str()) != PLATFORM_PATH_FILE) {
         log_line("Error: the drawing does not exist: ", path.c_str());
         return PLNDR_ERR_NO_DRAWING;

@@ -53,6 +53,7 @@ void get_data_folder(char *result)
 void app_startup_init()
 {
     init_font_tables();
+    fonts_install();
     reset_translation_defaults();
     char folder[PATH_SIZE];
     get_exe_folder(folder);
@@ -65,8 +66,11 @@ void app_startup_init()
     // text pass's own settings. A front end without a window runs each command from its own switches
     // alone, so it writes no per-drawing choices that a later command or run would pick up.
     drawing_settings_install();
+    drawing_settings_engine_install();
     if (batch_no_window)
         run_hooks.save_translation_settings = nullptr;
+    if (startup_hooks.frontend_startup != nullptr)
+        startup_hooks.frontend_startup();
 }
 
 void reset_translation_defaults()
@@ -120,6 +124,13 @@ int program_run(std::vector<std::string> &arguments)
     settings_load();
     open_trace_file();
     if (arguments.empty()) {
+        // 8. and 9. Interactive: the main window until it is closed, then the settings (written only when
+        //    a translation ran).
+        if (startup_hooks.run_main_window != nullptr) {
+            open_log_file();
+            startup_hooks.run_main_window();
+            settings_save();
+        }
         program_shutdown(0);
         return 0;
     }

@@ -34,6 +34,8 @@ struct startup_hooks_rec {
     void (*reset_translation_state)(); // the engine's part of the per-translation defaults
     void (*free_run_buffers)();        // every buffer of a run freed and the drawing closed
     void (*remove_temporary_files)();  // temporary drawings and the temporary font folder
+    void (*frontend_startup)();        // the front end's part of the one-time set-up (dialog units, its hooks)
+    void (*run_main_window)();         // the interactive program: returns when the main window is closed
 };
 extern startup_hooks_rec startup_hooks;
 

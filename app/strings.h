@@ -1,5 +1,6 @@
 // The program's string table: every message text the front end loads by number, shared by the native batch
 // program and the Win32 front end, and the loaders that copy a text into one of three independent buffers.
+// The texts live in resources/plandor.rc alone; the build makes this module's table from it.
 // Texts the core owns itself (folder checks, the viewer message) are answered by the core's own table.
 #ifndef PLANDOR_APP_STRINGS_H
 #define PLANDOR_APP_STRINGS_H
@@ -32,6 +33,7 @@ enum string_id : int {
     STR_VERSION = 52,
     STR_SAVE_NONAME = 77,
     STR_CANCEL_OR_OPEN_FAILED = 79,
+    STR_SAVE_PREFIX = 74,             // "Save " in front of the output name on the Save button
     STR_REPLACE_OUTPUT = 81,
     STR_SAVE = 82,
     STR_REPLACE_OUTPUT_AS = 87,
@@ -57,6 +59,7 @@ enum string_id : int {
     STR_FONT_MAPPING = 205,
     STR_MISSING_APPLICATION_FILE = 209,
     STR_APPLICATION_FILE_OPEN = 210,
+    STR_VIEW_PREFIX = 247,            // "View " in front of the output name on the View button
     STR_ONE_ATTRIB_FIELD = 269,
     STR_MANUAL_OPEN_FAILED = 351,
     STR_MANUAL_CAPTION = 352,
@@ -69,6 +72,18 @@ enum string_id : int {
     STR_COMMAND_PROGRESS = 903,       // the progress line of one command
     STR_USAGE = 904,                  // the native program's usage text
     STR_COMMAND_FAILED = 905,         // a command that was refused or failed, with its number and code
+    STR_VIEW_PER_LAYER = 906,         // the View button after a run that wrote one output per layer
+    STR_FONT_NOT_FOUND = 907,         // the font-locating dialog's line, with the font's name
+    STR_FONT_FILTER = 908,            // the file types of the font file dialog
+    STR_FONT_LOCATE_TITLE = 909,      // the font file dialog's title, with the font's name
+    STR_FONT_SURE_CAPTION = 910,      // a picked font whose name differs: the caption
+    STR_FONT_SURE = 911,              // ... and the question, with the picked and the requested name
+    STR_FONT_ADD_PATH_CAPTION = 912,  // the picked font's folder into the search paths: the caption
+    STR_FONT_ADD_PATH = 913,          // ... and the question, with the folder
+    STR_TIP_MINIMIZE = 914,           // the tool tips of the three bitmap buttons
+    STR_TIP_HELP = 915,
+    STR_TIP_ABOUT = 916,
+    STR_PLACEHOLDER = 917,            // the note of a settings dialog that this version does not have yet
 };
 
 constexpr int STRING_BUFFER_SIZE = 512;     // buffers A, B and C: 511 characters

@@ -38,6 +38,8 @@ else()
   add_dependencies(plandor_win32 plandor_win32_resources)
   # Lets the core's headers tell a winelib translation unit (which defines _WIN32) from a real Windows one.
   target_compile_definitions(plandor_win32 PRIVATE PLANDOR_WINELIB=1)
+  # winelib links the program as a shared object (plandor.exe.so): its own code must be position independent.
+  target_compile_options(plandor_win32 PRIVATE -fPIC -Wno-cast-function-type)
   target_link_options(plandor_win32 PRIVATE -mwindows)
   target_link_libraries(plandor_win32 PRIVATE plandor_portable ${plandor_res})
   foreach(lib ${plandor_win32_libs})

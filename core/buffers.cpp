@@ -1,5 +1,6 @@
 // Growable work buffers: the three growth rules on point stores and record arrays, the releases, the kept
-// lines as shapelib objects, the list heads of the text matching, and the two point adders.
+// lines as shapelib objects and the list heads of the text matching. The point adders of the vertex buffer,
+// which pass each point through the run transform, belong to geometry/transform.
 //
 // Every size is computed in 64 bits and checked against the int range of the counts and against size_t
 // before it reaches the allocator, so no growth can wrap around into a small allocation.
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "geometry/transform.h"
 
 // Allocation hook: realloc semantics. Replaced by tests to make allocations fail.
 static void *buffers_default_realloc(void *ptr, size_t bytes) {
@@ -371,34 +371,6 @@ int grow_value_list(int index) { return grow_list(value_lists, value_list_count,
 void free_match_lists(int) { free_lists(match_lists, match_list_count); }
 void free_value_lists(int) { free_lists(value_lists, value_list_count); }
 
-/*
-** Point adders.
-*/
-
-int add_drawing_point(double x, double y, double z) {
-    return add_transformed_point(x - block_base_point.x, y - block_base_point.y, z - block_base_point.z);
-}
-
-// Stores the transformed point at vertex_base + count. The adder grows the buffer itself when it is full,
-// so a caller that asked for too little room (or a point count from the drawing that was wrong) costs a
-// growth, never a write past the arrays.
-int add_transformed_point(double x, double y, double z) {
-    long long index = static_cast<long long>(vertex_base) + vertex_buffer.count;
-    if (index < 0 || index >= INT_MAX)
-        return 0;
-    if (index >= vertex_buffer.capacity) {
-        if (vertex_buffer.request <= index)
-            vertex_buffer.request = static_cast<int>(index + 1);
-        if (!grow_vertex_buffer())
-            return 0;
-    }
-    transform_vertex_run(1, &x, &y, &z);
-    vertex_buffer.x[index] = x;
-    vertex_buffer.y[index] = y;
-    vertex_buffer.z[index] = z;
-    vertex_buffer.count++;
-    return 1;
-}
 
 /*
 ** Reset.

@@ -1,5 +1,6 @@
 // Growable work buffers: the program-wide stores of points, rings, parts, texts and kept lines that a
-// translation fills, with their growth rules, their releases and the two point adders of the vertex buffer.
+// translation fills, with their growth rules and their releases (the vertex buffer's point adders, which
+// transform each point, are geometry/transform.h's).
 //
 // Growth rules.
 // - Point store: the first growth takes max(request, 2048) elements, each later one request + 2048.
@@ -254,13 +255,6 @@ int grow_value_list(int index);
 // module keeps its own).
 void free_match_lists(int n);
 void free_value_lists(int n);
-
-// Subtracts block_base_point from (x, y, z) and adds the result with add_transformed_point. 1 or 0.
-int add_drawing_point(double x, double y, double z);
-// Passes (x, y, z) through the run transform as a one-point run and stores it in vertex_buffer at
-// vertex_base + count, then adds 1 to count. A full buffer is grown first. 1, or 0 when memory ran out
-// (the point is not stored).
-int add_transformed_point(double x, double y, double z);
 
 // Frees every buffer and puts all state of the module back to its start (hook included).
 void buffers_reset();

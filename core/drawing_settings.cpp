@@ -13,11 +13,34 @@
 #include "core/profile.h"
 #include "core/settings.h"
 #include "core/utils.h"
-#include "engine/drawing.h"
-#include "engine/layers.h"
-#include "engine/run.h"
 
 drawing_settings_hooks_rec drawing_settings_hooks;
+
+namespace {
+
+// The engine's drawing state through the hooks it installs.
+const char *drawing_path() { return drawing_settings_hooks.drawing_path ? drawing_settings_hooks.drawing_path() : ""; }
+int text_pass() { return drawing_settings_hooks.text_pass ? drawing_settings_hooks.text_pass() : 0; }
+int trans_all_layers() {
+    return drawing_settings_hooks.trans_all_layers ? drawing_settings_hooks.trans_all_layers() : LAYERS_VISIBLE;
+}
+void set_trans_all_layers(int value) {
+    if (drawing_settings_hooks.set_trans_all_layers) drawing_settings_hooks.set_trans_all_layers(value);
+}
+int layers_loaded() { return drawing_settings_hooks.layer_count ? drawing_settings_hooks.layer_count() : 0; }
+const char *layer_name(int i) {
+    const char *n = drawing_settings_hooks.layer_name ? drawing_settings_hooks.layer_name(i) : nullptr;
+    return n ? n : "";
+}
+int layer_translated(int i) { return drawing_settings_hooks.layer_translated ? drawing_settings_hooks.layer_translated(i) : 0; }
+void set_layer_translated(int i, int on) {
+    if (drawing_settings_hooks.set_layer_translated) drawing_settings_hooks.set_layer_translated(i, on);
+}
+
+// A layer's key: a layer name of up to 255 characters, each byte as two hex digits at worst, and the mark.
+constexpr int LAYER_KEY_SIZE = 2 * 256 + 2;
+
+} // namespace
 char settings_file_path[PATH_SIZE];
 xdata_settings_rec xdata_settings;
 
@@ -118,12 +141,12 @@ const char *const url_keys[3] = {"URL", "URL_DESC", "URL_REL"};
 // Step 3: TransAllLayers and, for 2, one flag per layer under its key.
 void write_layer_selection(int class_index) {
     select_class_section(class_index, "TransLayers");
-    profile_put_int("TransAllLayers", TransAllLayers);
-    if (TransAllLayers == LAYERS_SELECTED && layer_table) {
-        for (int i = 0; i < layer_count; i++) {
-            char key[2 * LAYER_NAME_SIZE + 2];
-            layer_setting_key(layer_table[i].name, key, sizeof key);
-            profile_put_int(key, layer_table[i].translate ? 1 : 0);
+    profile_put_int("TransAllLayers", trans_all_layers());
+    if (trans_all_layers() == LAYERS_SELECTED) {
+        for (int i = 0, n = layers_loaded(); i < n; i++) {
+            char key[LAYER_KEY_SIZE];
+            layer_setting_key(layer_name(i), key, sizeof key);
+            profile_put_int(key, layer_translated(i) ? 1 : 0);
         }
     }
 }
@@ -133,6 +156,8 @@ void write_attrib_fields(int class_index, int value_class, int selected_tags) {
     select_class_section(class_index, "AttribFields");
     profile_put_int("AttribsFromAttribs", attribute_settings.AttribsFromAttribs[value_class]);
     profile_put_int("AttribsSource", attribute_settings.AttribsSource[value_class]);
+    if (value_class == CLASS_POLYLINE)
+        profile_put_int("AttribsFromText", attribute_settings.AttribsFromText);
     profile_put_int("num", selected_tags);
     int n = tag_count(0);
     int k = 0;
@@ -290,7 +315,7 @@ void select_fields_by_name(int num) {
 // text pass or when the drawing has no settings file, else the drawing's.
 void select_selection_file() {
     int exists = locate_settings_file();
-    if ((settings_batch_mode && !exploded_text_pass) || !exists)
+    if ((settings_batch_mode && !text_pass()) || !exists)
         profile_set_file(ini_file_path);
     else
         profile_set_file(settings_file_path);
@@ -333,14 +358,11 @@ void drawing_settings_reset() {
 
 namespace {
 void write_program_xdata_hook() { write_program_xdata_settings(); }
-int read_text_pass_settings() { return load_translation_settings(nullptr); }
 } // namespace
 
 void drawing_settings_install() {
     settings_read_xdata_hook = read_xdata_settings;
     settings_write_xdata_hook = write_program_xdata_hook;
-    run_hooks.save_translation_settings = save_translation_settings;
-    run_hooks.read_text_pass_settings = read_text_pass_settings;
 }
 
 // A name is its own key when the INI layer stores it and reads it back as that key: not empty, no
@@ -390,7 +412,7 @@ int settings_file_version() {
 // ---------------------------------------------------------------------------------------------------------
 
 int locate_settings_file() {
-    if (exploded_text_pass) {
+    if (text_pass()) {
         if (path_join(data_folder_path, TEXT_PASS_SETTINGS_FILE, settings_file_path) &&
             file_exists(settings_file_path))
             return 1;
@@ -416,7 +438,7 @@ int locate_settings_file() {
             platform_fatal_exit(1);
         return 0;
     }
-    copy_bounded(settings_file_path, drawing_input_path, PATH_SIZE - 1);
+    copy_bounded(settings_file_path, drawing_path(), PATH_SIZE - 1);
     if (!settings_file_path[0])
         return 0;
     return find_file_default_ext(settings_file_path, path_settings.DefsDir);
@@ -427,7 +449,7 @@ int locate_settings_file() {
 // ---------------------------------------------------------------------------------------------------------
 
 void save_translation_settings() {
-    if (exploded_text_pass)
+    if (text_pass())
         return;
     profile_selection_keeper keep;
     // Step 1.
@@ -540,7 +562,7 @@ int load_translation_settings(void *window) {
     // "PDR_TEXT.DEF" leaves the pens to the run: without the key the pen choice in force (a batch /P= among
     // them) stays, as the Pens list above does.
     filter_settings.TransAllPens =
-        profile_get_int("TransAllPens", exploded_text_pass ? filter_settings.TransAllPens : 1);
+        profile_get_int("TransAllPens", text_pass() ? filter_settings.TransAllPens : 1);
     // Steps 7 and 8.
     read_class_section(output_class, 1);
     settle_text_type();
@@ -555,7 +577,7 @@ int load_translation_settings(void *window) {
     // Step 11.
     read_xdata_settings(1);
     // Steps 12 and 13.
-    if (!exploded_text_pass && drawing_settings_hooks.update_main_window)
+    if (!text_pass() && drawing_settings_hooks.update_main_window)
         drawing_settings_hooks.update_main_window(window);
     if (output_settings.SaveFileType == SAVE_XYZ)
         text_settings.ExplodeTextMethod = 0;
@@ -568,18 +590,17 @@ int read_class_layer_selection(int class_index) {
         profile_set_section(MAIN_SECTION);
         return -1;
     }
-    TransAllLayers = profile_get_int("TransAllLayers", TransAllLayers);
-    if (layer_table) {
-        if (TransAllLayers == LAYERS_SELECTED) {
-            for (int i = 0; i < layer_count; i++) {
-                char key[2 * LAYER_NAME_SIZE + 2];
-                layer_setting_key(layer_table[i].name, key, sizeof key);
-                layer_table[i].translate = profile_get_int(key, layer_table[i].translate) ? 1 : 0;
-            }
-        } else if (TransAllLayers == LAYERS_ALL) {
-            for (int i = 0; i < layer_count; i++)
-                layer_table[i].translate = 1;
+    set_trans_all_layers(profile_get_int("TransAllLayers", trans_all_layers()));
+    const int n = layers_loaded();
+    if (trans_all_layers() == LAYERS_SELECTED) {
+        for (int i = 0; i < n; i++) {
+            char key[LAYER_KEY_SIZE];
+            layer_setting_key(layer_name(i), key, sizeof key);
+            set_layer_translated(i, profile_get_int(key, layer_translated(i)) ? 1 : 0);
         }
+    } else if (trans_all_layers() == LAYERS_ALL) {
+        for (int i = 0; i < n; i++)
+            set_layer_translated(i, 1);
     }
     profile_set_section(MAIN_SECTION);
     return 0;

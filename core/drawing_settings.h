@@ -62,6 +62,17 @@ struct drawing_settings_hooks_rec {
     void (*update_main_window)(void *window);
     // Ends the program (the ordered shutdown of the front end) in the given mode with exit code 1.
     void (*shutdown)(int mode);
+    // The engine's drawing state the file belongs to and stores (drawing_settings_engine_install): the
+    // drawing, whether the exploded-text pass runs, TransAllLayers and the layer table (0 layers when it is
+    // not loaded). Null members read as no drawing, no text pass, LAYERS_VISIBLE and no layers.
+    const char *(*drawing_path)();
+    int (*text_pass)();
+    int (*trans_all_layers)();
+    void (*set_trans_all_layers)(int value);
+    int (*layer_count)();
+    const char *(*layer_name)(int index);
+    int (*layer_translated)(int index);
+    void (*set_layer_translated)(int index, int on);
 };
 
 // ---------------------------------------------------------------------------------------------------------

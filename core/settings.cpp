@@ -226,6 +226,7 @@ void settings_reset() {
         attribute_settings.AttribsFromAttribs[c] = 0;
         attribute_settings.AttribsSource[c] = c == CLASS_POINT ? 1 : 2;
     }
+    attribute_settings.AttribsFromText = 0;
     output_name_suffixes[0][0] = '\0';
     for (int i = 0; i < SUFFIX_COUNT; i++)
         copy_text(output_name_suffixes[i + 1], suffix_catalogue[i].default_suffix, SUFFIX_SIZE);
@@ -445,6 +446,8 @@ void read_class_attrib_source(int class_index) {
     int &source = attribute_settings.AttribsSource[class_index];
     from = profile_get_int("AttribsFromAttribs", from);
     source = profile_get_int("AttribsSource", source);
+    if (class_index == CLASS_POLYLINE)
+        attribute_settings.AttribsFromText = profile_get_int("AttribsFromText", attribute_settings.AttribsFromText);
     profile_set_section(MAIN_SECTION);
 }
 

@@ -196,6 +196,7 @@ struct attribute_settings_rec {
     int PointAttribsCriteria;   // how ATTRIB values are taken when inserts are output as points
     int AttribsFromAttribs[OUTPUT_CLASS_COUNT]; // per class: ATTRIB values become columns
     int AttribsSource[OUTPUT_CLASS_COUNT];      // per class: where ATTRIB values come from
+    int AttribsFromText;        // line outputs: texts near a line become its TF_ columns (line class section)
 };
 extern attribute_settings_rec attribute_settings;
 

@@ -18,4 +18,11 @@ constexpr int DBF_NAME_LENGTH = 10;    // characters of a DBF column name
 constexpr int MAX_TEXT_STYLES = 128;   // text styles of one drawing
 constexpr int MAX_FONTS = 128;         // loaded shape fonts
 
+// TransAllLayers values: which layers a translation takes (the layer table and the per-drawing settings).
+enum trans_all_layers_value : int {
+    LAYERS_ALL = 0,      // every layer is translated
+    LAYERS_VISIBLE = 1,  // the layers that are on and not frozen
+    LAYERS_SELECTED = 2, // each layer's translate flag
+};
+
 #endif

@@ -17,6 +17,7 @@ int user_table_prompt;
 int user_field_count;
 int user_selected_count;
 int user_table_loaded;
+int user_run_copy_taken;
 attrib_field_def user_field_table[USER_TABLE_FIELDS];
 userfield_defn user_field_defns[USER_TABLE_FIELDS];
 userfield_defn saved_user_field_defns[USER_TABLE_FIELDS];
@@ -293,6 +294,7 @@ void user_tables_reset() {
     user_field_count = 0;
     user_selected_count = 0;
     user_table_loaded = 0;
+    user_run_copy_taken = 0;
     std::memset(user_field_table, 0, sizeof user_field_table);
     clear_set(user_field_defns);
     clear_set(saved_user_field_defns);
@@ -304,10 +306,22 @@ void init_saved_user_tables() { clear_set(saved_user_field_defns); }
 void init_batch_user_tables() { clear_set(batch_user_field_defns); }
 void free_user_tables() { clear_set(user_field_defns); }
 void free_saved_user_tables() { clear_set(saved_user_field_defns); }
-void free_batch_user_tables() { clear_set(batch_user_field_defns); }
+void free_batch_user_tables() {
+    clear_set(batch_user_field_defns);
+    user_run_copy_taken = 0;
+}
 void backup_user_tables() { copy_set(user_field_defns, saved_user_field_defns); }
 void restore_user_tables() { copy_set(saved_user_field_defns, user_field_defns); }
-void copy_user_tables_to_batch() { copy_set(user_field_defns, batch_user_field_defns); }
+void copy_user_tables_to_batch() {
+    copy_set(user_field_defns, batch_user_field_defns);
+    user_run_copy_taken = 1;
+}
+
+void end_user_table_run() {
+    free_batch_user_tables();
+    free_user_tables();
+    user_table_loaded = 0;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Reading a table

@@ -68,6 +68,7 @@ extern int user_table_prompt;       // `prompt`: the values are asked before eac
 extern int user_field_count;        // field names before the first empty one
 extern int user_selected_count;     // of those, the fields whose S<i> is set
 extern int user_table_loaded;       // load_user_table has read the current table; cleared to read it again
+extern int user_run_copy_taken;     // the run copy holds this translation's values (copy_user_tables_to_batch)
 extern attrib_field_def user_field_table[USER_TABLE_FIELDS];  // the column record of each field
 extern userfield_defn user_field_defns[USER_TABLE_FIELDS];        // working set (from the file)
 extern userfield_defn saved_user_field_defns[USER_TABLE_FIELDS];  // dialog backup
@@ -93,6 +94,8 @@ void free_batch_user_tables();
 void backup_user_tables();
 void restore_user_tables();
 void copy_user_tables_to_batch();
+// The end of a translation: the run copy and the working set freed, the table to be read again next time.
+void end_user_table_run();
 
 // Counts the field names of a table section ("0".. up to the first empty one, at most 8) into
 // user_field_count and the selected ones into user_selected_count; returns the selected count.

@@ -280,12 +280,18 @@ int dwg_cmc(dwg_bits* b)
 {
     int index = dwg_bs(b);
     if (b->version < DWG_R2004) return index;
-    std::uint32_t rgb = dwg_bl(b);
+    // From 2004 the index is kept for old readers only: the colour is in the long, by its high byte
+    // (0xC0 by layer, 0xC1 by block, 0xC2 a true colour, 0xC3 an index in the low byte).
+    std::uint32_t rgb = std::uint32_t(dwg_bl(b));
     unsigned flags = dwg_rc(b);
     if (flags & 1) dwg_t(b);
     if (flags & 2) dwg_t(b);
-    (void)rgb;
-    return index;
+    switch (rgb >> 24) {
+    case 0xC0: return 256;
+    case 0xC1: return 0;
+    case 0xC3: return int(rgb & 0xFF);
+    default: return index ? index : 7; // a true colour: the index written beside it, or white
+    }
 }
 
 int dwg_enc(dwg_bits* b, bool* book)
@@ -301,21 +307,4 @@ int dwg_enc(dwg_bits* b, bool* book)
     if (flags & 0x4000) *book = true;
     if (flags & 0x2000) dwg_bl(b); // transparency
     return index;
-}
-
-unsigned dwg_crc16(unsigned seed, const unsigned char* data, std::size_t size)
-{
-    static unsigned table[256];
-    static bool ready = false;
-    if (!ready) {
-        for (unsigned i = 0; i < 256; ++i) {
-            unsigned c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xA001 : c >> 1;
-            table[i] = c;
-        }
-        ready = true;
-    }
-    unsigned crc = seed & 0xFFFF;
-    for (std::size_t i = 0; i < size; ++i) crc = (crc >> 8) ^ table[(crc ^ data[i]) & 0xFF];
-    return crc;
 }

@@ -69,7 +69,4 @@ int dwg_cmc(dwg_bits* b);
 // colour book handle follows in the handle stream.
 int dwg_enc(dwg_bits* b, bool* book);
 
-// The CRC-16 the DWG sections and object map end with (the polynomial of the file header's CRC).
-unsigned dwg_crc16(unsigned seed, const unsigned char* data, std::size_t size);
-
 #endif

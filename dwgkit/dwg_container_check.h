@@ -1,6 +1,6 @@
 // dwgkit DWG containers: the pieces the container readers share: the bit-exact checks (the CRC-32 of the
 // 2004 file header, the Adler-like checksum of the 2004 section pages, the 16-bit CRC of the header,
-// classes and object map), the page decompression of 2004 and later, and little-endian field reads. Only dwgkit's container readers and their tests include it.
+// classes and object map), the page decompressions, and little-endian field reads. Only dwgkit's container readers and their tests include it.
 #ifndef PLANDOR_DWGKIT_DWG_CONTAINER_CHECK_H
 #define PLANDOR_DWGKIT_DWG_CONTAINER_CHECK_H
 
@@ -21,6 +21,11 @@ std::uint32_t dwg_page_checksum(std::uint32_t seed, const unsigned char* data, s
 // out_size, a back reference before the output's first byte, a missing end mark. Never touches memory
 // outside the two ranges.
 long dwg_decompress_r2004(const unsigned char* src, std::size_t in_size, unsigned char* out, std::size_t out_size,
+                          const char** why);
+
+// The same for a page compressed as 2007 compresses (literal runs stored in a shuffled byte order, four
+// forms of back reference): bytes written, or -1 with why.
+long dwg_decompress_r2007(const unsigned char* src, std::size_t in_size, unsigned char* out, std::size_t out_size,
                           const char** why);
 
 // Little-endian reads of fixed fields; the caller has checked the bounds.

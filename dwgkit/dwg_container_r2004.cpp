@@ -57,6 +57,7 @@ struct r2004_read {
 };
 
 // Writes the reason of a failure into detail and returns DWG_CONTAINER_DAMAGED.
+int damaged(r2004_read& r, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int damaged(r2004_read& r, const char* format, ...)
 {
     if (r.detail && r.detail_size > 0) {
@@ -279,6 +280,9 @@ int read_data_page(r2004_read& r, const char* name, std::uint32_t section_number
     const char* why = "";
     long got = dwg_decompress_r2004(body, data_size, scratch->data, max_size, &why);
     if (got < 0) return damaged(r, "section %s: page %d at offset 0x%llX: %s", name, page.number, at, why);
+    if (std::size_t(got) < room && std::size_t(got) < max_size)
+        return damaged(r, "section %s: page %d at offset 0x%llX: decompresses to %ld bytes, short of the section",
+                       name, page.number, at, got);
     std::size_t keep = std::size_t(got) < room ? std::size_t(got) : room;
     std::memcpy(out, scratch->data, keep);
     return 0;

@@ -8,6 +8,7 @@
 #include "dwgkit/dwg_decode.h"
 
 #include "dwgkit/dwg_bits.h"
+#include "dwgkit/dwg_container_check.h"
 #include "dwgkit/dwg_reader.h"
 
 #include <algorithm>
@@ -274,8 +275,15 @@ int read_classes(decoder& d)
     if (d.version >= DWG_R2004) {
         // From 2004 the section opens with the largest class number and two bits; from 2007 its texts are in a
         // string stream at its end.
+        if (d.version >= DWG_R2010 && d.c->maint_version > 3) {
+            // The high long of the size, which the size does not count.
+            dwg_rl(&b);
+            if (start + length + 4 + 2 <= d.c->classes.size) b.end += 32;
+        }
         if (d.version >= DWG_R2007) {
-            std::size_t bits = dwg_rl(&b);
+            // The size in bits counts from its own first bit.
+            std::size_t base = b.bit;
+            std::size_t bits = base + dwg_rl(&b);
             if (bits <= b.end) {
                 std::size_t endbit = bits;
                 strings = b;
@@ -378,6 +386,17 @@ bool read_object(decoder& d, long i, dwg_obj& o)
         note_skip(d, o.handle, "size beyond the end of the file");
         return false;
     }
+    std::size_t handle_bits = 0;
+    if (d.version >= DWG_R2010) {
+        // From 2010 the size of the handle stream follows the object's size, which does not count it.
+        dwg_bits_init(&mb, objects.data + start, std::size_t(objects.size - start), d.version);
+        handle_bits = std::size_t(dwg_mc_unsigned(&mb));
+        start += mb.bit / 8;
+        if (mb.overrun || start + size > objects.size) {
+            note_skip(d, o.handle, "size beyond the end of the file");
+            return false;
+        }
+    }
     // The CRC after the object covers its size and its data.
     if (start + size + 2 <= objects.size) {
         unsigned crc = dwg_crc16(0xC0C1, objects.data + offset, start - std::size_t(offset) + size);
@@ -389,8 +408,6 @@ bool read_object(decoder& d, long i, dwg_obj& o)
     }
     dwg_bits_init(&o.dat, objects.data + start, size, d.version);
     dwg_bits& b = o.dat;
-    std::size_t handle_bits = 0;
-    if (d.version >= DWG_R2010) handle_bits = std::size_t(dwg_mc_unsigned(&b));
     o.type = dwg_ot(&b);
     std::size_t bitsize = 0;
     if (d.version >= DWG_R2000 && d.version < DWG_R2010) bitsize = dwg_rl(&b);
@@ -588,8 +605,15 @@ void read_header_vars(decoder& d)
     dwg_bits hb = b, sb = b; // 2007 and later: handles and texts in streams of their own
     dwg_bits* h = &b;
     dwg_bits* s = &b;
+    if (ver >= DWG_R2010 && d.c->maint_version > 3) {
+        // The high long of the size, which the size does not count.
+        dwg_rl(&b);
+        if (start + length + 4 + 2 <= d.c->header.size) b.end += 32;
+    }
     if (ver >= DWG_R2007) {
-        std::size_t bits = dwg_rl(&b);
+        // The size in bits counts from its own first bit; the handles follow the data, the texts end it.
+        std::size_t base = b.bit;
+        std::size_t bits = base + dwg_rl(&b);
         if (bits > b.end) return;
         dwg_obj tmp;
         tmp.dat = b;
@@ -604,7 +628,8 @@ void read_header_vars(decoder& d)
     }
     if (ver >= DWG_R2013) dwg_bll(&b); // required versions
     skip_bd(&b, 4);
-    for (int i = 0; i < 4; ++i) dwg_t(s);
+    if (ver < DWG_R2007)
+        for (int i = 0; i < 4; ++i) dwg_t(s);
     dwg_bl(&b);
     dwg_bl(&b);
     if (ver <= DWG_R14) dwg_bs(&b);
@@ -656,7 +681,6 @@ void read_header_vars(decoder& d)
     skip_bd(&b, 4);  // CHAMFERA-D
     skip_bd(&b, 3);  // FACETRES, CMLSCALE, CELTSCALE
     if (ver < DWG_R2007) v.menu = dwg_t(s);
-    else if (ver < DWG_R2018) v.menu = dwg_t(s);
     for (int i = 0; i < 4; ++i) dwg_bl(&b); // TDCREATE, TDUPDATE
     if (ver >= DWG_R2004) {
         dwg_bl(&b);
@@ -701,8 +725,10 @@ void read_header_vars(decoder& d)
         dwg_bs(&b);
         dwg_h(h, 0);
         skip_3bd(&b, 6);
-        dwg_t(s); // DIMPOST
-        dwg_t(s); // DIMAPOST
+        if (ver < DWG_R2007) {
+            dwg_t(s); // DIMPOST
+            dwg_t(s); // DIMAPOST
+        }
     }
     v.ok = !b.overrun && !h->overrun;
     if (ver <= DWG_R14) {
@@ -911,7 +937,7 @@ table_entry read_entry_common(dwg_obj& o)
     e.name = text_of(o);
     e.flags = 0;
     dwg_b(&o.dat); // referenced: AutoCAD's DXF leaves this bit (64) out
-    dwg_bs(&o.dat); // xref index
+    if (o.dat.version < DWG_R2007) dwg_bs(&o.dat); // xref index
     if (dwg_b(&o.dat)) e.flags |= 16;
     return e;
 }
@@ -1077,7 +1103,7 @@ block_info read_block_record(decoder& d, dwg_obj& o)
     if (overlaid) k.flags |= 8;
     if (d.version >= DWG_R2000) dwg_b(&b); // loaded
     long owned = 0;
-    if (d.version >= DWG_R2004 && !xref && !overlaid) owned = dwg_bl(&b);
+    if (d.version >= DWG_R2004) owned = dwg_bl(&b);
     dwg_3bd(&b, k.base);
     k.xref_path = text_of(o);
     if (d.version >= DWG_R2000) {
@@ -1089,7 +1115,7 @@ block_info read_block_record(decoder& d, dwg_obj& o)
         else b.bit += std::size_t(preview) * 8;
     }
     dwg_bits& h = o.hdl;
-    if (d.version < DWG_R2007) dwg_h(&h, o.handle); // null
+    dwg_h(&h, o.handle); // null
     k.block_entity = dwg_hv(&h, o.handle);
     if (d.version <= DWG_R2000 && !xref && !overlaid) {
         k.first = dwg_hv(&h, o.handle);
@@ -1555,8 +1581,10 @@ bool w_spline(decoder& d, dwg_obj& o)
     dwg_bits& b = o.dat;
     int scenario = dwg_bl(&b);
     if (d.version >= DWG_R2013) {
-        dwg_bl(&b); // flags
-        dwg_bl(&b); // knot parameterisation
+        // From 2013 the kind follows from the flags: fit data (bit 1) or a knot parameterisation of 15 (none).
+        long flags1 = dwg_bl(&b), knot_param = dwg_bl(&b);
+        if (flags1 & 1) scenario = 2;
+        if (knot_param == 15) scenario = 1;
     }
     int degree = dwg_bl(&b);
     int flags = 8;
@@ -1665,6 +1693,569 @@ bool w_lwpolyline(decoder& d, dwg_obj& o)
         if (nbulges == n && bulges[std::size_t(i)] != 0.0) put_dbl(out, 42, bulges[std::size_t(i)]);
     }
     put_extrusion(out, ext);
+    return true;
+}
+
+// The angle from the major axis of the point at parameter t of an ellipse (minor/major ratio), in the same
+// turn as t (so 2pi stays 2pi); t itself for a ratio that is not positive and finite.
+double ellipse_angle_of_param(double t, double ratio)
+{
+    if (!(ratio > 0.0) || !std::isfinite(ratio) || !std::isfinite(t)) return t;
+    const double a = std::atan2(ratio * std::sin(t), std::cos(t));
+    return a + 2.0 * PI * std::round((t - a) / (2.0 * PI));
+}
+
+bool w_hatch(decoder& d, dwg_obj& o)
+{
+    dwg_bits& b = o.dat;
+    dxf_out& out = d.out;
+    if (d.version >= DWG_R2004) {
+        // Gradient fill: read and not kept (the toolkit's record has no place for it).
+        dwg_bl(&b);
+        dwg_bl(&b);
+        dwg_bd(&b);
+        dwg_bd(&b);
+        dwg_bl(&b);
+        dwg_bd(&b);
+        long colours = dwg_bl(&b);
+        if (colours < 0 || colours > 256) return false;
+        for (long i = 0; i < colours && !b.overrun; ++i) {
+            dwg_bd(&b);
+            dwg_cmc(&b);
+        }
+        text_of(o);
+    }
+    double z = dwg_bd(&b), ext[3];
+    dwg_3bd(&b, ext);
+    std::string name = text_of(o);
+    int solid = int(dwg_b(&b)), associative = int(dwg_b(&b));
+    long paths = dwg_bl(&b);
+    std::size_t room = (b.end - b.bit) / 8;
+    if (b.overrun || paths < 0 || std::size_t(paths) > room) return false;
+    // The paths are written to a scratch stream first: their handle counts come before the handles, which
+    // are read from the handle stream after all the paths.
+    dxf_out body = {nullptr, false};
+    kit_bytes scratch;
+    body.b = &scratch;
+    std::vector<long> handle_counts;
+    bool derived = false;
+    auto pt2 = [&b](double* p) { dwg_2rd(&b, p); };
+    for (long p = 0; p < paths && !b.overrun; ++p) {
+        long flags = dwg_bl(&b);
+        derived = derived || (flags & 4);
+        put_i32(body, 92, flags);
+        if (!(flags & 2)) {
+            long edges = dwg_bl(&b);
+            if (edges < 0 || std::size_t(edges) > (b.end - b.bit) / 8) return false;
+            put_i32(body, 93, edges);
+            for (long e = 0; e < edges && !b.overrun; ++e) {
+                int type = int(dwg_rc(&b));
+                put_i16(body, 72, type);
+                double v[2], w[2];
+                switch (type) {
+                case 1:
+                    pt2(v);
+                    pt2(w);
+                    put_pt(body, 10, v, 2);
+                    put_pt(body, 11, w, 2);
+                    break;
+                case 2: {
+                    pt2(v);
+                    double r = dwg_bd(&b), a0 = dwg_bd(&b), a1 = dwg_bd(&b);
+                    int ccw = int(dwg_b(&b));
+                    put_pt(body, 10, v, 2);
+                    put_dbl(body, 40, r);
+                    put_dbl(body, 50, a0 * 180.0 / PI);
+                    put_dbl(body, 51, a1 * 180.0 / PI);
+                    put_i16(body, 73, ccw);
+                    break;
+                }
+                case 3: {
+                    pt2(v);
+                    pt2(w);
+                    double ratio = dwg_bd(&b), a0 = dwg_bd(&b), a1 = dwg_bd(&b);
+                    int ccw = int(dwg_b(&b));
+                    put_pt(body, 10, v, 2);
+                    put_pt(body, 11, w, 2);
+                    put_dbl(body, 40, ratio);
+                    // DWG holds the ellipse parameters of the ends; DXF's groups 50 and 51 the angles of the
+                    // end points from the major axis.
+                    put_dbl(body, 50, ellipse_angle_of_param(a0, ratio) * 180.0 / PI);
+                    put_dbl(body, 51, ellipse_angle_of_param(a1, ratio) * 180.0 / PI);
+                    put_i16(body, 73, ccw);
+                    break;
+                }
+                case 4: {
+                    long degree = dwg_bl(&b);
+                    int rational = int(dwg_b(&b)), periodic = int(dwg_b(&b));
+                    long knots = dwg_bl(&b), controls = dwg_bl(&b);
+                    std::size_t left = (b.end - b.bit) / 2;
+                    if (knots < 0 || controls < 0 || std::size_t(knots) > left || std::size_t(controls) > left)
+                        return false;
+                    put_i32(body, 94, degree);
+                    put_i16(body, 73, rational);
+                    put_i16(body, 74, periodic);
+                    put_i32(body, 95, knots);
+                    put_i32(body, 96, controls);
+                    for (long k = 0; k < knots && !b.overrun; ++k) put_dbl(body, 40, dwg_bd(&b));
+                    for (long k = 0; k < controls && !b.overrun; ++k) {
+                        pt2(v);
+                        put_pt(body, 10, v, 2);
+                        if (rational) put_dbl(body, 42, dwg_bd(&b));
+                    }
+                    if (d.version >= DWG_R2010) {
+                        long fits = dwg_bl(&b);
+                        if (fits < 0 || std::size_t(fits) > (b.end - b.bit) / 2) return false;
+                        put_i32(body, 97, fits);
+                        for (long k = 0; k < fits && !b.overrun; ++k) {
+                            pt2(v);
+                            put_pt(body, 11, v, 2);
+                        }
+                        if (fits > 0) {
+                            pt2(v);
+                            pt2(w);
+                            put_pt(body, 12, v, 2);
+                            put_pt(body, 13, w, 2);
+                        }
+                    }
+                    break;
+                }
+                default:
+                    return false;
+                }
+            }
+        } else {
+            int bulges = int(dwg_b(&b)), closed = int(dwg_b(&b));
+            long n = dwg_bl(&b);
+            if (n < 0 || std::size_t(n) > (b.end - b.bit) / 8) return false;
+            put_i16(body, 72, bulges);
+            put_i16(body, 73, closed);
+            put_i32(body, 93, n);
+            for (long k = 0; k < n && !b.overrun; ++k) {
+                double v[2];
+                pt2(v);
+                put_pt(body, 10, v, 2);
+                if (bulges) put_dbl(body, 42, dwg_bd(&b));
+            }
+        }
+        long handles = dwg_bl(&b);
+        if (handles < 0 || std::size_t(handles) > (o.hdl.end - o.hdl.bit) / 8) return false;
+        handle_counts.push_back(handles);
+        // The handles' place: a marker replaced below (97 and the 330 groups).
+        put_i32(body, 97, handles);
+        for (long k = 0; k < handles; ++k) put_hex(body, 330, 0);
+    }
+    int style = dwg_bs(&b), pattern = dwg_bs(&b);
+    double angle = 0, scale = 1;
+    int twice = 0;
+    std::vector<double> lines;
+    std::vector<int> dash_counts;
+    long definitions = 0;
+    if (!solid) {
+        angle = dwg_bd(&b);
+        scale = dwg_bd(&b);
+        twice = int(dwg_b(&b));
+        definitions = dwg_bs(&b);
+        if (definitions < 0 || std::size_t(definitions) > (b.end - b.bit) / 8) return false;
+        for (long k = 0; k < definitions && !b.overrun; ++k) {
+            lines.push_back(dwg_bd(&b));
+            for (int i = 0; i < 4; ++i) lines.push_back(dwg_bd(&b));
+            int dashes = dwg_bs(&b);
+            if (dashes < 0 || std::size_t(dashes) > (b.end - b.bit) / 2) return false;
+            dash_counts.push_back(dashes);
+            for (int i = 0; i < dashes && !b.overrun; ++i) lines.push_back(dwg_bd(&b));
+        }
+    }
+    double pixel = derived ? dwg_bd(&b) : 0.0;
+    long seeds = dwg_bl(&b);
+    if (b.overrun || seeds < 0 || std::size_t(seeds) > (b.end - b.bit) / 8) return false;
+    std::vector<double> seed_points(static_cast<std::size_t>(seeds) * 2);
+    for (long k = 0; k < seeds; ++k) dwg_2rd(&b, &seed_points[std::size_t(k) * 2]);
+    if (b.overrun || body.failed) return false;
+    // The boundary objects' handles, path by path, into the scratch stream's markers.
+    std::string paths_bytes(reinterpret_cast<const char*>(scratch.data), scratch.size);
+    put_str(out, 100, "AcDbHatch");
+    double point[3] = {0, 0, z};
+    put_pt(out, 10, point);
+    put_extrusion(out, ext);
+    put_str(out, 2, name);
+    put_i16(out, 70, solid);
+    put_i16(out, 71, associative);
+    put_i32(out, 91, paths);
+    // Walk the scratch groups, handing out the handles as the 330 markers come.
+    std::size_t at = 0;
+    while (at + 2 <= paths_bytes.size()) {
+        std::int16_t code;
+        std::memcpy(&code, paths_bytes.data() + at, 2);
+        std::size_t value = at + 2, next;
+        if (code == 330) {
+            next = paths_bytes.find('\0', value) + 1;
+            put_hex(out, 330, dwg_hv(&o.hdl, o.handle));
+        } else {
+            int c = code;
+            std::size_t n = (c >= 10 && c <= 59) ? 8 : (c >= 90 && c <= 99) ? 4 : 2;
+            next = value + n;
+            put_raw(out, paths_bytes.data() + at, next - at);
+        }
+        at = next;
+    }
+    put_i16(out, 75, style);
+    put_i16(out, 76, pattern);
+    if (!solid) {
+        put_dbl(out, 52, angle * 180.0 / PI);
+        put_dbl(out, 41, scale);
+        put_i16(out, 77, twice);
+        put_i16(out, 78, int(definitions));
+        std::size_t k = 0;
+        for (int dashes : dash_counts) {
+            put_dbl(out, 53, lines[k] * 180.0 / PI);
+            put_dbl(out, 43, lines[k + 1]);
+            put_dbl(out, 44, lines[k + 2]);
+            put_dbl(out, 45, lines[k + 3]);
+            put_dbl(out, 46, lines[k + 4]);
+            put_i16(out, 79, dashes);
+            k += 5;
+            for (int i = 0; i < dashes; ++i) put_dbl(out, 49, lines[k++]);
+        }
+    }
+    if (derived) put_dbl(out, 47, pixel);
+    put_i32(out, 98, seeds);
+    for (long k = 0; k < seeds; ++k) put_pt(out, 10, &seed_points[std::size_t(k) * 2], 2);
+    return !o.hdl.overrun;
+}
+
+bool w_dimension(decoder& d, dwg_obj& o)
+{
+    dwg_bits& b = o.dat;
+    if (d.version >= DWG_R2010) dwg_rc(&b);
+    double ext[3], mid[3], scale[3];
+    dwg_3bd(&b, ext);
+    dwg_2rd(&b, mid);
+    mid[2] = dwg_bd(&b);
+    int flags1 = int(dwg_rc(&b));
+    std::string text = text_of(o);
+    double text_rotation = dwg_bd(&b), horizontal = dwg_bd(&b);
+    dwg_3bd(&b, scale);
+    dwg_bd(&b); // insertion rotation
+    int attachment = 5, spacing_style = 1;
+    double spacing = 1.0, measurement = 0.0;
+    if (d.version >= DWG_R2000) {
+        attachment = dwg_bs(&b);
+        spacing_style = dwg_bs(&b);
+        spacing = dwg_bd(&b);
+        measurement = dwg_bd(&b);
+    }
+    if (d.version >= DWG_R2007) {
+        dwg_b(&b);
+        dwg_b(&b);
+        dwg_b(&b);
+    }
+    double clone[3] = {0, 0, mid[2]};
+    dwg_2rd(&b, clone);
+    double p10[3] = {0, 0, 0}, p13[3] = {0, 0, 0}, p14[3] = {0, 0, 0}, p15[3] = {0, 0, 0}, p16[3] = {0, 0, 0};
+    double ext_rotation = 0, rotation = 0, leader = 0;
+    int type = 0, ordinate_x = 0;
+    switch (o.type) {
+    case T_DIM_ORDINATE:
+        type = 6;
+        dwg_3bd(&b, p10);
+        dwg_3bd(&b, p13);
+        dwg_3bd(&b, p14);
+        ordinate_x = int(dwg_rc(&b)) & 1;
+        break;
+    case T_DIM_LINEAR:
+    case T_DIM_ALIGNED:
+        type = o.type == T_DIM_LINEAR ? 0 : 1;
+        dwg_3bd(&b, p13);
+        dwg_3bd(&b, p14);
+        dwg_3bd(&b, p10);
+        ext_rotation = dwg_bd(&b);
+        if (o.type == T_DIM_LINEAR) rotation = dwg_bd(&b);
+        break;
+    case T_DIM_ANG3PT:
+        type = 5;
+        dwg_3bd(&b, p10);
+        dwg_3bd(&b, p13);
+        dwg_3bd(&b, p14);
+        dwg_3bd(&b, p15);
+        break;
+    case T_DIM_ANG2LN:
+        type = 2;
+        dwg_2rd(&b, p16);
+        dwg_3bd(&b, p13);
+        dwg_3bd(&b, p14);
+        dwg_3bd(&b, p15);
+        dwg_3bd(&b, p10);
+        break;
+    default:
+        type = o.type == T_DIM_RADIUS ? 4 : 3;
+        // A diameter stores the far point of its chord first.
+        dwg_3bd(&b, type == 3 ? p15 : p10);
+        dwg_3bd(&b, type == 3 ? p10 : p15);
+        leader = dwg_bd(&b);
+        break;
+    }
+    std::uint64_t style = dwg_hv(&o.hdl, o.handle), block = dwg_hv(&o.hdl, o.handle);
+    if (b.overrun) return false;
+    // The flags DXF gives beside the type: 32 the block is this dimension's alone, 64 an ordinate along X,
+    // 128 the text placed by the user.
+    int flags = type | 32 | (ordinate_x ? 64 : 0) | ((flags1 & 1) ? 0 : 128);
+    dxf_out& out = d.out;
+    put_str(out, 100, "AcDbDimension");
+    put_str(out, 2, name_in(d.blocks, block));
+    put_pt(out, 10, p10);
+    put_pt(out, 11, mid);
+    put_pt(out, 12, clone);
+    put_i16(out, 70, flags);
+    put_i16(out, 71, attachment);
+    put_i16(out, 72, spacing_style);
+    put_dbl(out, 41, spacing);
+    put_dbl(out, 42, measurement);
+    put_str(out, 1, text);
+    if (text_rotation != 0.0) put_dbl(out, 53, text_rotation * 180.0 / PI);
+    if (horizontal != 0.0) put_dbl(out, 51, horizontal * 180.0 / PI);
+    put_extrusion(out, ext);
+    const std::string& style_name = name_in(d.dimstyles, style);
+    put_str(out, 3, style_name.empty() ? std::string("STANDARD") : style_name);
+    if (type != 3 && type != 4) {
+        put_pt(out, 13, p13);
+        put_pt(out, 14, p14);
+    }
+    if (type == 2 || type == 3 || type == 4 || type == 5) put_pt(out, 15, p15);
+    if (type == 2) put_pt(out, 16, p16);
+    if (type == 0 || type == 1) put_dbl(out, 52, ext_rotation * 180.0 / PI);
+    if (type == 0) put_dbl(out, 50, rotation * 180.0 / PI);
+    if (type == 3 || type == 4) put_dbl(out, 40, leader);
+    return true;
+}
+
+bool w_image(decoder& d, dwg_obj& o)
+{
+    dwg_bits& b = o.dat;
+    long version = dwg_bl(&b);
+    double p[3], u[3], v[3], size[2];
+    dwg_3bd(&b, p);
+    dwg_3bd(&b, u);
+    dwg_3bd(&b, v);
+    dwg_2rd(&b, size);
+    int display = dwg_bs(&b);
+    int clipping = int(dwg_b(&b));
+    int brightness = int(dwg_rc(&b)), contrast = int(dwg_rc(&b)), fade = int(dwg_rc(&b));
+    if (d.version >= DWG_R2010) dwg_b(&b);
+    int clip_type = dwg_bs(&b);
+    std::vector<double> clip;
+    if (clip_type == 1) {
+        clip.resize(4);
+        dwg_2rd(&b, &clip[0]);
+        dwg_2rd(&b, &clip[2]);
+    } else {
+        long n = dwg_bl(&b);
+        if (n < 0 || std::size_t(n) > (b.end - b.bit) / 128) return false;
+        clip.resize(static_cast<std::size_t>(n) * 2);
+        for (long k = 0; k < n; ++k) dwg_2rd(&b, &clip[std::size_t(k) * 2]);
+        // AutoCAD's DXF closes a polygon: its first vertex again at the end.
+        if (n > 2 && (clip[0] != clip[clip.size() - 2] || clip[1] != clip[clip.size() - 1])) {
+            double x = clip[0], y = clip[1];
+            clip.push_back(x);
+            clip.push_back(y);
+        }
+    }
+    std::uint64_t definition = dwg_hv(&o.hdl, o.handle), reactor = dwg_hv(&o.hdl, o.handle);
+    if (b.overrun) return false;
+    dxf_out& out = d.out;
+    put_str(out, 100, "AcDbRasterImage");
+    put_i32(out, 90, version);
+    put_pt(out, 10, p);
+    put_pt(out, 11, u);
+    put_pt(out, 12, v);
+    put_dbl(out, 13, size[0]);
+    put_dbl(out, 23, size[1]);
+    put_hex(out, 340, definition);
+    put_i16(out, 70, display);
+    put_i16(out, 280, clipping);
+    put_i16(out, 281, brightness);
+    put_i16(out, 282, contrast);
+    put_i16(out, 283, fade);
+    put_hex(out, 360, reactor);
+    put_i16(out, 71, clip_type);
+    put_i32(out, 91, long(clip.size() / 2));
+    for (std::size_t k = 0; k < clip.size(); k += 2) put_pt(out, 14, &clip[k], 2);
+    return true;
+}
+
+bool w_ray(decoder& d, dwg_obj& o)
+{
+    double p[3], v[3];
+    dwg_3bd(&o.dat, p);
+    dwg_3bd(&o.dat, v);
+    if (o.dat.overrun) return false;
+    put_str(d.out, 100, o.type == T_RAY ? "AcDbRay" : "AcDbXline");
+    put_pt(d.out, 10, p);
+    put_pt(d.out, 11, v);
+    return true;
+}
+
+bool w_shape(decoder& d, dwg_obj& o)
+{
+    dwg_bits& b = o.dat;
+    double p[3], ext[3];
+    dwg_3bd(&b, p);
+    double size = dwg_bd(&b), rotation = dwg_bd(&b), width = dwg_bd(&b), oblique = dwg_bd(&b);
+    double thickness = dwg_bd(&b);
+    int number = dwg_bs(&b);
+    dwg_3bd(&b, ext);
+    if (b.overrun) return false;
+    dxf_out& out = d.out;
+    put_str(out, 100, "AcDbShape");
+    if (thickness != 0.0) put_dbl(out, 39, thickness);
+    put_pt(out, 10, p);
+    put_dbl(out, 40, size);
+    // The shape's name lives in its shape file, which the drawing does not hold: its number stands in.
+    put_str(out, 2, std::to_string(number));
+    if (rotation != 0.0) put_dbl(out, 50, rotation * 180.0 / PI);
+    if (width != 1.0) put_dbl(out, 41, width);
+    if (oblique != 0.0) put_dbl(out, 51, oblique * 180.0 / PI);
+    put_extrusion(out, ext);
+    return true;
+}
+
+bool w_tolerance(decoder& d, dwg_obj& o)
+{
+    dwg_bits& b = o.dat;
+    if (d.version <= DWG_R14) {
+        dwg_bs(&b);
+        dwg_bd(&b);
+        dwg_bd(&b);
+    }
+    double p[3], x[3], ext[3];
+    dwg_3bd(&b, p);
+    dwg_3bd(&b, x);
+    dwg_3bd(&b, ext);
+    std::string text = text_of(o);
+    std::uint64_t style = dwg_hv(&o.hdl, o.handle);
+    if (b.overrun) return false;
+    dxf_out& out = d.out;
+    put_str(out, 100, "AcDbFcf");
+    const std::string& name = name_in(d.dimstyles, style);
+    put_str(out, 3, name.empty() ? std::string("STANDARD") : name);
+    put_pt(out, 10, p);
+    // DXF writes a line break of the frame's text as ^J, and leaves out the default direction (1, 0, 0).
+    std::string escaped;
+    for (char c : text) {
+        if (c == '\n') escaped += "^J";
+        else if (c != '\r') escaped += c;
+    }
+    put_str(out, 1, escaped);
+    put_extrusion(out, ext);
+    if (x[0] != 1.0 || x[1] != 0.0 || x[2] != 0.0) put_pt(out, 11, x);
+    return true;
+}
+
+bool w_leader(decoder& d, dwg_obj& o)
+{
+    dwg_bits& b = o.dat;
+    dwg_b(&b);
+    int annotation = dwg_bs(&b), path = dwg_bs(&b);
+    long n = dwg_bl(&b);
+    if (b.overrun || n < 0 || std::size_t(n) > (b.end - b.bit) / 6) return false;
+    std::vector<double> points(static_cast<std::size_t>(n) * 3);
+    for (long k = 0; k < n; ++k) dwg_3bd(&b, &points[std::size_t(k) * 3]);
+    double end[3], ext[3], x[3], offset[3];
+    dwg_3bd(&b, end);
+    dwg_be(&b, ext);
+    if (d.version >= DWG_R2000) skip_bits(&b, 5);
+    dwg_3bd(&b, x);
+    dwg_3bd(&b, offset);
+    if (d.version >= DWG_R14) dwg_3bd(&b, offset);
+    if (d.version <= DWG_R14) dwg_bd(&b); // dimension gap
+    double box_height = 0, box_width = 0;
+    if (d.version < DWG_R2010) {
+        box_height = dwg_bd(&b);
+        box_width = dwg_bd(&b);
+    }
+    int hook = int(dwg_b(&b)), arrow = int(dwg_b(&b));
+    std::uint64_t annotated = dwg_hv(&o.hdl, o.handle), style = dwg_hv(&o.hdl, o.handle);
+    if (b.overrun) return false;
+    dxf_out& out = d.out;
+    put_str(out, 100, "AcDbLeader");
+    const std::string& name = name_in(d.dimstyles, style);
+    put_str(out, 3, name.empty() ? std::string("STANDARD") : name);
+    put_i16(out, 71, arrow);
+    put_i16(out, 72, path);
+    put_i16(out, 73, annotation);
+    put_i16(out, 75, hook);
+    put_dbl(out, 40, box_height);
+    put_dbl(out, 41, box_width);
+    put_i16(out, 76, int(n));
+    for (long k = 0; k < n; ++k) put_pt(out, 10, &points[std::size_t(k) * 3]);
+    if (annotated) put_hex(out, 340, annotated);
+    put_extrusion(out, ext);
+    put_pt(out, 211, x);
+    return true;
+}
+
+bool w_mline(decoder& d, dwg_obj& o)
+{
+    dwg_bits& b = o.dat;
+    double scale = dwg_bd(&b);
+    int justification = int(dwg_rc(&b));
+    double base[3], ext[3];
+    dwg_3bd(&b, base);
+    dwg_3bd(&b, ext);
+    int flags = dwg_bs(&b);
+    int lines = int(dwg_rc(&b));
+    int n = dwg_bs(&b);
+    if (b.overrun || n < 0 || std::size_t(n) > (b.end - b.bit) / 18) return false;
+    dxf_out body = {nullptr, false};
+    kit_bytes scratch;
+    body.b = &scratch;
+    for (int k = 0; k < n && !b.overrun; ++k) {
+        double v[3], dir[3], miter[3];
+        dwg_3bd(&b, v);
+        dwg_3bd(&b, dir);
+        dwg_3bd(&b, miter);
+        put_pt(body, 11, v);
+        put_pt(body, 12, dir);
+        put_pt(body, 13, miter);
+        for (int l = 0; l < lines && !b.overrun; ++l) {
+            int parameters = dwg_bs(&b);
+            if (parameters < 0 || std::size_t(parameters) > (b.end - b.bit) / 2) return false;
+            put_i16(body, 74, parameters);
+            for (int i = 0; i < parameters; ++i) put_dbl(body, 41, dwg_bd(&b));
+            int fills = dwg_bs(&b);
+            if (fills < 0 || std::size_t(fills) > (b.end - b.bit) / 2) return false;
+            put_i16(body, 75, fills);
+            for (int i = 0; i < fills; ++i) put_dbl(body, 42, dwg_bd(&b));
+        }
+    }
+    std::uint64_t style = dwg_hv(&o.hdl, o.handle);
+    if (b.overrun || body.failed) return false;
+    dxf_out& out = d.out;
+    put_str(out, 100, "AcDbMline");
+    put_str(out, 2, "STANDARD");
+    put_hex(out, 340, style);
+    put_dbl(out, 40, scale);
+    put_i16(out, 70, justification);
+    put_i16(out, 71, flags);
+    put_i16(out, 72, n);
+    put_i16(out, 73, lines);
+    put_pt(out, 10, base);
+    put_extrusion(out, ext);
+    put_raw(out, scratch.data, scratch.size);
+    return true;
+}
+
+bool w_viewport(decoder& d, dwg_obj& o)
+{
+    dwg_bits& b = o.dat;
+    double c[3];
+    dwg_3bd(&b, c);
+    double width = dwg_bd(&b), height = dwg_bd(&b);
+    if (b.overrun) return false;
+    put_str(d.out, 100, "AcDbViewport");
+    put_pt(d.out, 10, c);
+    put_dbl(d.out, 40, width);
+    put_dbl(d.out, 41, height);
     return true;
 }
 
@@ -1901,7 +2492,13 @@ const kind_row kinds[] = {
     {T_VERTEX_PFACE, "VERTEX", w_vertex}, {T_VERTEX_PFACE_FACE, "VERTEX", w_vertex},
     {T_POLYLINE_2D, "POLYLINE", nullptr}, {T_POLYLINE_3D, "POLYLINE", nullptr},
     {T_POLYLINE_PFACE, "POLYLINE", nullptr}, {T_POLYLINE_MESH, "POLYLINE", nullptr},
-    {T_INSERT, "INSERT", nullptr},      {T_MINSERT, "INSERT", nullptr},
+    {T_INSERT, "INSERT", nullptr},      {T_MINSERT, "INSERT", nullptr},   {T_HATCH, "HATCH", w_hatch},
+    {T_DIM_ORDINATE, "DIMENSION", w_dimension}, {T_DIM_LINEAR, "DIMENSION", w_dimension},
+    {T_DIM_ALIGNED, "DIMENSION", w_dimension}, {T_DIM_ANG3PT, "DIMENSION", w_dimension},
+    {T_DIM_ANG2LN, "DIMENSION", w_dimension}, {T_DIM_RADIUS, "DIMENSION", w_dimension},
+    {T_DIM_DIAMETER, "DIMENSION", w_dimension}, {T_RAY, "RAY", w_ray}, {T_XLINE, "XLINE", w_ray},
+    {T_SHAPE, "SHAPE", w_shape},        {T_TOLERANCE, "TOLERANCE", w_tolerance}, {T_LEADER, "LEADER", w_leader},
+    {T_MLINE, "MLINE", w_mline},        {T_VIEWPORT, "VIEWPORT", w_viewport},
 };
 
 const kind_row* kind_of_type(int type)
@@ -1927,6 +2524,7 @@ bool write_entity(decoder& d, std::uint64_t handle, bool paper, std::uint64_t ow
         // Class entities by their DXF name.
         if (o.kind == "LWPOLYLINE") type = T_LWPOLYLINE;
         else if (o.kind == "HATCH") type = T_HATCH;
+        else if (o.kind == "IMAGE" || o.kind == "WIPEOUT") type = -1;
     }
     const kind_row* k = kind_of_type(type);
     // Everything is decoded into a scratch image first, so that a damaged entity leaves nothing behind.
@@ -1945,9 +2543,12 @@ bool write_entity(decoder& d, std::uint64_t handle, bool paper, std::uint64_t ow
         else if (o.type == T_HATCH) name = "HATCH";
         else name = "ACAD_PROXY_ENTITY";
     }
+    // Entities of a layout's block say themselves that they lie in a paper space.
+    paper = paper || o.entmode == 1;
     put_entity_start(d, name, o, paper, owner);
     bool ok = true;
-    if (k && k->writer) ok = k->writer(d, o);
+    if (type == -1) ok = w_image(d, o);
+    else if (k && k->writer) ok = k->writer(d, o);
     else if (type >= T_POLYLINE_2D && type <= T_POLYLINE_3D) return w_polyline(d, o, paper, owner, depth);
     else if (type == T_POLYLINE_PFACE || type == T_POLYLINE_MESH) return w_polyline(d, o, paper, owner, depth);
     else if (type == T_INSERT || type == T_MINSERT) return w_insert(d, o, paper, depth);

@@ -5,14 +5,14 @@
 
 #include "dwgkit/dwg_bits.h"
 #include "dwgkit/dwg_container.h"
+#include "dwgkit/dwg_container_check.h"
 #include "dwgkit/dwg_decode.h"
 
 #include <cstdio>
 #include <cstring>
 
-// The containers of 2004 and later live in their own files; until they are linked in, their versions are
-// refused as not read yet.
-#pragma weak dwg_read_container_r2004
+// The 2007 container lives in a file of its own; until it is linked in, 2007 files are refused as not read
+// yet.
 #pragma weak dwg_read_container_r2007
 
 kit_dwg_report kit_dwg_last = {};

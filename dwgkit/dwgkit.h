@@ -625,6 +625,9 @@ struct dwgkit_memory_ops {
 
 typedef int (*dwgkit_error_callback)(short kind);     // fatal error kind; 0 = try again
 typedef void (*dwgkit_progress_callback)(short percent); // 0 to 100 while a drawing is indexed
+// A fault of the drawing that reading went past: level 0 for the trace (a skipped stray or empty section),
+// 1 for a loss the user should hear of; the text has no line end.
+typedef void (*dwgkit_notice_callback)(int level, const char* text);
 
 // ---------------------------------------------------------------------------------------------------------
 // 4. Operations
@@ -642,6 +645,7 @@ void dwgkit_register_dwg_readers(void);                        // DWG input is r
 void dwgkit_register_dxf_readers(void);                        // DXF input (ASCII and binary) is read
 void dwgkit_set_load_option_b(int value);                      // accepted; no effect (see README)
 void dwgkit_set_progress_callback(dwgkit_progress_callback callback); // progress while opening
+void dwgkit_set_notice_callback(dwgkit_notice_callback callback); // faults read past (none: not told)
 void dwgkit_terminate(void);                                   // closes every open drawing; stops the toolkit
 short dwgkit_last_error(void);                                 // code of the last failure (an open and the
                                                                // entity reads clear it when they succeed)

@@ -100,6 +100,18 @@ void dwgkit_set_load_option_b(int value) { (void)value; }
 void dwgkit_register_dwg_readers(void) { kit_state.dwg_readers = true; }
 void dwgkit_register_dxf_readers(void) { kit_state.dxf_readers = true; }
 void dwgkit_set_progress_callback(dwgkit_progress_callback callback) { kit_state.progress_callback = callback; }
+void dwgkit_set_notice_callback(dwgkit_notice_callback callback) { kit_state.notice_callback = callback; }
+
+void kit_notice(int level, const char* format, ...)
+{
+    if (!kit_state.notice_callback) return;
+    char text[320];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    kit_state.notice_callback(level, text);
+}
 
 // Stops the toolkit. Drawings still open stay valid until dwgkit_close_drawing: the program closes them first.
 void dwgkit_terminate(void)

@@ -233,9 +233,17 @@ int skip_section(index_pass* p, const char* name)
 {
     while (read(p)) {
         if (pair_is(p, 0, "ENDSEC")) return 1;
+        if (pair_is(p, 0, "EOF")) {
+            // A section left open by its writer: nothing of it is kept, the rest of the drawing is.
+            kit_notice(0, "the %s section has no ENDSEC before the end of the file: skipped", name);
+            kit_push_back(&p->reader);
+            return 1;
+        }
         if (p->reader.pair.code == 5 || p->reader.pair.code == 105) pair_handle(p);
     }
-    return section_truncated(p, name);
+    if (p->reader.error) return 0;
+    kit_notice(0, "the file ends inside the %s section: skipped", name);
+    return 1;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -679,7 +687,14 @@ int index_entities_until(index_pass* p, bool in_blocks, std::uint64_t stop_at)
             continue;
         }
         std::uint64_t offset = pair->offset;
-        if (pair_is(p, 0, "ENDSEC")) {
+        bool unterminated = pair_is(p, 0, "EOF") || pair_is(p, 0, "SECTION");
+        if (unterminated) {
+            // The end of the file or the next section where ENDSEC belongs: the section ends here.
+            kit_notice(0, "the %s section has no ENDSEC (offset %llu)", in_blocks ? "BLOCKS" : "ENTITIES",
+                       static_cast<unsigned long long>(offset));
+            kit_push_back(&p->reader);
+        }
+        if (unterminated || pair_is(p, 0, "ENDSEC")) {
             if (!close_parent(p)) return 0;
             if (in_blocks && !end_block(p, true)) return 0;
             if (!in_blocks) d->entities_end = long(d->entities.size);
@@ -788,7 +803,16 @@ int index_entities(index_pass* p, bool in_blocks)
 {
     dwgkit_drawing* d = p->d;
     if (in_blocks) return index_entities_until(p, true, ~std::uint64_t(0));
-    d->entities_begin = long(d->entities.size);
+    if (d->entities_read && long(d->entities.size) != d->entities_end) {
+        // Block definitions lie between this section and the first one: model space is one run of the
+        // index, so these entities cannot join it.
+        kit_notice(1, "a second ENTITIES section after block definitions (offset %llu) is not read",
+                   static_cast<unsigned long long>(p->reader.pair.offset));
+        return skip_section(p, "ENTITIES");
+    }
+    // A further ENTITIES section right after the first (as some writers split model space) goes on with it.
+    if (!d->entities_read) d->entities_begin = long(d->entities.size);
+    d->entities_read = true;
     kit_reader* reader = &p->reader;
     if (!reader->binary && reader->lines == KIT_LINES_LF && !reader->pushed && !reader->error) {
         parallel_merge m = {p, kit_source_tell(&reader->source), false, {}};
@@ -828,6 +852,13 @@ int index_file(index_pass* p)
             continue;
         }
         if (!read(p)) return section_truncated(p, "unnamed");
+        if (p->reader.pair.code != 2) {
+            // "0 SECTION" with no name (a stray one before "0 EOF"): nothing to read in it.
+            kit_notice(0, "a SECTION without a name at offset %llu: skipped",
+                       static_cast<unsigned long long>(p->reader.pair.offset));
+            kit_push_back(&p->reader);
+            continue;
+        }
         char name[32];
         kit_copy_text(name, sizeof name, p->reader.pair.text, p->reader.pair.length, KIT_TEXT_RAW);
         int ok;

@@ -27,6 +27,7 @@ struct dwgkit_state {
     dwgkit_memory_ops memory_ops;      // the program's memory operations
     dwgkit_error_callback error_callback;       // fatal errors
     dwgkit_progress_callback progress_callback; // progress while opening
+    dwgkit_notice_callback notice_callback;     // faults of a drawing that reading went past
     short last_error;                  // code of the last failure
     char detail[320];                  // the last failure with its place
 };
@@ -34,6 +35,8 @@ extern dwgkit_state kit_state;
 
 // Records an error code with its place; returns 0 so that callers can `return kit_fail(...)`.
 int kit_fail(short code, const char* format, ...);
+// Tells the notice callback (when set) of a fault that reading went past; level as dwgkit_notice_callback.
+void kit_notice(int level, const char* format, ...);
 void kit_clear_error(void);
 
 void* kit_alloc(std::size_t size);     // through the memory hook; null on failure
@@ -443,6 +446,7 @@ struct dwgkit_drawing {
     kit_buf<std::uint64_t> handles;    // beside entities
     kit_buf<std::uint32_t> by_handle;  // entity indices sorted by handle
     long entities_begin, entities_end; // the ENTITIES section's entity range
+    bool entities_read;                // an ENTITIES section was read (a later one continues its range)
     long model_block, paper_block;     // block record indices of the two spaces, -1 when none
     dwgkit_entity_list** lists;        // one list per block record, made when first opened
     std::size_t list_count;

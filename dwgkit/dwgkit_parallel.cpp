@@ -201,7 +201,9 @@ void scan_chunk(scan_job* job)
         if (pair->code != 0) continue; // groups between entities belong to nothing
         std::uint64_t offset = pair->offset;
         bool endsec = kit_pair_is(pair, 0, "ENDSEC");
-        if (endsec || offset >= r.boundary) {
+        // A section left without its ENDSEC: the sequential reader decides where it ends.
+        bool foreign = kit_pair_is(pair, 0, "EOF") || kit_pair_is(pair, 0, "SECTION");
+        if (endsec || foreign || offset >= r.boundary) {
             r.end = endsec ? KIT_SCAN_ENDSEC : KIT_SCAN_BOUNDARY;
             r.stop = offset;
             return;

@@ -1,6 +1,7 @@
 // Attribute value writers and the AutoCAD colour table.
 #include "engine/attrib_values.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -225,6 +226,32 @@ int write_double_field(DBFHandle table, int record, int column, double value) {
     }
 }
 
+// The length of the character escape ("\\U+XXXX", "\\M+nXXXX") that begins at text[i], 0 when none does.
+static size_t escape_length_at(const std::string &text, size_t i) {
+    if (text[i] != '\\' || i + 2 >= text.size() || text[i + 2] != '+') return 0;
+    char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+    size_t length = kind == 'U' ? 7 : kind == 'M' ? 8 : 0;
+    if (length == 0 || i + length > text.size()) return 0;
+    for (size_t k = i + 3; k < i + length; ++k)
+        if (!std::isxdigit(static_cast<unsigned char>(text[k]))) return 0;
+    return length;
+}
+
+// Cuts value to at most limit bytes, before a character escape that the cut would break: a broken escape
+// is no character at all in the output.
+void cut_outside_escape(std::string &value, size_t limit) {
+    if (value.size() <= limit) return;
+    size_t from = limit >= 7 ? limit - 7 : 0;
+    for (size_t i = from; i < limit; ++i) {
+        size_t length = escape_length_at(value, i);
+        if (length > 0 && i + length > limit) {
+            limit = i;
+            break;
+        }
+    }
+    value.resize(limit);
+}
+
 int write_string_field(DBFHandle table, int record, int column, const char *text) {
     std::string value(text ? text : "");
     switch (output_settings.SaveFileType) {
@@ -232,7 +259,7 @@ int write_string_field(DBFHandle table, int record, int column, const char *text
         if (!table) return 1;
         int width = 0;
         DBFGetFieldInfo(table, column, nullptr, &width, nullptr);
-        if (width > 0 && static_cast<int>(value.size()) > width) value.resize(width);
+        if (width > 0) cut_outside_escape(value, static_cast<size_t>(width));
         return DBFWriteStringAttribute(table, record, column, value.c_str()) ? 1 : 0;
     }
     case SAVE_XYZ:
@@ -381,7 +408,7 @@ static const attrib_field_def &text_row(int row) { return text_attrib_table[row]
 // The text's first limit characters.
 static std::string cut_text(const char *text, int limit) {
     std::string value(text ? text : "");
-    if (static_cast<int>(value.size()) > limit) value.resize(limit);
+    if (limit >= 0) cut_outside_escape(value, static_cast<size_t>(limit));
     return value;
 }
 

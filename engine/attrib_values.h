@@ -56,6 +56,8 @@ aci_rgb aci_colour(int colour);
 // not fit its column is left empty (never a cut-off number) and counted. XYZ: the value goes into the
 // current line's value row. 1, or 0 when shapelib could not store the value.
 int write_int_field(DBFHandle table, int record, int column, int value);
+// Cuts value to at most limit bytes, before a "\\U+XXXX" or "\\M+nXXXX" escape the cut would break.
+void cut_outside_escape(std::string &value, size_t limit);
 int write_string_field(DBFHandle table, int record, int column, const char *text);
 int write_double_field(DBFHandle table, int record, int column, double value);
 // Empties the XYZ value row for column_count columns.

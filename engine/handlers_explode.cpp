@@ -17,7 +17,6 @@
 #include "engine/run.h"
 #include "engine/walk.h"
 #include "engine/writers.h"
-#include "fonts/text_explode.h"
 #include "geometry/transform.h"
 #include "geometry/view.h"
 
@@ -51,7 +50,7 @@ int explode_text_outlines() {
     vertex_base = 0;
     vertex_buffer.count = 0;
     char font[PATH_SIZE] = "";
-    explode_text(font);
+    if (font_hooks.explode_text) font_hooks.explode_text(font);
     // 4. and 5. The entity's values and the strokes in output coordinates. ELEVATION is taken from the
     // placed strokes: before placing they lie in the text's own plane at height 0.
     const int n = vertex_buffer.count;

@@ -259,18 +259,6 @@ int process_3dface() {
 // ELLIPSE
 // ---------------------------------------------------------------------------------------------------------
 
-int ellipse_axes(const double *major, double start_param, double end_param, double ratio, double *start,
-                 double *end, double *a, double *b, double *rotation) {
-    *a = distance_2d(0.0, 0.0, major[0], major[1]);
-    *b = ratio * *a;
-    start[0] = std::cos(start_param) * *a;
-    start[1] = std::sin(start_param) * *b;
-    end[0] = std::cos(end_param) * *a;
-    end[1] = std::sin(end_param) * *b;
-    *rotation = vector_angle(0.0, 0.0, major[0], major[1]);
-    return 0;
-}
-
 // The centre and major axis of an ELLIPSE are world coordinates: the curve is drawn in the plane of the
 // major axis and the extrusion, with the minor axis ratio x (extrusion x major), and never passes through an
 // object-to-world step.

@@ -28,9 +28,6 @@ void load_entity_extrusion();
 // Fills mesh_vertex with the SPLINE's points (control points, or control points made from its fit points)
 // less the base point, and ELEVATION. The point count, 0 when the spline gives nothing.
 int read_spline_data();
-// Start and end point in the ellipse's own axes, the semi-axes and the rotation of a major axis vector.
-int ellipse_axes(const double *major, double start_param, double end_param, double ratio, double *start,
-                 double *end, double *a, double *b, double *rotation);
 // True when the run is two points, or every three consecutive points are collinear.
 bool run_is_collinear(const double *x, const double *y, int n);
 

@@ -66,15 +66,7 @@ int write_xdata_fields(DBFHandle table, int record);
 // Text pass and fonts
 // ---------------------------------------------------------------------------------------------------------
 
-// Reads the font settings and converts the drawing into the temporary DXF at temp_path: 0 or more on
-// success; -2 when the default font is missing, another negative value when a font cannot be found.
-int prepare_fonts_for_drawing(const char *input_path, char *temp_path, int options);
-void check_text_styles();
-void set_text_drawing_version();
-// -1 when the user cancelled the font mapping.
-int map_style_fonts(void *window);
-void load_fonts();
-void free_font_list();
+// The fonts of the text pass are the font engine's, reached through font_hooks (engine/run.h).
 // Forgets the drawing's ATTRIB tags, XDATA fields and user table (a new drawing is taken up).
 void forget_drawing_attribute_state();
 

@@ -18,6 +18,7 @@
 #include "engine/handlers_polyline.h"
 #include "engine/walk.h"
 #include "engine/writers.h"
+#include "geometry/transform.h"
 #include "geometry/vector.h"
 
 // Face records that name a vertex the mesh does not have, traced once per figure.

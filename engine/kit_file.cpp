@@ -2,6 +2,7 @@
 // its allocations and paged storage, and the tables that hand them to the toolkit.
 #include "engine/kit_file.h"
 
+#include "core/output.h"
 #include "core/platform.h"
 #include "dwgkit/dwgkit.h"
 
@@ -320,10 +321,18 @@ static int hook_seek(void* stream, long offset, int origin)
 }
 static int hook_close(void* stream) { return kit_file_close(static_cast<kit_file_block_reader*>(stream)); }
 
+// The faults of a drawing that the toolkit read past: in the trace, and a loss also in the messages.
+static void hook_notice(int level, const char* text)
+{
+    trace_printf("Drawing: %s\n", text);
+    if (level > 0) message_printf("Warning: %s.\n", text);
+}
+
 void kit_install_toolkit_hooks()
 {
     static const dwgkit_file_ops file_ops = {hook_open, hook_getc, hook_read, hook_seek, hook_close};
     static const dwgkit_memory_ops memory_ops = {kit_malloc, kit_free};
     dwgkit_set_file_ops(&file_ops);
     dwgkit_set_memory_ops(&memory_ops);
+    dwgkit_set_notice_callback(hook_notice);
 }

@@ -20,6 +20,7 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "engine/drawing.h"
+#include "engine/run.h"
 #include "geometry/transform.h"
 
 // ---------------------------------------------------------------------------------------------------------
@@ -51,6 +52,37 @@ void clear_layer_cache()
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The per-drawing settings file's view of the drawing state (it sits in the folder below)
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+const char *settings_drawing_path() { return drawing_input_path; }
+int settings_text_pass() { return exploded_text_pass; }
+int settings_trans_all_layers() { return TransAllLayers; }
+void settings_set_trans_all_layers(int value) { TransAllLayers = value; }
+int settings_layer_count() { return layer_table ? layer_count : 0; }
+const char *settings_layer_name(int i) { return layer_table[i].name; }
+int settings_layer_translated(int i) { return layer_table[i].translate; }
+void settings_set_layer_translated(int i, int on) { layer_table[i].translate = static_cast<unsigned char>(on); }
+int read_text_pass_settings() { return load_translation_settings(nullptr); }
+} // namespace
+
+void drawing_settings_engine_install()
+{
+    drawing_settings_hooks_rec &h = drawing_settings_hooks;
+    h.drawing_path = settings_drawing_path;
+    h.text_pass = settings_text_pass;
+    h.trans_all_layers = settings_trans_all_layers;
+    h.set_trans_all_layers = settings_set_trans_all_layers;
+    h.layer_count = settings_layer_count;
+    h.layer_name = settings_layer_name;
+    h.layer_translated = settings_layer_translated;
+    h.set_layer_translated = settings_set_layer_translated;
+    run_hooks.save_translation_settings = save_translation_settings;
+    run_hooks.read_text_pass_settings = read_text_pass_settings;
+}
 
 // Back to the start.
 void layers_reset()

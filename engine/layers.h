@@ -4,6 +4,7 @@
 #ifndef PLANDOR_ENGINE_LAYERS_H
 #define PLANDOR_ENGINE_LAYERS_H
 
+#include "core/types.h"
 #include "dwgkit/dwgkit.h"
 
 // ---------------------------------------------------------------------------------------------------------
@@ -11,13 +12,6 @@
 // ---------------------------------------------------------------------------------------------------------
 
 constexpr int LAYER_NAME_SIZE = 256; // a layer name: 255 characters and the NUL
-
-// TransAllLayers values.
-enum trans_all_layers_value : int {
-    LAYERS_ALL = 0,      // every layer is translated
-    LAYERS_VISIBLE = 1,  // the layers that are on and not frozen
-    LAYERS_SELECTED = 2, // each layer's translate flag
-};
 
 // ---------------------------------------------------------------------------------------------------------
 // Records
@@ -63,6 +57,9 @@ extern int layer_filter_per_layer;
 
 // Frees the tables and puts every variable back to its start (TransAllLayers 1). Tests call it first.
 void layers_reset();
+// Hands the per-drawing settings file the drawing state it stores (the drawing, the text pass, the layer
+// table and TransAllLayers) and installs its end-of-run write and text-pass read into the run driver.
+void drawing_settings_engine_install();
 
 // Reads the drawing's layer table (opening the drawing for queries). Without force nothing happens when it
 // is loaded. 0, or the negative result of the open (the table stays unloaded); -15 without memory.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/attrib_tables.h"
 #include "core/buffers.h"
@@ -82,14 +83,17 @@ static bool spill_append(const void *bytes, size_t size) {
     return true;
 }
 
-// One kept line in the spill file: its type, its point count, then the X, Y and (3D) Z arrays. false when
-// the file refused them.
-static bool spill_line(int type, int n) {
-    int head[2] = {type, n};
+// One kept line in the spill file: its type, its point count and its part count, the parts' first indices
+// when it has more than one (a line split at the region), then the X, Y and (3D) Z arrays. false when the
+// file refused them.
+static bool spill_line(int type, int parts, const int *starts, int n, const double *x, const double *y,
+                       const double *z) {
+    int head[3] = {type, n, parts};
     size_t bytes = sizeof(double) * static_cast<size_t>(n);
-    bool ok = spill_append(head, sizeof head) && spill_append(vertex_buffer.x, bytes) &&
-              spill_append(vertex_buffer.y, bytes);
-    if (ok && output_settings.flg3D) ok = spill_append(vertex_buffer.z, bytes);
+    bool ok = spill_append(head, sizeof head);
+    if (ok && parts > 1) ok = spill_append(starts, sizeof(int) * static_cast<size_t>(parts));
+    ok = ok && spill_append(x, bytes) && spill_append(y, bytes);
+    if (ok && output_settings.flg3D) ok = spill_append(z, bytes);
     return ok;
 }
 
@@ -111,15 +115,49 @@ static bool kept_values_needed() {
 }
 
 int keep_memory_line(int n) {
+    int start = 0;
+    return keep_memory_line_parts(1, &start, n, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z);
+}
+
+int keep_memory_line_parts(int parts, const int *starts, int n, const double *x, const double *y, const double *z) {
     if (writers_error) return 0;
     if (!kept_lines.spill && !open_spill()) {
         writers_error = WRITE_FAILED;
         return 0;
     }
     int row = kept_lines.count();
-    n = drop_nonfinite_points(vertex_buffer.x, vertex_buffer.y, vertex_buffer.z, n);
-    if (n < 2) n = 0;  // a line left with one vertex is no line: its row keeps an empty shape
-    if (!spill_line(polyline_shape_type(), n)) {
+    // Vertices that are not finite are left out, and a part left shorter than a line with them; a line
+    // left without any part keeps its row with an empty shape.
+    std::vector<double> fx, fy, fz;
+    std::vector<int> fstarts;
+    bool all_finite = true;
+    for (int i = 0; i < n && all_finite; ++i) all_finite = vertex_is_finite(x[i], y[i], z ? z[i] : 0.0) != 0;
+    if (!all_finite) {
+        for (int p = 0; p < parts; ++p) {
+            int first = starts[p], end = p + 1 < parts ? starts[p + 1] : n;
+            size_t at = fx.size();
+            for (int i = first; i < end && i < n; ++i) {
+                fx.push_back(x[i]);
+                fy.push_back(y[i]);
+                fz.push_back(z ? z[i] : 0.0);
+            }
+            int kept = drop_nonfinite_points(fx.data() + at, fy.data() + at, fz.data() + at,
+                                             static_cast<int>(fx.size() - at));
+            if (kept < 2) kept = 0;
+            fx.resize(at + kept);
+            fy.resize(at + kept);
+            fz.resize(at + kept);
+            if (kept > 0) fstarts.push_back(static_cast<int>(at));
+        }
+        n = static_cast<int>(fx.size());
+        if (fstarts.empty()) fstarts.push_back(0);
+        parts = static_cast<int>(fstarts.size());
+        starts = fstarts.data();
+        x = fx.data();
+        y = fy.data();
+        z = z ? fz.data() : nullptr;
+    }
+    if (!spill_line(polyline_shape_type(), parts, starts, n, x, y, z)) {
         writers_error = WRITE_FAILED;
         if (!report_output_write_failure()) message_printf("\nError: could not write %s.\n", kept_lines.spill_path);
         return 0;
@@ -173,19 +211,19 @@ struct spill_reader {
 // without its six allocations and frees per line. The coordinate arrays are the caller's.
 struct reused_line_object {
     SHPObject object;
-    int part_start = 0;
-    int part_type = SHPP_RING;
+    std::vector<int> part_types;
     std::vector<double> zeros;  // the Z or M of a line without them
 
-    // The object of a line of n > 0 points of a polyline type; z null for none.
-    SHPObject *fill(int type, int n, double *x, double *y, double *z) {
+    // The object of a line of n > 0 points in parts (starts[0] 0) of a polyline type; z null for none.
+    SHPObject *fill(int type, int parts, int *starts, int n, double *x, double *y, double *z) {
         if (static_cast<int>(zeros.size()) < n) zeros.assign(n, 0.0);
+        if (static_cast<int>(part_types.size()) < parts) part_types.assign(parts, SHPP_RING);
         std::memset(&object, 0, sizeof object);
         object.nSHPType = type;
         object.nShapeId = -1;
-        object.nParts = 1;
-        object.panPartStart = &part_start;
-        object.panPartType = &part_type;
+        object.nParts = parts;
+        object.panPartStart = starts;
+        object.panPartType = part_types.data();
         object.nVertices = n;
         object.padfX = x;
         object.padfY = y;
@@ -202,10 +240,12 @@ struct reused_line_object {
 
 // Writes one kept line: the reused object for a line of a polyline type, else (a null shape, no points) a
 // shape object of its own. The shape's index, or -1.
-static int write_kept_line(reused_line_object &reused, int type, int n, double *x, double *y, double *z) {
+static int write_kept_line(reused_line_object &reused, int type, int parts, int *starts, int n, double *x,
+                           double *y, double *z) {
     if (!shape_file_handle) return -1;
     bool polyline = type == SHPT_ARC || type == SHPT_ARCZ || type == SHPT_ARCM;
-    if (polyline && n > 0) return SHPWriteObject(shape_file_handle, -1, reused.fill(type, n, x, y, z));
+    if (polyline && n > 0)
+        return SHPWriteObject(shape_file_handle, -1, reused.fill(type, parts, starts, n, x, y, z));
     SHPObject *object = SHPCreateSimpleObject(type, type == SHPT_NULL ? 0 : n, x, y, z);
     int index = object ? SHPWriteObject(shape_file_handle, -1, object) : -1;
     if (object) SHPDestroyObject(object);
@@ -224,11 +264,19 @@ int write_memory_lines() {
     spill_reader reader(spill);
     reused_line_object reused;
     std::vector<double> x, y, z;
+    std::vector<int> starts;
     bool three_d = output_settings.flg3D != 0;
     for (int j = 0; j < kept_lines.count(); ++j) {
-        int head[2];
-        bool ok = reader.take(head, sizeof head) && head[1] >= 0;
+        int head[3];
+        bool ok = reader.take(head, sizeof head) && head[1] >= 0 && head[2] >= 1 && head[2] <= head[1] + 1;
         int n = ok ? head[1] : 0;
+        if (ok) {
+            starts.assign(1, 0);
+            if (head[2] > 1) {
+                starts.resize(head[2]);
+                ok = reader.take(starts.data(), sizeof(int) * starts.size());
+            }
+        }
         if (ok) {
             x.resize(n);
             y.resize(n);
@@ -241,7 +289,7 @@ int write_memory_lines() {
         if (ok) {
             // A line with a point the projection cannot take keeps its row as a null shape.
             int type = project_run(x.data(), y.data(), n) > 0 ? SHPT_NULL : head[0];
-            index = write_kept_line(reused, type, n, x.data(), y.data(),
+            index = write_kept_line(reused, type, static_cast<int>(starts.size()), starts.data(), n, x.data(), y.data(),
                                     head[0] == SHPT_ARCZ && three_d ? z.data() : nullptr);
         }
         if (index < 0) {

@@ -27,6 +27,8 @@ void free_kept_lines();
 // Keeps the run of n points of vertex_buffer as a line of shape type `polyline_shape_type` and writes its
 // columns into the second temporary table. 1 when kept, 0 when memory ran out or a value failed.
 int keep_memory_line(int n);
+// Keeps a line of parts (a line split at the region: starts[0] is 0) of n points in all; as keep_memory_line.
+int keep_memory_line_parts(int parts, const int *starts, int n, const double *x, const double *y, const double *z);
 // Projects the kept lines and appends them to the shapefile. 0, or WRITE_FAILED after a message.
 int write_memory_lines();
 // Lays out the final table and fills it from the two temporary tables. 0; -1 for two columns of one name;

@@ -18,6 +18,7 @@
 #include "core/platform.h"
 #include "core/profile.h"
 #include "core/settings.h"
+#include "core/user_tables.h"
 #include "core/utils.h"
 #include "engine/drawing.h"
 #include "engine/expansion_bounds.h"
@@ -29,12 +30,14 @@
 #include "engine/output_set.h"
 #include "engine/summary.h"
 #include "engine/temp_drawing.h"
+#include "engine/user_columns.h"
 #include "engine/walk.h"
 #include "engine/writers.h"
 #include "geometry/cleanup.h"
 #include "geometry/view.h"
 
 run_hooks_rec run_hooks = {};
+font_hooks_rec font_hooks = {};
 int clipping_method_in_force = 1;
 int exploded_text_pass = 0;
 int saved_shape_type = 0;
@@ -89,10 +92,12 @@ static void cleanup_before_exit() {
 }
 
 void engine_install_hooks() {
+    ring_output_install();
     summary_hooks.reset_drawing_state = reset_drawing_state;
     summary_hooks.reset_run_state = reset_run_state;
     drawing_error_hook = record_drawing_error;
     fatal_exit_cleanup_hook = cleanup_before_exit;
+    install_user_table_hook();
 }
 
 static void free_per_layer_outputs() {
@@ -190,7 +195,7 @@ void free_run_state() {
     // Both copies (translation and query) go, not only the one opened last.
     delete_converted_drawings();
     if (!diagnostic_settings.trace) temp_drawing_path[0] = '\0';
-    free_font_list();
+    if (font_hooks.free_font_list) font_hooks.free_font_list();
     free_app_tables();
 }
 
@@ -588,13 +593,13 @@ static int prepare_output_set(void *window, int mode) {
         attribute_settings.PointAttribsCriteria != 2)
         new_value_lists(1, 256);
     if ((mode & SET_FIRST) && text_settings.ExplodeTextMethod && exploded_text_pass) {
-        check_text_styles();
-        set_text_drawing_version();
-        if (map_style_fonts(window) == -1) {
+        if (font_hooks.check_text_styles) font_hooks.check_text_styles();
+        if (font_hooks.set_text_drawing_version) font_hooks.set_text_drawing_version();
+        if (font_hooks.map_style_fonts && font_hooks.map_style_fonts(window) == -1) {
             trace_printf("User canceled\n");
             return fail_output_set(mode, -1);
         }
-        load_fonts();
+        if (font_hooks.load_fonts) font_hooks.load_fonts();
     }
     return 0;
 }
@@ -827,7 +832,9 @@ int pre_convert_for_text() {
     path_folder(drawing_input_path, folder);
     char temp[PATH_SIZE];
     if (!path_join(folder, "~tmpx.dxf", temp)) temp[0] = '\0';
-    int result = temp[0] ? prepare_fonts_for_drawing(drawing_input_path, temp, text_pass_options()) : -1;
+    int result = temp[0] && font_hooks.prepare_fonts_for_drawing
+                     ? font_hooks.prepare_fonts_for_drawing(drawing_input_path, temp, text_pass_options())
+                     : -1;
     if (result >= 0) {
         copy_bounded(text_pass_temp_path, temp, PATH_SIZE - 1);
         copy_bounded(drawing_input_path, temp, PATH_SIZE - 1);
@@ -897,6 +904,8 @@ int run_conversion(void *window) {
         derive_output_values();
     }
     remove_temp_drawings();
+    // The next translation reads the table again and takes its values afresh.
+    end_user_table_run();
     // Open for the main window again; a batch run has no window to query it before its next command.
     drawing_reopen_for_queries(run_is_batch || message_batch_mode || settings_batch_mode);
     if (full_reset) {

@@ -64,6 +64,20 @@ struct run_hooks_rec {
 // ---------------------------------------------------------------------------------------------------------
 
 extern run_hooks_rec run_hooks;
+
+// The font engine's part of a run (the text pass's fonts and the explosion of a text into strokes), installed
+// by it (fonts_install) so that the engine does not call the folder above it. Null members are skipped; a
+// null prepare_fonts_for_drawing fails the text pass with -1. run_reset leaves them installed.
+struct font_hooks_rec {
+    void (*free_font_list)();
+    void (*check_text_styles)();
+    void (*set_text_drawing_version)();
+    int (*map_style_fonts)(void *window);   // -1 when the user cancelled the font mapping
+    void (*load_fonts)();
+    int (*prepare_fonts_for_drawing)(const char *input_path, char *temp_path, int options);
+    int (*explode_text)(char *font_name);   // the current text's strokes into vertex_buffer
+};
+extern font_hooks_rec font_hooks;
 extern int clipping_method_in_force;  // region clip mode of the writers for this run (1, 2 or 3)
 extern int exploded_text_pass;        // 1 while the text pass's copy is translated with texts exploded
 extern int saved_shape_type;          // ShapeType before the text pass

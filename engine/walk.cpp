@@ -25,10 +25,7 @@
 #include "geometry/vector.h"
 #include "geometry/view.h"
 
-adenhd *current_entity_header = nullptr;
-dwgkit_entity_body *current_entity_body = nullptr;
 dwgkit_drawing *current_drawing = nullptr;
-attribute_values_rec current_attribute_values;
 const dwgkit_layer_rec *current_layer = nullptr;
 dwgkit_handle model_space_handle;
 dwgkit_entity_list *entlist = nullptr;

@@ -8,6 +8,7 @@
 
 #include "core/types.h"
 #include "dwgkit/dwgkit.h"
+#include "geometry/entity_values.h"
 
 // ---------------------------------------------------------------------------------------------------------
 // Constants
@@ -15,8 +16,6 @@
 
 constexpr int WALK_ACIS_FOUND = 210;     // walk result: stopped at a REGION, SOLID3D or BODY
 constexpr int WALK_NO_MODEL_SPACE = -90; // last_run_error of a drawing without model space
-constexpr int ENTITY_NAME_SIZE = 32;     // an ENTITY value: 31 characters and the NUL
-constexpr int HANDLE_TEXT_SIZE = 17;     // a HANDLE value: 16 hexadecimal digits and the NUL
 constexpr int ENTITY_TYPE_NAME_COUNT = 36; // type codes 0 to 35 of the names table
 
 // Masks of find_xdata_marker.
@@ -30,34 +29,13 @@ enum xdata_marker_value : int {
 // Records
 // ---------------------------------------------------------------------------------------------------------
 
-// The resolved properties and column values of the record being written.
-struct attribute_values_rec {
-    char layer_name[DWGKIT_NAME_SIZE];    // LAYER: the resolved layer's name
-    char linetype_name[DWGKIT_NAME_SIZE]; // LINETYPE: the resolved linetype's name ("CONTINUOUS" by default)
-    char entity_name[ENTITY_NAME_SIZE];   // ENTITY: the entity type name
-    char handle_text[HANDLE_TEXT_SIZE];   // HANDLE: upper-case hexadecimal, no leading zeros
-    int colour;                           // COLOR: resolved colour number
-    int lineweight;                       // LINEWEIGHT: hundredths of a millimetre, -3 default
-    double thickness;                     // THICKNESS, drawing units (0 for kinds without one)
-    double elevation;                     // ELEVATION, drawing units
-    double length;                        // LENGTH, drawing units
-    double linewidth;                     // LINEWIDTH, drawing units
-    double xcoord;                        // XCOORD of a point record, projected
-    double ycoord;                        // YCOORD of a point record, projected
-    int xdata_field_count;                // XDATA values the record carries (0: none)
-    dwgkit_handle layer_handle;           // handle of the resolved layer
-    dwgkit_handle linetype_handle;        // handle of the resolved linetype
-};
 
 // ---------------------------------------------------------------------------------------------------------
 // Program-wide state (walk_reset puts it back)
 // ---------------------------------------------------------------------------------------------------------
 
-// The current entity: the records the dispatchers were last given; the handlers read them.
-extern adenhd *current_entity_header;
-extern dwgkit_entity_body *current_entity_body;
+// The current entity's records and values: geometry/entity_values.h (the hatch and ring code reads them too).
 extern dwgkit_drawing *current_drawing;      // the drawing being walked
-extern attribute_values_rec current_attribute_values;
 // The looked-up layer of the current entity: a record kept by the walk's lookups (valid until they are
 // forgotten at the next walk or reset), or the stand-in of a missing layer; null before the first entity.
 extern const dwgkit_layer_rec *current_layer;

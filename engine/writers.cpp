@@ -17,6 +17,7 @@
 #include "engine/walk.h"
 #include "geometry/cleanup.h"
 #include "geometry/clip.h"
+#include "geometry/ring_nesting.h"
 #include "geometry/transform.h"
 
 int insert_polygon_count = 0;
@@ -484,7 +485,16 @@ int emit_polyline(int n) {
     current_attribute_values.length = output_settings.flg3D
                                           ? run_length_3d(n, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z)
                                           : run_length_2d(n, vertex_buffer.x, vertex_buffer.y);
-    if (!text_output() && output_settings.TransInMemory) return keep_memory_line(n);
+    if (!text_output() && output_settings.TransInMemory) {
+        // Split at the region as a line written at once would be, its LENGTH that of the pieces.
+        if (!run_crosses_area(n, vertex_buffer.x, vertex_buffer.y)) return keep_memory_line(n);
+        split_result pieces;
+        if (split_run_by_area(n, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z, pieces) == 0) return 0;
+        current_attribute_values.length = pieces_length(pieces, output_settings.flg3D != 0);
+        return keep_memory_line_parts(static_cast<int>(pieces.starts.size()), pieces.starts.data(),
+                                      static_cast<int>(pieces.x.size()), pieces.x.data(), pieces.y.data(),
+                                      pieces.z.data());
+    }
     if (text_output()) return write_polyline_text(n);
     return write_polyline_record(n);
 }
@@ -730,4 +740,28 @@ int write_insert_geometry(int part_count, const block_part_record *parts, int n,
         }
     }
     return records;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The writers of the ring nesting
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+// A multipatch with the given part types, the ones in force put back after it.
+int emit_multipatch_with_types(int part_count, int *starts, int n, double *x, double *y, double *z, int drop,
+                               int *part_types) {
+    int *saved = multipatch_part_types;
+    multipatch_part_types = part_types;
+    int result = emit_multipatch(part_count, starts, n, x, y, z, drop);
+    multipatch_part_types = saved;
+    return result;
+}
+} // namespace
+
+void ring_output_install() {
+    ring_output_hooks.emit_point = emit_point;
+    ring_output_hooks.emit_multipart_line = emit_multipart_line;
+    ring_output_hooks.emit_multipart_polygon = emit_multipart_polygon;
+    ring_output_hooks.emit_multipatch = emit_multipatch_with_types;
+    ring_output_hooks.run_outside_area = run_outside_area;
 }

@@ -27,6 +27,8 @@ extern long nonfinite_vertices_dropped; // vertices of this set left out for a N
 // ---------------------------------------------------------------------------------------------------------
 
 void writers_reset();
+// Installs these writers as the ones the ring nesting and the hatch contours write to (idempotent).
+void ring_output_install();
 
 // 1 when the three coordinates are finite numbers.
 int vertex_is_finite(double x, double y, double z);

@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "engine/drawing.h"
+#include "engine/run.h"
 #include "engine/summary.h"
 #include "engine/temp_drawing.h"
 #include "fonts/font_archive.h"
@@ -136,6 +137,18 @@ int map_one_font(void *owner, int index, int *skip_all)
 }
 
 } // namespace
+
+// The engine reaches the fonts only through these hooks: the fonts folder sits above it.
+void fonts_install()
+{
+    font_hooks.free_font_list = free_font_list;
+    font_hooks.check_text_styles = check_text_styles;
+    font_hooks.set_text_drawing_version = set_text_drawing_version;
+    font_hooks.map_style_fonts = map_style_fonts;
+    font_hooks.load_fonts = load_fonts;
+    font_hooks.prepare_fonts_for_drawing = prepare_fonts_for_drawing;
+    font_hooks.explode_text = explode_text;
+}
 
 void init_font_tables()
 {

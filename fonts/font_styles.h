@@ -44,6 +44,8 @@ extern int (*font_locate_hook)(void *owner, char *font_path, int silent);
 
 // Clears every font slot, range record and style entry (start-up; tests call it first).
 void init_font_tables();
+// Installs the font engine's part of a run into the engine's font hooks (idempotent).
+void fonts_install();
 // Before a text pass: settings, standard fonts, the drawing converted into temp_path (in: its name; out:
 // the path made). 1 when done; -1 when the drawing is missing or no copy could be made.
 int prepare_fonts_for_drawing(const char *input_path, char *temp_path, int options);

@@ -171,6 +171,19 @@ void ellipse_sweep_angle(point3d start, point3d end, double a, double b, double 
     *sweep = d;
 }
 
+// The arc's ends in the ellipse's own axes from the major axis, the end parameters and the axis ratio.
+int ellipse_axes(const double *major, double start_param, double end_param, double ratio, double *start,
+                 double *end, double *a, double *b, double *rotation) {
+    *a = distance_2d(0.0, 0.0, major[0], major[1]);
+    *b = ratio * *a;
+    start[0] = std::cos(start_param) * *a;
+    start[1] = std::sin(start_param) * *b;
+    end[0] = std::cos(end_param) * *a;
+    end[1] = std::sin(end_param) * *b;
+    *rotation = vector_angle(0.0, 0.0, major[0], major[1]);
+    return 0;
+}
+
 // tessellate_ellipse: equal steps of the parametric angle, turned and moved to the centre.
 int tessellate_ellipse(point3d centre, point3d start, point3d end, double a, double b, double rotation,
                        point3d *table, int *count)

@@ -50,6 +50,9 @@ int build_arc_points(point3d centre, point3d start, point3d end, point3d *table,
 void arc_point_at_angle(point3d centre, double radius, double angle, point3d *p);
 // The counter-clockwise sweep from start to end about centre, in (0, 2pi]; 2pi for coincident ends.
 void arc_sweep_angle(point3d centre, point3d start, point3d end, double *sweep);
+// Start and end point in the ellipse's own axes, the semi-axes and the rotation of a major axis vector.
+int ellipse_axes(const double *major, double start_param, double end_param, double ratio, double *start,
+                 double *end, double *a, double *b, double *rotation);
 // The elliptic arc from start to end (relative to the centre in the ellipse's own axes) with semi-axes a
 // and b, turned by rotation about the centre. Non-finite input gives *count 0 and a trace line.
 int tessellate_ellipse(point3d centre, point3d start, point3d end, double a, double b, double rotation,

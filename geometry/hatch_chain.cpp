@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "core/settings.h"
-#include "engine/walk.h"
+#include "geometry/entity_values.h"
 #include "geometry/geom_trace.h"
 #include "geometry/polygon_clip.h"
 #include "geometry/vector.h"
@@ -336,10 +336,6 @@ void rebuild_path_as_ring(int i) {
     if (ring.empty()) return;
     ring.push_back(ring.front());
     if (ring.size() < 3) return;
-    int in_ring = 0;
-    for (const path_edge &g : p.edge) in_ring += g.end == CHAIN_CLOSED;
-    // A path that really holds two loops (bad data) keeps the one that closed first.
-    if (in_ring < p.nedges) geometry_trace("hatch path: %d of %d edges outside the closed ring dropped\n", p.nedges - in_ring, p.nedges);
     clear_path(i);
     path_edge one = make_path_edge(0, 0);
     one.p.swap(ring);
@@ -348,6 +344,27 @@ void rebuild_path_as_ring(int i) {
     one.next = one.prev = 0;
     p.edge.push_back(one);
     p.nedges = 1;
+}
+
+int split_loose_edges(int i, BPath *rest) {
+    BPath &p = path_at(i);
+    int closed = 0;
+    for (const path_edge &g : p.edge) closed += g.end == CHAIN_CLOSED;
+    if (closed == 0 || closed == p.nedges) return 0;
+    if (!rest) {
+        geometry_trace("hatch path: %d of %d edges outside the closed ring dropped\n", p.nedges - closed, p.nedges);
+        return 0;
+    }
+    rest->edge.clear();
+    for (const path_edge &g : p.edge) {
+        if (g.end == CHAIN_CLOSED) continue;
+        path_edge e = make_path_edge(static_cast<int>(rest->edge.size()), 0);
+        e.p = g.p;
+        e.npoints = g.npoints;
+        rest->edge.push_back(e);
+    }
+    rest->nedges = static_cast<int>(rest->edge.size());
+    return rest->nedges;
 }
 
 int normalise_path_ring(int *count) {

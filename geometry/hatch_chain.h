@@ -13,6 +13,9 @@ constexpr double NORMALISE_CLIP_EXTENT = 1e30; // a ring is intersected with the
 
 // Links the edges of path i into one closed chain (never fails: the nearest-end step closes every path).
 void chain_path_edges(int i);
+// Copies the edges of path i that are not part of its closed chain (a path that really holds several
+// loops) into rest as unchained edges; their number. With no rest they are traced as dropped (0).
+int split_loose_edges(int i, BPath *rest);
 // Replaces path i, when it has 3 or more edges and a closed chain, by one edge holding the closed ring.
 void rebuild_path_as_ring(int i);
 // Replaces path *count by the simple rings of its even-odd area (a pentagram gives its five tips, a ring

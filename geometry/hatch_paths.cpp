@@ -5,9 +5,8 @@
 #include <cmath>
 
 #include "core/buffers.h"
-#include "engine/handlers_line.h"
-#include "engine/walk.h"
 #include "geometry/curves.h"
+#include "geometry/entity_values.h"
 #include "geometry/geom_trace.h"
 #include "geometry/hatch_chain.h"
 
@@ -169,6 +168,15 @@ int ring_start_edge(const BPath &p) {
     return 0;
 }
 
+// Keeps the ring of the path at path_store_count (normalised when asked), or empties the slot when it has
+// fewer than PATH_MIN_RING_POINTS points.
+void keep_path_ring(int normalise) {
+    const int i = path_store_count;
+    if (count_path_ring_points(i) < PATH_MIN_RING_POINTS) clear_path(i);
+    else if (normalise) normalise_path_ring(&path_store_count);
+    else ++path_store_count;
+}
+
 } // namespace
 
 int grow_path_store(int count) {
@@ -197,7 +205,9 @@ path_edge make_path_edge(int index, int n) {
     return e;
 }
 
-int read_path_edges(dwgkit_blob *reader, int i, int skip) {
+int read_path_edges(dwgkit_blob *reader, int i, int skip) { return read_path_edges(reader, i, skip, nullptr); }
+
+int read_path_edges(dwgkit_blob *reader, int i, int skip, BPath *rest) {
     int m = 0;
     if (!dwgkit_blob_read_long(reader, &m) || m < 0 || m > dwgkit_blob_remaining(reader) / MIN_EDGE_BYTES + 1) return 0;
     BPath *p = skip ? nullptr : &path_at(i);
@@ -216,7 +226,9 @@ int read_path_edges(dwgkit_blob *reader, int i, int skip) {
         if (!ok) return 0;
     }
     if (!skip) {
+        if (rest) rest->nedges = 0;
         chain_path_edges(i);
+        split_loose_edges(i, rest);
         rebuild_path_as_ring(i);
     }
     return 1;
@@ -310,17 +322,30 @@ int read_hatch_paths(int normalise) {
             grow_path_store(i + 1);
             clear_path(i);
         }
+        BPath rest{0, {}};
         int ok = (flags & PATH_FLAG_POLYLINE) ? read_polyline_path(reader, i, current_attribute_values.elevation, skip)
-                                              : read_path_edges(reader, i, skip);
+                                              : read_path_edges(reader, i, skip, &rest);
         if (!ok) {
             // The stream position is lost: the path is dropped and nothing after it is read.
             if (!skip) clear_path(i);
             break;
         }
         if (!skip) {
-            if (count_path_ring_points(i) < PATH_MIN_RING_POINTS) clear_path(i);
-            else if (normalise) normalise_path_ring(&path_store_count);
-            else ++path_store_count;
+            keep_path_ring(normalise);
+            // A path whose edges hold further loops (as some drawings store islands) gives each its own
+            // ring; every round takes the closed chain's edges away, so the rounds end.
+            while (rest.nedges > 0) {
+                const int j = path_store_count;
+                grow_path_store(j + 1);
+                clear_path(j);
+                path_store_items[static_cast<size_t>(j)].edge.swap(rest.edge);
+                path_store_items[static_cast<size_t>(j)].nedges = rest.nedges;
+                rest.nedges = 0;
+                chain_path_edges(j);
+                split_loose_edges(j, &rest);
+                rebuild_path_as_ring(j);
+                keep_path_ring(normalise);
+            }
         }
         int objects = 0;
         if (!dwgkit_blob_read_long(reader, &objects)) break;

@@ -78,6 +78,9 @@ int read_hatch_paths(int normalise);
 // Reads one edge path into path i (skip: read and forget). 1, or 0 when an edge type was bad (the stream
 // position is then lost and the path must be dropped).
 int read_path_edges(dwgkit_blob *reader, int i, int skip);
+// The same; edges outside the closed ring (a path holding several loops) go to rest (no rest: dropped with
+// a trace line).
+int read_path_edges(dwgkit_blob *reader, int i, int skip, BPath *rest);
 // Reads one polyline path into path i as one closed edge, z = elevation (skip: read and forget). 1, or 0
 // when the stream ended early.
 int read_polyline_path(dwgkit_blob *reader, int i, double elevation, int skip);

@@ -10,11 +10,12 @@
 
 #include "core/settings.h"
 #include "core/utils.h"
-#include "engine/walk.h"
-#include "engine/writers.h"
 #include "geometry/cleanup.h"
+#include "geometry/entity_values.h"
 #include "geometry/geom_trace.h"
 #include "geometry/vector.h"
+
+ring_output_hooks_rec ring_output_hooks = {};
 
 namespace {
 
@@ -268,14 +269,13 @@ void emit_nested_polygons(int n, polygon_part *pool, ring_sort_entry *sort, doub
         current_attribute_values.colour = lead.colour;
         if (part_starts.count > 0 && static_cast<int>(gathered_part_types.size()) == part_starts.count) {
             if (output_kind == KIND_MULTIPATCH) {
-                int *saved = multipatch_part_types;
-                multipatch_part_types = gathered_part_types.data();
-                emit_multipatch(part_starts.count, part_starts.items, part_point_arrays.count, part_point_arrays.x,
-                                part_point_arrays.y, part_point_arrays.z, 0);
-                multipatch_part_types = saved;
-            } else {
-                emit_multipart_polygon(part_starts.count, part_starts.items, part_point_arrays.count,
-                                       part_point_arrays.x, part_point_arrays.y, part_point_arrays.z, 0);
+                if (ring_output_hooks.emit_multipatch)
+                    ring_output_hooks.emit_multipatch(part_starts.count, part_starts.items, part_point_arrays.count,
+                                                      part_point_arrays.x, part_point_arrays.y, part_point_arrays.z, 0,
+                                                      gathered_part_types.data());
+            } else if (ring_output_hooks.emit_multipart_polygon) {
+                ring_output_hooks.emit_multipart_polygon(part_starts.count, part_starts.items, part_point_arrays.count,
+                                                         part_point_arrays.x, part_point_arrays.y, part_point_arrays.z, 0);
             }
         }
         free_part_arrays();
@@ -309,11 +309,15 @@ void emit_hatch_contours(int n) {
     case SHPT_POINT:
     case SHPT_POINTZ:
         for (int k = 0; k < n; ++k)
-            if (!run_outside_area(1, &vertex_buffer.x[k], &vertex_buffer.y[k])) emit_point(k, 0);
+            if (ring_output_hooks.run_outside_area && ring_output_hooks.emit_point &&
+                !ring_output_hooks.run_outside_area(1, &vertex_buffer.x[k], &vertex_buffer.y[k]))
+                ring_output_hooks.emit_point(k, 0);
         break;
     case SHPT_ARC:
     case SHPT_ARCZ:
-        emit_multipart_line(part_starts.count, part_starts.items, n, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z, 1);
+        if (ring_output_hooks.emit_multipart_line)
+            ring_output_hooks.emit_multipart_line(part_starts.count, part_starts.items, n, vertex_buffer.x,
+                                                  vertex_buffer.y, vertex_buffer.z, 1);
         break;
     default:
         break;

@@ -20,6 +20,19 @@ struct ring_sort_entry {
     int status;    // 0 not yet written, -1 queued for the shape being gathered, 1 gathered
 };
 
+// The writers the nested polygons and the hatch contours go to: the engine's, installed by it
+// (ring_output_install) since the writers sit in the folder above. Null members write nothing.
+struct ring_output_hooks_rec {
+    void (*emit_point)(int index, int flag);
+    int (*emit_multipart_line)(int part_count, int *starts, int n, double *x, double *y, double *z, int drop);
+    int (*emit_multipart_polygon)(int part_count, int *starts, int n, double *x, double *y, double *z, int drop);
+    // A multipatch whose parts have the given types (null: rings).
+    int (*emit_multipatch)(int part_count, int *starts, int n, double *x, double *y, double *z, int drop,
+                           int *part_types);
+    bool (*run_outside_area)(int n, const double *x, const double *y); // the run lies outside the region
+};
+extern ring_output_hooks_rec ring_output_hooks;
+
 // Fills record as a ring of count points from first, with the current entity's layer, linetype and colour,
 // and adds 1 to *pool_count (the caller grew the pool).
 void new_hatch_ring(int first, int count, int *pool_count, polygon_part *record);

@@ -7,8 +7,10 @@
 // of the same insert is not shifted at all; as a world shift every entity moves by the same vector.
 #include "geometry/transform.h"
 
+#include <climits>
 #include <cmath>
 
+#include "core/buffers.h"
 #include "core/settings.h"
 #include "geometry/geom_trace.h"
 #include "geometry/vector.h"
@@ -397,4 +399,33 @@ void ocs_transform_angles(const point3d *n, double rotation_deg, double *angle_x
         *zeta_out = zeta;
     if (alpha_out)
         *alpha_out = alpha;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Point adders: one point through the run transform into the vertex buffer
+// ---------------------------------------------------------------------------------------------------------
+
+int add_drawing_point(double x, double y, double z) {
+    return add_transformed_point(x - block_base_point.x, y - block_base_point.y, z - block_base_point.z);
+}
+
+// Stores the transformed point at vertex_base + count. The adder grows the buffer itself when it is full,
+// so a caller that asked for too little room (or a point count from the drawing that was wrong) costs a
+// growth, never a write past the arrays.
+int add_transformed_point(double x, double y, double z) {
+    long long index = static_cast<long long>(vertex_base) + vertex_buffer.count;
+    if (index < 0 || index >= INT_MAX)
+        return 0;
+    if (index >= vertex_buffer.capacity) {
+        if (vertex_buffer.request <= index)
+            vertex_buffer.request = static_cast<int>(index + 1);
+        if (!grow_vertex_buffer())
+            return 0;
+    }
+    transform_vertex_run(1, &x, &y, &z);
+    vertex_buffer.x[index] = x;
+    vertex_buffer.y[index] = y;
+    vertex_buffer.z[index] = z;
+    vertex_buffer.count++;
+    return 1;
 }

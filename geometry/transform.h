@@ -45,6 +45,12 @@ void ucs_transform_set(const point3d *origin, double xaxis_x, double xaxis_y);
 // The whole run transform, in place: OCS to world (when the extrusion is in force), the insert transform
 // (inside a block), the coordinate offset (a world shift), then the UCS shift and rotation (when on).
 void transform_vertex_run(int count, double *x, double *y, double *z);
+// Subtracts block_base_point from (x, y, z) and adds the result with add_transformed_point. 1 or 0.
+int add_drawing_point(double x, double y, double z);
+// Passes (x, y, z) through the run transform as a one-point run and stores it in vertex_buffer at
+// vertex_base + count, then adds 1 to count. A full buffer is grown first. 1, or 0 when memory ran out
+// (the point is not stored).
+int add_transformed_point(double x, double y, double z);
 // Adds xCoordOffset and yCoordOffset to every x and y when CoordsOffset is on; z untouched.
 void apply_coordinate_offset(int count, double *x, double *y);
 // Every point from the OCS of current_extrusion to world coordinates, when extrusion_flag is set.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Plandor and runs every test: the native build with its suites, the same
 # suites under AddressSanitizer and UndefinedBehaviorSanitizer (any report fails), the toolkit's parallel index
-# under ThreadSanitizer, the Win32 build under Wine with one start of plandor.exe, and a short bounded run of
-# each fuzz target.
+# under ThreadSanitizer, the Win32 build under Wine with one start of plandor.exe, the library plndr.dll with
+# its example client runpdr driven through its form under Wine, and a short bounded run of each fuzz target.
 #   scripts/test.sh            PLANDOR_JOBS=N limits parallel jobs (default: the processor count)
 #   PLANDOR_FUZZ_SECONDS=N     seconds per fuzz target (default 30; 0 skips fuzzing)
 set -eu
@@ -34,6 +34,9 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j"$jobs" --output-on-f
 
 step "Win32 build (winelib) and one start under Xvfb"
 PLANDOR_JOBS=$jobs bash scripts/win32.sh build-win32
+
+step "the converter library plndr.dll and its example client runpdr under Xvfb and Wine"
+PLANDOR_JOBS=$jobs bash scripts/runpdr.sh build-win32
 
 if [ "$fuzz_seconds" -gt 0 ]; then
   step "fuzz targets, ${fuzz_seconds}s each"

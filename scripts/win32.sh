@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Win32 front end plandor.exe with Wine's winelib in build-win32 and starts it once under a
-# virtual X display (tests/app/win32_smoke.sh), failing unless it exits with code 0.
+# Builds the Win32 front end plandor.exe with Wine's winelib in build-win32 (with the native plandor of the
+# same sources beside it) and tests it under a virtual X display and Wine: the batch conversion against the
+# native program (tests/app/win32_smoke.sh).
 #   scripts/win32.sh [build folder]     (default: build-win32)
 set -eu
 cd "$(dirname "$0")/.."
@@ -8,5 +9,5 @@ build=${1:-build-win32}
 jobs=${PLANDOR_JOBS:-$(nproc)}
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/winelib-toolchain.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPLANDOR_TESTS=OFF -DPLANDOR_BENCH=OFF >/dev/null
-cmake --build "$build" --target plandor_win32 -j"$jobs"
+cmake --build "$build" --target plandor plandor_win32 -j"$jobs"
 bash tests/app/win32_smoke.sh "$build"

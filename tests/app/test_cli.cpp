@@ -323,4 +323,54 @@ TEST_F(PlandorProgram, TheEntityKindCheckRunsBeforeEachCommand)
     }
 }
 
+// With user tables on, the current table's selected fields become columns holding their defaults, in a
+// batch run too: before the standard columns with pos 0, after them with pos -1; an unselected field gives
+// no column; with user tables off there are none.
+TEST_F(PlandorProgram, UserTableFieldsBecomeColumnsWithTheirDefaults)
+{
+    write_layer_drawing(scratch(), "d.dxf");
+    const std::string table = "[UserDefinedTables]\nver=1\nnum=1\n0=Parcels\nTable=Parcels\n"
+                              "[Parcels]\npos=%d\nprompt=0\n"
+                              "0=OWNER\nS0=1\nT0=C\nW0=20\nD0=Smith & Sons\n"
+                              "1=ZONE\nS1=1\nT1=I\nW1=4\nD1=7\n"
+                              "2=NOTE\nS2=0\nT2=C\nW2=10\nD2=unused\n"
+                              "3=RATE\nS3=1\nT3=N\nW3=8,2\nD3=2.5\n";
+    const struct {
+        const char *name;
+        int pos;
+        int on;
+        std::vector<std::string> columns;  // the table's columns in order
+    } cases[] = {
+        {"first", 0, 1, {"OWNER", "ZONE", "RATE", "LAYER"}},
+        {"last", -1, 1, {"LAYER", "OWNER", "ZONE", "RATE"}},
+        {"user tables off", 0, 0, {"LAYER"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        char text[1024];
+        std::snprintf(text, sizeof text, table.c_str(), c.pos);
+        scratch().write("userdefs.udf", text);
+        scratch().write("pdrbatch.ini", std::string("[plndr]\nUserDefinedAttributes=") + (c.on ? "1" : "0") +
+                                            "\nEntAttribs=2\n");
+        std::string out = std::string("u_") + c.name[0] + c.name[1] + ".shp";
+        run_result r = run_plandor(scratch(), {"/SHP=lin", "d.dxf", out});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        shapefile_contents contents;
+        std::string error;
+        ASSERT_TRUE(read_shapefile(scratch_file(out), contents, error)) << error;
+        ASSERT_EQ(contents.records.size(), 5u);
+        std::vector<std::string> names;
+        for (const dbf_field &f : contents.fields)
+            names.push_back(f.name);
+        EXPECT_EQ(names, c.columns);
+        if (!c.on)
+            continue;
+        for (size_t row = 0; row < contents.records.size(); ++row) {
+            EXPECT_EQ(contents.values[row][contents.field_index("OWNER")], "Smith & Sons");
+            EXPECT_EQ(contents.values[row][contents.field_index("ZONE")], "7");
+            EXPECT_EQ(contents.values[row][contents.field_index("RATE")], "2.50");
+        }
+    }
+}
+
 } // namespace

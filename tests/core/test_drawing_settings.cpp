@@ -83,6 +83,7 @@ protected:
         drawing_settings_hooks.xdata_field_selected = fake_field_selected;
         drawing_settings_hooks.select_xdata_field = fake_select_field;
         drawing_settings_hooks.shutdown = fake_shutdown;
+        drawing_settings_engine_install();
         scratch().write("defs/keep", "");
         scratch().write("data/keep", "");
         std::string defs = scratch_file("defs") + "/";

@@ -3,6 +3,7 @@
 // offset of the map), and damaged copies of a real drawing give DWG_CONTAINER_DAMAGED with a reason.
 #include "dwgkit/dwg_container.h"
 #include "dwgkit/dwg_container_check.h"
+#include "dwgkit/dwgkit.h"
 #include "engine/kit_file.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -58,12 +60,11 @@ std::vector<std::string> dwg_files(const std::string& folder, const std::vector<
     return found;
 }
 
-// Every real drawing of the 2004 family we have.
-std::vector<std::string> r2004_family_files()
+// Every real drawing of the given versions we have.
+std::vector<std::string> real_files(const std::vector<std::string>& versions)
 {
-    const std::vector<std::string> versions = {"AC1018", "AC1024", "AC1027", "AC1032"};
     std::vector<std::string> all;
-    for (const char* folder : {"2004", "2010", "2013", "2018", "example"}) {
+    for (const char* folder : {"2004", "2007", "2010", "2013", "2018", "example"}) {
         std::vector<std::string> some = dwg_files(std::string("/work/shared/testdata/libredwg/") + folder, versions);
         all.insert(all.end(), some.begin(), some.end());
     }
@@ -72,17 +73,23 @@ std::vector<std::string> r2004_family_files()
     return all;
 }
 
+std::vector<std::string> r2004_family_files() { return real_files({"AC1018", "AC1024", "AC1027", "AC1032"}); }
+std::vector<std::string> r2007_files() { return real_files({"AC1021"}); }
+
 // Reads a file's container; the result code, with the reason in detail.
 struct read_result {
     int rc;
     std::string detail;
 };
 
-read_result read_r2004(const bytes& file, dwg_container* out)
+read_result read_container(const bytes& file, dwg_container* out)
 {
     char detail[256];
     std::memset(detail, 'x', sizeof detail);
-    int rc = dwg_read_container_r2004(file.empty() ? nullptr : file.data(), file.size(), out, detail, sizeof detail);
+    const unsigned char* data = file.empty() ? nullptr : file.data();
+    bool r2007 = file.size() >= 6 && std::memcmp(file.data(), "AC1021", 6) == 0;
+    int rc = r2007 ? dwg_read_container_r2007(data, file.size(), out, detail, sizeof detail)
+                   : dwg_read_container_r2004(data, file.size(), out, detail, sizeof detail);
     EXPECT_NE(std::memchr(detail, 0, sizeof detail), nullptr) << "detail is not terminated";
     return read_result{rc, rc == 0 ? std::string() : std::string(detail)};
 }
@@ -277,25 +284,37 @@ void check_objects(const dwg_container& c, const std::vector<map_entry>& entries
     EXPECT_GT(total * 2, c.objects.size);
 }
 
+// The checks of every section of one real drawing.
+void check_real_drawing(const std::string& path)
+{
+    SCOPED_TRACE(path);
+    bytes file = read_file(path);
+    dwg_container c{};
+    read_result r = read_container(file, &c);
+    ASSERT_EQ(r.rc, DWG_CONTAINER_OK) << r.detail;
+    EXPECT_EQ(std::to_string(c.version), std::string(file.begin() + 2, file.begin() + 6));
+    EXPECT_EQ(c.maint_version, file[0x0B]);
+    check_sentinel_block(c.header, header_sentinel, header_end_sentinel, c, "header");
+    check_sentinel_block(c.classes, classes_sentinel, classes_end_sentinel, c, "classes");
+    EXPECT_GT(c.aux_header.size, 0u);
+    std::vector<map_entry> entries = check_object_map(c.handles);
+    check_objects(c, entries);
+}
+
 TEST(DwgContainerR2004, EveryRealDrawingGivesWholeSections)
 {
     kit_install_toolkit_hooks();
     std::vector<std::string> files = r2004_family_files();
     if (files.empty()) GTEST_SKIP() << "no DWG files of 2004 to 2018";
-    for (const std::string& path : files) {
-        SCOPED_TRACE(path);
-        bytes file = read_file(path);
-        dwg_container c{};
-        read_result r = read_r2004(file, &c);
-        ASSERT_EQ(r.rc, DWG_CONTAINER_OK) << r.detail;
-        EXPECT_EQ(std::to_string(c.version), std::string(file.begin() + 2, file.begin() + 6));
-        EXPECT_EQ(c.maint_version, file[0x0B]);
-        check_sentinel_block(c.header, header_sentinel, header_end_sentinel, c, "header");
-        check_sentinel_block(c.classes, classes_sentinel, classes_end_sentinel, c, "classes");
-        EXPECT_GT(c.aux_header.size, 0u);
-        std::vector<map_entry> entries = check_object_map(c.handles);
-        check_objects(c, entries);
-    }
+    for (const std::string& path : files) check_real_drawing(path);
+}
+
+TEST(DwgContainerR2007, EveryRealDrawingGivesWholeSections)
+{
+    kit_install_toolkit_hooks();
+    std::vector<std::string> files = r2007_files();
+    if (files.empty()) GTEST_SKIP() << "no DWG files of 2007";
+    for (const std::string& path : files) check_real_drawing(path);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -352,6 +371,49 @@ TEST(DwgContainerR2004, DecompressionWritesOnlyWhatTheDataSaysAndRefusesEveryOve
         std::vector<unsigned char> in(t.input);
         const char* why = "";
         long got = dwg_decompress_r2004(in.empty() ? nullptr : in.data(), in.size(),
+                                        out.empty() ? nullptr : out.data(), out.size(), &why);
+        EXPECT_EQ(got, t.result) << why;
+        if (t.result >= 0 && got == t.result) {
+            EXPECT_EQ(std::string(out.begin(), out.begin() + got), t.output);
+        }
+        if (t.result < 0) {
+            EXPECT_NE(std::strstr(why, t.why), nullptr) << why;
+        }
+    }
+}
+
+TEST(DwgContainerR2007, DecompressionWritesOnlyWhatTheDataSaysAndRefusesEveryOverrun)
+{
+    const bytes eight = {0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};  // a literal run of 8, kept in order
+    auto then = [&](std::initializer_list<unsigned char> more) {
+        bytes b = eight;
+        b.insert(b.end(), more);
+        return b;
+    };
+    const decompress_case cases[] = {
+        {"a literal run of 8", eight, 16, 8, "abcdefgh", ""},
+        // A run of 9 is stored with its last byte first.
+        {"a literal run of 9 in its stored order", {0x01, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}, 16, 9,
+         "iabcdefgh", ""},
+        // 0x30: length 3, offset (0 | 0 << 1) + 1 = 1: repeats the last byte.
+        {"a back reference overlapping its own output", then({0x30, 0x00}), 16, 11, "abcdefghhhh", ""},
+        // The low bits of the second byte count literal bytes after the reference.
+        {"a back reference and a literal byte", then({0x30, 0x01, 'z'}), 16, 12, "abcdefghhhhz", ""},
+        {"a literal run past the room", eight, 4, -1, "", "declared size"},
+        {"a literal run past the data", {0x05, 'a', 'b'}, 64, -1, "", "page's data"},
+        {"a back reference past the room", then({0x30, 0x00}), 10, -1, "", "declared size"},
+        {"a back reference before the first byte", then({0x3F, 0xF8}), 64, -1, "", "before the start"},
+        {"a long back reference before the first byte", then({0x10, 0xFF, 0xFF}), 64, -1, "", "before the start"},
+        {"data cut inside an instruction", then({0x10}), 64, -1, "", "inside an instruction"},
+        {"data cut inside a literal length", {0x0F, 0xFF, 0x01}, 64, -1, "", "inside an instruction"},
+        {"empty data", {}, 16, -1, "", "no compressed data"},
+    };
+    for (const decompress_case& t : cases) {
+        SCOPED_TRACE(t.name);
+        std::vector<unsigned char> out(t.out_size);
+        std::vector<unsigned char> in(t.input);
+        const char* why = "";
+        long got = dwg_decompress_r2007(in.empty() ? nullptr : in.data(), in.size(),
                                         out.empty() ? nullptr : out.data(), out.size(), &why);
         EXPECT_EQ(got, t.result) << why;
         if (t.result >= 0 && got == t.result) {
@@ -452,9 +514,8 @@ struct damage_case {
     const char* reason;  // part of the detail
 };
 
-std::string smallest_r2004_file()
+std::string smallest_file(const std::vector<std::string>& files)
 {
-    std::vector<std::string> files = r2004_family_files();
     std::string best;
     long best_size = 0;
     for (const std::string& f : files) {
@@ -467,7 +528,7 @@ std::string smallest_r2004_file()
 TEST(DwgContainerR2004, DamagedCopiesOfARealDrawingAreRefusedWithAReason)
 {
     kit_install_toolkit_hooks();
-    std::string path = smallest_r2004_file();
+    std::string path = smallest_file(r2004_family_files());
     if (path.empty()) GTEST_SKIP() << "no DWG files of 2004 to 2018";
     const bytes original = read_file(path);
     {
@@ -476,8 +537,8 @@ TEST(DwgContainerR2004, DamagedCopiesOfARealDrawingAreRefusedWithAReason)
         bytes map = page_map(copy);
         replace_page_map(copy, literal_body(map), std::uint32_t(map.size()));
         dwg_container a{}, b{};
-        ASSERT_EQ(read_r2004(original, &a).rc, DWG_CONTAINER_OK);
-        read_result r = read_r2004(copy, &b);
+        ASSERT_EQ(read_container(original, &a).rc, DWG_CONTAINER_OK);
+        read_result r = read_container(copy, &b);
         ASSERT_EQ(r.rc, DWG_CONTAINER_OK) << r.detail;
         ASSERT_EQ(a.objects.size, b.objects.size);
         EXPECT_EQ(std::memcmp(a.objects.data, b.objects.data, a.objects.size), 0);
@@ -547,7 +608,7 @@ TEST(DwgContainerR2004, DamagedCopiesOfARealDrawingAreRefusedWithAReason)
         bytes copy = original;
         t.damage(copy);
         dwg_container c{};
-        read_result r = read_r2004(copy, &c);
+        read_result r = read_container(copy, &c);
         EXPECT_EQ(r.rc, DWG_CONTAINER_DAMAGED);
         EXPECT_NE(r.detail.find(t.reason), std::string::npos) << r.detail;
     }
@@ -558,11 +619,11 @@ TEST(DwgContainerR2004, DamagedCopiesOfARealDrawingAreRefusedWithAReason)
 TEST(DwgContainerR2004, AFlippedBitInADataPageHeaderIsCaught)
 {
     kit_install_toolkit_hooks();
-    std::string path = smallest_r2004_file();
+    std::string path = smallest_file(r2004_family_files());
     if (path.empty()) GTEST_SKIP() << "no DWG files of 2004 to 2018";
     const bytes original = read_file(path);
     dwg_container whole{};
-    ASSERT_EQ(read_r2004(original, &whole).rc, DWG_CONTAINER_OK);
+    ASSERT_EQ(read_container(original, &whole).rc, DWG_CONTAINER_OK);
     int pages = 0, refused = 0;
     for (std::size_t at = 0x100; at + 0x20 <= original.size(); at += 0x20) {
         if ((get32(original, at) ^ (0x4164536Bu ^ std::uint32_t(at))) != 0x4163043Bu) continue;
@@ -571,7 +632,7 @@ TEST(DwgContainerR2004, AFlippedBitInADataPageHeaderIsCaught)
             bytes copy = original;
             copy[at + field] ^= 0x10;
             dwg_container c{};
-            read_result r = read_r2004(copy, &c);
+            read_result r = read_container(copy, &c);
             if (r.rc == DWG_CONTAINER_OK) {
                 // A page of a section the container does not read.
                 EXPECT_EQ(c.objects.size, whole.objects.size);
@@ -585,6 +646,149 @@ TEST(DwgContainerR2004, AFlippedBitInADataPageHeaderIsCaught)
     }
     EXPECT_GE(pages, 5) << "the scan found too few data pages";
     EXPECT_GE(refused, 5 * 5) << "the pages of the five sections read are not all checked";
+}
+
+// Where a 2007 file keeps its pages map: file offset and code words, from the file header's fields.
+struct coded_place {
+    std::size_t offset;
+    std::size_t blocks;
+};
+
+coded_place pages_map_place(const bytes& f)
+{
+    unsigned char data[3 * 239];
+    for (int b = 0; b < 3; ++b)
+        for (int j = 0; j < 239; ++j) data[b * 239 + j] = f[0x80 + std::size_t(j) * 3 + b];
+    unsigned char fields[0x110];
+    std::int32_t length = std::int32_t(dwg_le32(data + 24));
+    const char* why = "";
+    if (length > 0) {
+        EXPECT_EQ(dwg_decompress_r2007(data + 32, std::size_t(length), fields, sizeof fields, &why), 0x110) << why;
+    } else {
+        std::memcpy(fields, data + 32, sizeof fields);
+    }
+    std::uint64_t correction = dwg_le64(fields + 8 * 3);
+    std::uint64_t size_comp = dwg_le64(fields + 8 * 10);
+    std::size_t blocks = std::size_t((((size_comp + 7) & ~std::uint64_t(7)) * correction + 238) / 239);
+    return coded_place{std::size_t(dwg_le64(fields + 8 * 7)) + 0x480, blocks};
+}
+
+// The code words of 2007: a few wrong bytes in a word are repaired and the sections come out as before;
+// more than its parity can repair, a cut file or a wrong map give DWG_CONTAINER_DAMAGED with a reason.
+TEST(DwgContainerR2007, CodeWordsAreRepairedWithinTheirParityAndRefusedBeyondIt)
+{
+    kit_install_toolkit_hooks();
+    std::string path = smallest_file(r2007_files());
+    if (path.empty()) GTEST_SKIP() << "no DWG files of 2007";
+    const bytes original = read_file(path);
+    dwg_container whole{};
+    ASSERT_EQ(read_container(original, &whole).rc, DWG_CONTAINER_OK);
+    auto same_sections = [&](const dwg_container& c) {
+        const kit_bytes* a[] = {&whole.header, &whole.classes, &whole.handles, &whole.objects, &whole.aux_header};
+        const kit_bytes* b[] = {&c.header, &c.classes, &c.handles, &c.objects, &c.aux_header};
+        for (int i = 0; i < 5; ++i)
+            if (a[i]->size != b[i]->size || (a[i]->size && std::memcmp(a[i]->data, b[i]->data, a[i]->size) != 0))
+                return false;
+        return true;
+    };
+    // The file header's three words interleave byte by byte from 0x80: word 0 holds bytes 0x80 + 3j.
+    struct repair_case {
+        const char* name;
+        std::function<void(bytes&)> damage;
+        bool repaired;
+        const char* reason;
+    };
+    auto header_word_errors = [](int count) {
+        return [count](bytes& f) {
+            for (int j = 0; j < count; ++j) f[0x80 + 3 * (7 * j + 2)] ^= 0xA5;
+        };
+    };
+    const repair_case cases[] = {
+        {"one wrong byte in the file header", header_word_errors(1), true, ""},
+        {"eight wrong bytes in one word of the file header", header_word_errors(8), true, ""},
+        {"nine wrong bytes in one word of the file header", header_word_errors(9), false, "beyond repair"},
+        {"one wrong byte in every 1000 of the pages",
+         [](bytes& f) {
+             for (std::size_t at = 0x480; at < f.size(); at += 1000) f[at] ^= 0x5A;
+         },
+         true, ""},
+        {"a pages map word beyond repair, its data whole in a later copy",
+         [](bytes& f) {
+             coded_place p = pages_map_place(f);
+             for (std::size_t j = 0; j < 40; ++j) f[p.offset + j * p.blocks] ^= 0x33;
+         },
+         true, ""},
+        {"every word of the pages map beyond repair",
+         [](bytes& f) {
+             coded_place p = pages_map_place(f);
+             for (std::size_t j = 0; j < 40 * p.blocks; ++j) f[p.offset + j] ^= 0x33;
+         },
+         false, "every copy"},
+        {"a run of zeros across a page of the objects",
+         [](bytes& f) { std::memset(f.data() + f.size() / 2, 0, 4096); }, false, "beyond repair"},
+        {"a file cut inside its file header", [](bytes& f) { f.resize(0x200); }, false, "too short"},
+        {"a file cut in half", [](bytes& f) { f.resize(f.size() / 2); }, false, "past the end of the file"},
+    };
+    for (const repair_case& t : cases) {
+        SCOPED_TRACE(t.name);
+        bytes copy = original;
+        t.damage(copy);
+        dwg_container c{};
+        read_result r = read_container(copy, &c);
+        if (t.repaired) {
+            ASSERT_EQ(r.rc, DWG_CONTAINER_OK) << r.detail;
+            EXPECT_TRUE(same_sections(c));
+        } else {
+            EXPECT_EQ(r.rc, DWG_CONTAINER_DAMAGED);
+            EXPECT_NE(r.detail.find(t.reason), std::string::npos) << r.detail;
+        }
+    }
+}
+
+// Memory that runs out at the n-th allocation.
+long allocations_left = 0;
+long allocations_live = 0;
+void* failing_alloc(std::size_t size)
+{
+    if (allocations_left-- <= 0) return nullptr;
+    ++allocations_live;
+    return std::malloc(size);
+}
+void counting_release(void* block)
+{
+    if (block) --allocations_live;
+    std::free(block);
+}
+
+// Every allocation of a reading made to fail in turn: the reader answers DWG_CONTAINER_NO_MEMORY (never
+// DAMAGED, never a crash) and frees what it took, and with enough memory it reads the file.
+TEST(DwgContainer, MemoryRunningOutAtAnyAllocationGivesNoMemory)
+{
+    for (const std::string& path : {smallest_file(r2004_family_files()), smallest_file(r2007_files())}) {
+        if (path.empty()) continue;
+        SCOPED_TRACE(path);
+        const bytes file = read_file(path);
+        const dwgkit_memory_ops failing = {failing_alloc, counting_release};
+        dwgkit_set_memory_ops(&failing);
+        bool read = false;
+        for (long n = 0; n < 10000 && !read; ++n) {
+            allocations_left = n;
+            allocations_live = 0;
+            int rc;
+            {
+                dwg_container c{};
+                rc = read_container(file, &c).rc;
+                if (rc == DWG_CONTAINER_OK) {
+                    read = true;
+                } else {
+                    EXPECT_EQ(rc, DWG_CONTAINER_NO_MEMORY) << "allocation " << n;
+                }
+            }
+            EXPECT_EQ(allocations_live, 0) << "allocation " << n << " left memory taken";
+        }
+        EXPECT_TRUE(read);
+        kit_install_toolkit_hooks();
+    }
 }
 
 }  // namespace

@@ -185,6 +185,25 @@ TEST_F(ParallelIndex, ChunksOfAWellFormedDrawingAreAllTaken)
     EXPECT_TRUE(picture(path) == p);
 }
 
+// An ENTITIES section left without its ENDSEC, ended by the next section or by "0 EOF", is indexed by the
+// chunks as by the sequential read, and the drawing opens.
+TEST_F(ParallelIndex, EntitiesWithoutEndsecGiveTheSequentialIndex)
+{
+    std::string good = busy_drawing(60);
+    std::size_t end = good.find("  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS");
+    ASSERT_NE(end, std::string::npos);
+    const std::string cases[] = {good.substr(0, end) + good.substr(end + 11), good.substr(0, end) + "  0\nEOF\n"};
+    for (const std::string& bytes : cases) {
+        std::string path = scratch().write("open.dxf", bytes);
+        expect_same_index(path, shapes, std::size(shapes));
+        tuning_guard guard;
+        kit_parallel = shapes[1];
+        index_picture p = picture(path);
+        ASSERT_TRUE(p.opened) << p.detail;
+        EXPECT_GT(p.entities.size(), 60u * 15u);
+    }
+}
+
 TEST_F(ParallelIndex, BrokenDrawingsFailWithTheSequentialError)
 {
     std::string good = busy_drawing(30);

@@ -351,6 +351,53 @@ TEST_F(BrokenFiles, FileWithoutEofAndWithCommentsAndOnlyEntitiesIsRead)
     EXPECT_EQ(e[0].body.line.end.x, 2);
 }
 
+// Notices of the faults read past, by level.
+std::vector<std::pair<int, std::string>> notices;
+void record_notice(int level, const char* text) { notices.push_back({level, text}); }
+
+// Section faults that lenient readers go past: every ENTITIES section is read (or the loss told), and a stray,
+// empty or unterminated section is skipped with a notice for the trace.
+TEST_F(BrokenFiles, SectionFaultsAreReadPastWithANotice)
+{
+    const std::string line1 = "  0\nLINE\n  8\n0\n 10\n1\n 20\n0\n 11\n2\n 21\n0\n";
+    const std::string line2 = "  0\nLINE\n  8\n0\n 10\n3\n 20\n0\n 11\n4\n 21\n0\n";
+    const std::string entities = "  0\nSECTION\n  2\nENTITIES\n";
+    const std::string endsec = "  0\nENDSEC\n", eof = "  0\nEOF\n";
+    const std::string blocks = "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0\n 20\n0\n"
+                               "  0\nLINE\n  8\n0\n 10\n9\n 20\n9\n 11\n8\n 21\n8\n  0\nENDBLK\n  8\n0\n" + endsec;
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<double> starts;  // x of each model-space line's start
+        int level;                   // highest notice level, -1 for none
+    } cases[] = {
+        {"two ENTITIES sections", entities + line1 + endsec + entities + line2 + endsec + eof, {1, 3}, -1},
+        {"ENTITIES, BLOCKS, ENTITIES", entities + line1 + endsec + blocks + entities + line2 + endsec + eof, {1}, 1},
+        {"stray SECTION before EOF", entities + line1 + line2 + endsec + "  0\nSECTION\n" + eof, {1, 3}, 0},
+        {"empty last section", entities + line1 + endsec + "  0\nSECTION\n  2\nOBJECTS\n", {1}, 0},
+        {"unterminated last section", entities + line1 + endsec + "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n" + eof,
+         {1}, 0},
+        {"ENTITIES without ENDSEC", entities + line1 + line2 + eof, {1, 3}, 0},
+        {"ENTITIES ended by the next section", entities + line1 + "  0\nSECTION\n  2\nOBJECTS\n" + endsec + eof, {1}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.clear();
+        dwgkit_set_notice_callback(record_notice);
+        drawing_ptr d = open_bytes(c.bytes);
+        dwgkit_set_notice_callback(nullptr);
+        ASSERT_TRUE(d) << dwgkit_last_error_detail();
+        std::vector<current_entity> e = read_all(model_list(d.get()));
+        std::vector<double> starts;
+        for (const current_entity& one : e)
+            if (one.header.enttype == DWGKIT_LINE) starts.push_back(one.body.line.start.x);
+        EXPECT_EQ(starts, c.starts);
+        int level = -1;
+        for (const auto& n : notices) level = std::max(level, n.first);
+        EXPECT_EQ(level, c.level);
+    }
+}
+
 TEST_F(BrokenFiles, TheToolkitRefusesToOpenBeforeItIsReady)
 {
     dwgkit_terminate();

@@ -291,6 +291,40 @@ TEST_F(AttribValuesTest, TextColumnsOfALabel) {
     EXPECT_EQ(value(out, 5, "VJUST"), "3");
 }
 
+// A text cut to its column is cut before a character escape the cut would break, never inside it; an
+// escape that ends at the column's edge stays whole.
+TEST_F(AttribValuesTest, CutNeverBreaksACharacterEscape) {
+    attribute_settings.StdAttribsText = 0;
+    attribute_settings.ExtAttribsText = 0x7f;
+    open(2, 0);
+    const struct {
+        std::string text, style, expected_text, expected_style;
+    } cases[] = {
+        {std::string(250, 'x') + "\\U+00E9", std::string(28, 's') + "\\U+03A9x", std::string(250, 'x'),
+         std::string(28, 's')},
+        {std::string(247, 'x') + "\\U+00E9abc", std::string(24, 's') + "\\U+03A9x", std::string(247, 'x') + "\\U+00E9",
+         std::string(24, 's') + "\\U+03A9"},
+        {std::string(250, 'x') + "\\M+1A2B3", std::string(30, 's') + "\\u+03a9", std::string(250, 'x'),
+         std::string(30, 's')},
+        {std::string(250, 'x') + "\\U+ZZZZ", std::string(29, 's') + "\\X+0000", std::string(250, 'x') + "\\U+Z",
+         std::string(29, 's') + "\\X"},
+    };
+    for (const auto &c : cases) {
+        double x = 0, y = 0;
+        SHPObject *object = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
+        int record = SHPWriteObject(shape_file_handle, -1, object);
+        SHPDestroyObject(object);
+        EXPECT_EQ(write_text_fields(c.text.c_str(), 1.0, c.style.c_str(), "romans.shx", 0.0, 0, record), 1);
+    }
+    shapefile_contents out = read_back();
+    ASSERT_EQ(out.values.size(), sizeof cases / sizeof cases[0]);
+    for (size_t r = 0; r < out.values.size(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(value(out, r, "TEXTSTRING"), cases[r].expected_text);
+        EXPECT_EQ(value(out, r, "STYLE"), cases[r].expected_style);
+    }
+}
+
 TEST_F(AttribValuesTest, TextValuesNeverReachTheColumnsOfALaterLineOutput) {
     attribute_settings.StdAttribsText = 0;
     attribute_settings.ExtAttribsText = 1;

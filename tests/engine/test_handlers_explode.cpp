@@ -27,6 +27,7 @@ protected:
     {
         SpineTest::SetUp();
         init_font_tables();
+        fonts_install();
         // The program folder (where the default font is looked for) is the scratch folder.
         const char *home = std::getenv("PLANDOR_HOME");
         saved_home_ = home ? home : "";

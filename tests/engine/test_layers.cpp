@@ -37,6 +37,7 @@ protected:
         drawing_reset();
         temp_drawing_reset();
         layers_reset();
+        drawing_settings_engine_install();
         transform_reset();
         platform_frontend frontend{};
         frontend.beep = quiet_beep;

@@ -37,9 +37,10 @@ class MemoryLinesTest : public SpineTest {
 protected:
     // Converts the drawing in the direct mode and in the memory mode; expects the same three files.
     void expect_modes_agree(const dxf_builder &drawing, int shape_type, int three_d, const std::string &base,
-                            int columns = TEST_COLUMNS) {
+                            int columns = TEST_COLUMNS, void (*settings)() = nullptr) {
         for (int memory : {0, 1}) {
             reset_all();
+            if (settings) settings();
             attribute_settings.EntAttribs = columns;
             geometry_settings.ElimPoints = 0;
             geometry_settings.nPointsInForce = 0;
@@ -71,6 +72,52 @@ TEST_F(MemoryLinesTest, KeptLinesEqualTheLinesWrittenDirectly) {
         std::string base = std::string("t") + std::to_string(c.shape_type) + "_" + std::to_string(c.three_d);
         expect_modes_agree(lines_drawing(), c.shape_type, c.three_d, base);
         EXPECT_EQ(read_back(base + "_mem.shp").values.size(), 6u);
+    }
+}
+
+// With a region, each clip mode treats kept lines as lines written at once: mode 1 splits a line at the
+// region's edge (a line leaving and coming back becomes two parts, LENGTH the length inside), mode 2 keeps
+// it whole, mode 3 drops it.
+void region_mode_1() {
+    area_settings.WholeArea = 0;
+    area_settings.minx = area_settings.miny = 0;
+    area_settings.maxx = area_settings.maxy = 10;
+    area_settings.ClippingMethodLines = 1;
+}
+void region_mode_2() {
+    region_mode_1();
+    area_settings.ClippingMethodLines = 2;
+}
+void region_mode_3() {
+    region_mode_1();
+    area_settings.ClippingMethodLines = 3;
+}
+
+TEST_F(MemoryLinesTest, KeptLinesAreClippedLikeLinesWrittenDirectly) {
+    dxf_builder b;
+    b.line(5, 5, 0, 15, 5, 0);
+    b.line(-5, 2, 1, 15, 2, 3);
+    b.lwpolyline({{2, 5, 0}, {15, 5, 0}, {15, 8, 0}, {2, 8, 0}}, false);
+    b.line(1, 1, 0, 9, 9, 0);
+    b.line(20, 20, 0, 30, 30, 0);
+    const struct {
+        const char *name;
+        void (*settings)();
+        size_t records;
+    } cases[] = {{"mode 1", region_mode_1, 4}, {"mode 2", region_mode_2, 4}, {"mode 3", region_mode_3, 1}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        for (int shape_type : {3, 13}) {
+            std::string base = std::string("clip") + k.name[5] + "_" + std::to_string(shape_type);
+            expect_modes_agree(b, shape_type, 1, base, TEST_COLUMNS, k.settings);
+            shapefile_contents c = read_back(base + "_mem.shp");
+            ASSERT_EQ(c.records.size(), k.records);
+            if (k.settings != region_mode_1) continue;
+            EXPECT_NEAR(c.records[0].max_bound[0], 10.0, 1e-12);
+            EXPECT_NEAR(c.records[1].min_bound[0], 0.0, 1e-12);
+            ASSERT_EQ(c.records[2].parts.size(), 2u);
+            EXPECT_NEAR(std::stod(value(c, 2, "LENGTH")), 16.0, 1e-9);
+        }
     }
 }
 
