@@ -4,8 +4,9 @@
 // - The copies live in a folder of their own, made once per process inside the temporary folder with a name
 //   nobody else can predict or claim (created exclusively, then closed to other users). Two runs of the
 //   program, or two users of one /tmp, never share a copy, and nobody can plant a link where a copy goes.
-//   The folder's name holds the process id: it goes at exit and on SIGINT or SIGTERM, and a later run
-//   removes the folders of processes that no longer exist (killed runs).
+//   The folder's name holds the process id: it goes at exit and, where the program installs
+//   temp_drawing_interrupt_cleanup (a library leaves its host's signals alone), on SIGINT or SIGTERM; a later
+//   run removes the folders of processes that no longer exist (killed runs).
 // - A copy is deleted before it is remade, and it is used only when the conversion or the copy produced it:
 //   a failure is an error (-22), never a silent read of the previous drawing's copy.
 // - The library's command line quotes both paths; a path that holds a double quote would end its quoting
@@ -167,14 +168,13 @@ void remove_abandoned_folders(const std::string &base)
     }
 }
 
-// On SIGINT or SIGTERM: the copies go with the process (the handler runs inside the signal).
-void remove_folder_on_interrupt()
+} // namespace
+
+void temp_drawing_interrupt_cleanup()
 {
     if (!diagnostic_settings.trace && private_folder[0] != '\0')
         platform_remove_folder_tree(private_folder);
 }
-
-} // namespace
 
 // Makes (once) and returns this process's folder of copies. 1, or 0 when no folder can be made.
 int temp_drawing_folder(char *result, int size)
@@ -207,7 +207,6 @@ int temp_drawing_folder(char *result, int size)
             if (!exit_cleanup_registered) {
                 exit_cleanup_registered = true;
                 std::atexit(remove_temp_drawing_folder);
-                platform_on_interrupt(remove_folder_on_interrupt);
             }
         }
         if (private_folder[0] == '\0')
