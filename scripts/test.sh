@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Plandor and runs every test: the native build with its suites, the same
 # suites under AddressSanitizer and UndefinedBehaviorSanitizer (any report fails), the toolkit's parallel index
-# under ThreadSanitizer, the Win32 build with its tests under Wine, and a short bounded run of
-# each fuzz target.
+# under ThreadSanitizer, the Win32 build with its tests under Wine, the library plndr.dll with its example
+# client runpdr driven through its form under Wine, and a short bounded run of each fuzz target.
 #   scripts/test.sh            PLANDOR_JOBS=N limits parallel jobs (default: the processor count)
 #   PLANDOR_FUZZ_SECONDS=N     seconds per fuzz target (default 30; 0 skips fuzzing)
 set -eu
