@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -119,19 +120,21 @@ void draw_text_icon(HDC dc, int w, int h)
     HGDIOBJ old_font = SelectObject(dc, icon_text_font != nullptr ? icon_text_font : GetStockObject(SYSTEM_FONT));
     SIZE extent;
     GetTextExtentPoint32A(dc, "Abc", 3, &extent);
-    // Where "System" is a wider face than the icon was drawn for, a smaller one keeps "Abc" inside it.
+    // Where "System" is a wider face than the icon was drawn for, a smaller one keeps "Abc" inside its
+    // frame with a few pixels to spare (the frame is drawn over the text).
+    const int room = w - 6;
     HFONT smaller = nullptr;
-    if (extent.cx > w - 2 && extent.cx > 0) {
+    if (extent.cx > room && extent.cx > 0) {
         TEXTMETRICA metrics;
         GetTextMetricsA(dc, &metrics);
-        smaller = CreateFontA(metrics.tmHeight * (w - 2) / extent.cx, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET,
+        smaller = CreateFontA(metrics.tmHeight * room / extent.cx, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET,
                               OUT_TT_PRECIS, 0, 0, 0, "System");
         if (smaller != nullptr) {
             SelectObject(dc, smaller);
             GetTextExtentPoint32A(dc, "Abc", 3, &extent);
         }
         // A raster "System" that does not scale: the dialog font.
-        if (extent.cx > w - 2) {
+        if (extent.cx > room) {
             SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
             GetTextExtentPoint32A(dc, "Abc", 3, &extent);
         }
