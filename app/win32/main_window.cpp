@@ -577,6 +577,10 @@ UINT_PTR CALLBACK main_window_hook(HWND dialog, UINT message, WPARAM wparam, LPA
             draw_shape_type_icon(reinterpret_cast<const DRAWITEMSTRUCT *>(lparam));
             return TRUE;
         }
+        if (is_status_label(static_cast<int>(wparam))) {
+            draw_status_label(reinterpret_cast<const DRAWITEMSTRUCT *>(lparam));
+            return TRUE;
+        }
         return FALSE;
     case WM_SHOWWINDOW:
         if (wparam && lparam == SW_PARENTOPENING)
