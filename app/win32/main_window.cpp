@@ -159,7 +159,7 @@ void enable_main_controls(HWND dialog)
 {
     if (!main_window_state.first_enable_done) {
         main_window_state.first_enable_done = 1;
-        read_last_translation();
+        reread_last_shape_type();
         update_shape_type_buttons(dialog);
         propose_output_name(dialog);
     }
