@@ -55,6 +55,7 @@ enum plndr_result {
     PLNDR_ERR_INFO_FILE = -6,       /* the information file cannot be made or written */
     PLNDR_ERR_BAD_DRAWING = -7,     /* the drawing cannot be read (not DXF or DWG, or broken) */
     PLNDR_ERR_NO_COMMAND = -8,      /* the command line is empty */
+    PLNDR_ERR_PATH_TOO_LONG = -9,   /* the drawing's path is longer than the converter takes (259) */
 };
 
 enum { PLNDR_VERSION_SIZE = 32 }; /* the version buffer the example client passes */

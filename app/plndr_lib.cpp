@@ -440,6 +440,11 @@ extern "C" int pdr_info_open(char *drawing, char *info_path, int mode)
     if (!library_ready)
         initialise(nullptr);
     std::string path = trimmed(drawing);
+    // A longer path would be cut to fit the engine's and name another file.
+    if (path.size() >= static_cast<size_t>(PATH_SIZE)) {
+        log_line("Error: the drawing's path is too long: ", path.c_str());
+        return PLNDR_ERR_PATH_TOO_LONG;
+    }
     if (platform_path_kind_of(path.c_str()) != PLATFORM_PATH_FILE) {
         log_line("Error: the drawing does not exist: ", path.c_str());
         return PLNDR_ERR_NO_DRAWING;

@@ -4,7 +4,7 @@
 # Only the four calls are exported (cmake/plndr.map): the core's own names stay inside the library, so a
 # program that links a copy of the core itself (the test programs do) cannot mix the two copies' state.
 add_library(plndr SHARED ${CMAKE_CURRENT_SOURCE_DIR}/cmake/empty.cpp)
-target_link_libraries(plndr PRIVATE -Wl,--whole-archive plandor_app -Wl,--no-whole-archive plandor_portable)
+target_link_libraries(plndr PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,plandor_app>")
 target_link_options(plndr PRIVATE -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/plndr.map
                     -Wl,--no-undefined)
 set_target_properties(plndr PROPERTIES

@@ -265,6 +265,22 @@ TEST_F(PlndrLibrary, TranslatesADrawingPathWithBlanksLikeTheProgram)
     EXPECT_EQ(polygons.records.size(), 4u);
 }
 
+// A log that cannot be written is a warning (32): the caller may still translate, and does.
+TEST_F(PlndrLibrary, AnUnwritableLogIsOnlyAWarning)
+{
+    std::string log = scratch_file("no/such/folder/plndr.log");
+    ASSERT_EQ(init(&log[0], PLNDR_INIT), PLNDR_INIT_WARNING);
+    std::string drawing = scratch().copy_in(PLANDOR_SOURCE_DIR "/examples/sample.dxf");
+    std::string command = "/SHP=pol \"" + drawing + "\" \"" + scratch_file("parcels.shp") + "\"";
+    EXPECT_EQ(exec(&command[0], 0), 0);
+    EXPECT_EQ(access(scratch_file("parcels.shp").c_str(), R_OK), 0);
+
+    std::string written = scratch_file("own.log");
+    ASSERT_EQ(init(&written[0], PLNDR_INIT), PLNDR_OK);
+    EXPECT_EQ(exec(&command[0], 0), 0);
+    EXPECT_NE(file_text(written).find("Successful conversion."), std::string::npos) << file_text(written);
+}
+
 TEST_F(PlndrLibrary, WritesTheVersionWithinTheCallersBuffer)
 {
     ASSERT_EQ(initialise(), PLNDR_OK);
@@ -289,6 +305,10 @@ TEST_F(PlndrLibrary, BadCallsGiveErrorCodes)
     std::string drawing = scratch().copy_in(PLANDOR_SOURCE_DIR "/examples/sample.dxf");
     std::string broken = scratch().write("broken.dxf", "  0\nSECTION\n  2\nENTITIES\nnot a group code\n");
     std::string info_path = scratch_file("info.txt");
+    std::string cut_twin = scratch_file("");
+    cut_twin = scratch().copy_in(PLANDOR_SOURCE_DIR "/examples/sample.dxf",
+                                 std::string(259 - cut_twin.size() - 4, 'a') + ".dxf");
+    ASSERT_EQ(cut_twin.size(), 259u);
     int count = 5;
     // Before any open.
     EXPECT_EQ(info_call(PLNDR_INFO_LAYERS, "", 8, &count), PLNDR_ERR_NOT_OPEN);
@@ -306,6 +326,8 @@ TEST_F(PlndrLibrary, BadCallsGiveErrorCodes)
         {"unreadable drawing", broken, info_path, 1, PLNDR_ERR_BAD_DRAWING},
         {"info file in a missing folder", drawing, scratch_file("no/such/folder/info.txt"), 1, PLNDR_ERR_INFO_FILE},
         {"unknown mode", drawing, info_path, 7, PLNDR_ERR_BAD_MODE},
+        // Cut to the engine's 259 characters, this path would name another drawing that exists.
+        {"path too long to take whole", cut_twin + "x", info_path, 1, PLNDR_ERR_PATH_TOO_LONG},
     };
     for (open_case &c : cases) {
         EXPECT_EQ(info_open(&c.drawing[0], &c.info[0], c.mode), c.expected) << c.name;

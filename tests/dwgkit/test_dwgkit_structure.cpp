@@ -347,7 +347,7 @@ TEST_F(BrokenFiles, EachGivesItsErrorAndNoDrawing)
     EXPECT_EQ(dwgkit_last_error(), DWGKIT_ERR_OPEN);
     EXPECT_EQ(dwgkit_open_drawing(scratch_file("missing.dxf").c_str(), 1, 1), nullptr);
     EXPECT_EQ(dwgkit_last_error(), DWGKIT_ERR_OPEN);
-    EXPECT_STREQ(dwgkit_error_text(DWGKIT_ERR_DWG_UNSUPPORTED), "DWG input is not supported yet");
+    EXPECT_STREQ(dwgkit_error_text(DWGKIT_ERR_DWG_UNSUPPORTED), "DWG of a version the reader does not read");
 }
 
 TEST_F(BrokenFiles, FileWithoutEofAndWithCommentsAndOnlyEntitiesIsRead)
