@@ -4,6 +4,7 @@
 #include "geometry/cleanup.h"
 #include "geometry/clip.h"
 #include "geometry/curves.h"
+#include "geometry/polygon_clip.h"
 #include "geometry/transform.h"
 #include "geometry/vector.h"
 #include "geometry/view.h"
@@ -15,6 +16,7 @@ void geometry_reset()
     transform_reset();
     view_transform_reset();
     clip_reset();
+    clip_polygon_reset();
     curves_reset();
     cleanup_reset();
 }

@@ -88,7 +88,7 @@ struct clip_out_polygon {
     clip_out_vertex *first;     // vertex list
     clip_out_vertex *last;
     clip_out_polygon *next;     // output list (latest first)
-    clip_out_polygon *proxy;    // the record holding the vertex list: itself until merged
+    clip_out_polygon *proxy;    // towards the record holding the vertex list: itself until merged (see holder)
 };
 
 struct clip_sorted_edge {
@@ -100,7 +100,7 @@ struct clip_sorted_edge {
 struct clip_intersection {
     clip_edge *ie[2];         // the edges; ie[0] lay to the left at the beam's bottom
     double x, y;              // crossing point, y relative to the beam's bottom
-    clip_intersection *next;  // next crossing (increasing y)
+    int order;                // order of finding: crossings of equal height keep it
 };
 
 // Every small record of one call comes from this arena, released at once at the end (or on failure).
@@ -122,7 +122,8 @@ struct clip_work {
     clip_out_polygon *out;         // output list
     long out_vertices;             // output vertices made (bounds every walk of a vertex list)
     clip_sorted_edge *free_sorted; // released sorted-edge records, for reuse
-    clip_intersection *free_cross; // released crossing records, for reuse
+    clip_intersection *cross;      // the crossings of the current beam
+    int cross_count, cross_capacity;
     int failed;                    // set when an allocation failed: the sweep stops
 };
 
@@ -154,6 +155,8 @@ void release_work(clip_work *w) {
     std::free(w->edges[1]);
     std::free(w->minima);
     std::free(w->beams);
+    std::free(w->cross);
+    w->cross = nullptr;
     while (w->arena) {
         clip_arena_block *older = w->arena->next;
         std::free(w->arena);
@@ -378,6 +381,19 @@ int build_sorted_tables(clip_work *w, setup_tables *t) {
 // Output contours
 // ---------------------------------------------------------------------------------------------------------
 
+// The contour that holds p's vertices: the end of p's proxy chain. Merged contours are not relinked one by
+// one (that costs the whole output list per merge); each lookup shortens the chain it walked instead.
+clip_out_polygon *holder(clip_out_polygon *p) {
+    clip_out_polygon *root = p;
+    while (root->proxy != root) root = root->proxy;
+    while (p->proxy != root) {
+        clip_out_polygon *next = p->proxy;
+        p->proxy = root;
+        p = next;
+    }
+    return root;
+}
+
 clip_out_vertex *new_vertex(clip_work *w, double x, double y) {
     clip_out_vertex *v = static_cast<clip_out_vertex *>(arena_take(w, sizeof(clip_out_vertex)));
     if (!v) return nullptr;
@@ -409,47 +425,47 @@ void add_left(clip_work *w, clip_out_polygon *p, double x, double y) {
     if (!p) return;
     clip_out_vertex *v = new_vertex(w, x, y);
     if (!v) return;
-    v->next = p->proxy->first;
-    p->proxy->first = v;
+    clip_out_polygon *h = holder(p);
+    v->next = h->first;
+    h->first = v;
 }
 
 void add_right(clip_work *w, clip_out_polygon *p, double x, double y) {
     if (!p) return;
     clip_out_vertex *v = new_vertex(w, x, y);
     if (!v) return;
-    p->proxy->last->next = v;
-    p->proxy->last = v;
+    clip_out_polygon *h = holder(p);
+    h->last->next = v;
+    h->last = v;
 }
 
-// Every contour whose proxy is from now points to to, and leaves the result.
-void redirect_proxies(clip_work *w, clip_out_polygon *from, clip_out_polygon *to) {
-    for (clip_out_polygon *o = w->out; o; o = o->next)
-        if (o->proxy == from) {
-            o->active = 0;
-            o->proxy = to;
-        }
+// from's vertex list now belongs to to: from leaves the result, and every contour that led to from leads to
+// to (through from, found by holder).
+void hand_over(clip_out_polygon *from, clip_out_polygon *to) {
+    from->proxy = to;
+    from->active = 0;
 }
 
 // p's vertices in front of q's; q becomes a hole.
-void merge_left(clip_work *w, clip_out_polygon *p, clip_out_polygon *q) {
+void merge_left(clip_out_polygon *p, clip_out_polygon *q) {
     if (!p || !q) return;
-    q->proxy->hole = 1;
-    if (p->proxy == q->proxy) return;
-    clip_out_polygon *from = p->proxy, *to = q->proxy;
+    clip_out_polygon *from = holder(p), *to = holder(q);
+    to->hole = 1;
+    if (from == to) return;
     from->last->next = to->first;
     to->first = from->first;
-    redirect_proxies(w, from, to);
+    hand_over(from, to);
 }
 
 // p's vertices after q's; q becomes an outer contour.
-void merge_right(clip_work *w, clip_out_polygon *p, clip_out_polygon *q) {
+void merge_right(clip_out_polygon *p, clip_out_polygon *q) {
     if (!p || !q) return;
-    q->proxy->hole = 0;
-    if (p->proxy == q->proxy) return;
-    clip_out_polygon *from = p->proxy, *to = q->proxy;
+    clip_out_polygon *from = holder(p), *to = holder(q);
+    to->hole = 0;
+    if (from == to) return;
     to->last->next = from->first;
     to->last = from->last;
-    redirect_proxies(w, from, to);
+    hand_over(from, to);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -529,7 +545,7 @@ void boundary_vertex(clip_work *w, sweep_state *s, clip_edge *edge, int vclass) 
     switch (vclass) {
     case 1: // external maximum
         add_once(w, s, s->cf, xb, true);
-        merge_right(w, s->cf, below);
+        merge_right(s->cf, below);
         s->cf = nullptr;
         break;
     case 2: // external left intermediate
@@ -549,7 +565,7 @@ void boundary_vertex(clip_work *w, sweep_state *s, clip_edge *edge, int vclass) 
         break;
     case 6: // internal maximum and minimum
         add_once(w, s, s->cf, xb, false);
-        merge_left(w, s->cf, below);
+        merge_left(s->cf, below);
         below = nullptr;
         add_local_min(w, edge, xb, yb);
         s->cf = above;
@@ -562,7 +578,7 @@ void boundary_vertex(clip_work *w, sweep_state *s, clip_edge *edge, int vclass) 
         break;
     case 9: // external maximum and minimum
         add_once(w, s, s->cf, xb, true);
-        merge_right(w, s->cf, below);
+        merge_right(s->cf, below);
         below = nullptr;
         add_local_min(w, edge, xb, yb);
         s->cf = above;
@@ -585,7 +601,7 @@ void boundary_vertex(clip_work *w, sweep_state *s, clip_edge *edge, int vclass) 
         break;
     case 14: // internal maximum
         add_once(w, s, s->cf, xb, false);
-        merge_left(w, s->cf, below);
+        merge_left(s->cf, below);
         s->cf = nullptr;
         below = nullptr;
         break;
@@ -656,27 +672,24 @@ void remove_ending_edges(sweep_state *s) {
 // The sweep: crossings inside a beam
 // ---------------------------------------------------------------------------------------------------------
 
-// Adds a crossing, after the crossings of smaller or equal height.
-int add_intersection(clip_work *w, clip_intersection **list, clip_edge *e0, clip_edge *e1, double x, double y) {
-    clip_intersection *node = w->free_cross;
-    if (node) w->free_cross = node->next;
-    else node = static_cast<clip_intersection *>(arena_take(w, sizeof(clip_intersection)));
-    if (!node) return 0;
-    node->ie[0] = e0;
-    node->ie[1] = e1;
-    node->x = x;
-    node->y = y;
-    clip_intersection **at = list;
-    while (*at && (*at)->y <= y) at = &(*at)->next;
-    node->next = *at;
-    *at = node;
+// Records a crossing of the beam. 1, or 0 without memory.
+int add_intersection(clip_work *w, clip_edge *e0, clip_edge *e1, double x, double y) {
+    if (!grow_array(&w->cross, &w->cross_capacity, w->cross_count + 1)) {
+        w->failed = 1;
+        return 0;
+    }
+    w->cross[w->cross_count] = clip_intersection{{e0, e1}, x, y, w->cross_count};
+    ++w->cross_count;
     return 1;
+}
+
+bool crossing_before(const clip_intersection &a, const clip_intersection &b) {
+    return a.y != b.y ? a.y < b.y : a.order < b.order;
 }
 
 // Inserts edge into the sorted edge list (decreasing top x from its head), recording a crossing with every
 // edge it passes. 1, or 0 without memory.
-int add_sorted_edge(clip_work *w, clip_sorted_edge **list, clip_intersection **crossings, clip_edge *edge,
-                    double dy) {
+int add_sorted_edge(clip_work *w, clip_sorted_edge **list, clip_edge *edge, double dy) {
     clip_sorted_edge **at = list;
     while (*at) {
         clip_sorted_edge *l = *at;
@@ -689,7 +702,7 @@ int add_sorted_edge(clip_work *w, clip_sorted_edge **list, clip_intersection **c
         if (!(r >= 0.0)) r = 0.0;
         if (r > 1.0) r = 1.0;
         const double x = lerp_x(l->xb, l->xt, r);
-        if (!add_intersection(w, crossings, l->edge, edge, x, r * dy)) return 0;
+        if (!add_intersection(w, l->edge, edge, x, r * dy)) return 0;
         at = &l->prev;
     }
     clip_sorted_edge *node = w->free_sorted;
@@ -705,19 +718,22 @@ int add_sorted_edge(clip_work *w, clip_sorted_edge **list, clip_intersection **c
     return 1;
 }
 
-// The beam's crossings in increasing height. 1, or 0 without memory.
-int build_intersections(clip_work *w, sweep_state *s, clip_intersection **crossings) {
+// The beam's crossings into w->cross, in increasing height (equal heights in the order found). 1, or 0
+// without memory.
+int build_intersections(clip_work *w, sweep_state *s) {
     clip_sorted_edge *list = nullptr;
     int ok = 1;
+    w->cross_count = 0;
     for (clip_edge *edge = s->aet; edge && ok; edge = edge->next)
         if (edge->bstate[ABOVE] == BUNDLE_HEAD || edge->bundle[ABOVE][CLIP] || edge->bundle[ABOVE][SUBJ])
-            ok = add_sorted_edge(w, &list, crossings, edge, s->dy);
+            ok = add_sorted_edge(w, &list, edge, s->dy);
     while (list) {
         clip_sorted_edge *rest = list->prev;
         list->prev = w->free_sorted;
         w->free_sorted = list;
         list = rest;
     }
+    if (ok) std::sort(w->cross, w->cross + w->cross_count, crossing_before);
     return ok;
 }
 
@@ -737,7 +753,7 @@ void crossing_vertex(clip_work *w, clip_edge *e0, clip_edge *e1, double ix, doub
     case 1: // external maximum
         if (p && q) {
             add_left(w, p, ix, iy);
-            merge_right(w, p, q);
+            merge_right(p, q);
             e0->outp[ABOVE] = e1->outp[ABOVE] = nullptr;
         }
         break;
@@ -758,7 +774,7 @@ void crossing_vertex(clip_work *w, clip_edge *e0, clip_edge *e1, double ix, doub
     case 6: // internal maximum and minimum
         if (p && q) {
             add_right(w, p, ix, iy);
-            merge_left(w, p, q);
+            merge_left(p, q);
             add_local_min(w, e0, ix, iy);
             e1->outp[ABOVE] = e0->outp[ABOVE];
         }
@@ -771,7 +787,7 @@ void crossing_vertex(clip_work *w, clip_edge *e0, clip_edge *e1, double ix, doub
     case 9: // external maximum and minimum
         if (p && q) {
             add_left(w, p, ix, iy);
-            merge_right(w, p, q);
+            merge_right(p, q);
             add_local_min(w, e0, ix, iy);
             e1->outp[ABOVE] = e0->outp[ABOVE];
         }
@@ -793,7 +809,7 @@ void crossing_vertex(clip_work *w, clip_edge *e0, clip_edge *e1, double ix, doub
     case 14: // internal maximum
         if (p && q) {
             add_right(w, p, ix, iy);
-            merge_left(w, p, q);
+            merge_left(p, q);
             e0->outp[ABOVE] = e1->outp[ABOVE] = nullptr;
         }
         break;
@@ -831,15 +847,14 @@ bool neighbours(const clip_edge *e0, const clip_edge *e1) {
 // Processes the beam's crossings in order. A crossing is taken only when its edges are neighbours in the
 // table (else the swap would tangle it); rounding can order two crossings against the edge order, and then
 // the next crossing of neighbours is brought forward. One whose edges never become neighbours is dropped.
-void process_intersections(clip_work *w, sweep_state *s, clip_intersection *list) {
-    for (clip_intersection *node = list; node; node = node->next) {
+void process_intersections(clip_work *w, sweep_state *s) {
+    for (int i = 0; i < w->cross_count; ++i) {
+        clip_intersection *node = &w->cross[i];
         if (!neighbours(node->ie[0], node->ie[1])) {
-            clip_intersection *m = node->next;
-            while (m && !neighbours(m->ie[0], m->ie[1])) m = m->next;
-            if (!m) continue;
-            std::swap(node->ie, m->ie);
-            std::swap(node->x, m->x);
-            std::swap(node->y, m->y);
+            int m = i + 1;
+            while (m < w->cross_count && !neighbours(w->cross[m].ie[0], w->cross[m].ie[1])) ++m;
+            if (m == w->cross_count) continue;
+            std::swap(*node, w->cross[m]);
         }
         clip_edge *e0 = node->ie[0], *e1 = node->ie[1];
         const int *A0 = e0->bundle[ABOVE], *A1 = e1->bundle[ABOVE];
@@ -901,15 +916,8 @@ int run_sweep(clip_work *w) {
         for (clip_edge *edge = s.aet; edge; edge = edge->next) classify_boundary_edge(w, &s, edge);
         remove_ending_edges(&s);
         if (k < w->beam_count) {
-            clip_intersection *crossings = nullptr;
-            if (!build_intersections(w, &s, &crossings)) return 0;
-            process_intersections(w, &s, crossings);
-            while (crossings) {
-                clip_intersection *rest = crossings->next;
-                crossings->next = w->free_cross;
-                w->free_cross = crossings;
-                crossings = rest;
-            }
+            if (!build_intersections(w, &s)) return 0;
+            process_intersections(w, &s);
             prepare_next_beam(&s);
         }
     }
@@ -1022,7 +1030,7 @@ int build_result(clip_work *w, clip_polygon *result) {
     for (clip_out_polygon *o = w->out; o; o = o->next) {
         if (!o->active) continue;
         long count = 0;
-        for (clip_out_vertex *v = o->proxy->first; v && count <= w->out_vertices; v = v->next) ++count;
+        for (clip_out_vertex *v = o->first; v && count <= w->out_vertices; v = v->next) ++count;
         o->active = count >= 3 && count <= w->out_vertices && count < (1L << 30) ? static_cast<int>(count) : 0;
         total += o->active;
         largest = std::max(largest, o->active);
@@ -1046,8 +1054,8 @@ int build_result(clip_work *w, clip_polygon *result) {
     for (clip_out_polygon *o = w->out; o && ok; o = o->next) {
         if (!o->active) continue;
         int slot = o->active - 1;
-        for (clip_out_vertex *v = o->proxy->first; v && slot >= 0; v = v->next, --slot) r.flat[slot] = clip_point{v->x, v->y};
-        ok = split_contour(&r, r.flat, o->active, o->proxy->hole, &used);
+        for (clip_out_vertex *v = o->first; v && slot >= 0; v = v->next, --slot) r.flat[slot] = clip_point{v->x, v->y};
+        ok = split_contour(&r, r.flat, o->active, o->hole, &used);
     }
     if (ok && r.piece_count > 0) {
         out.contour = static_cast<clip_contour *>(clip_alloc(static_cast<size_t>(r.piece_count) * sizeof(clip_contour)));

@@ -75,7 +75,7 @@ struct clip_polygon {
 // ---------------------------------------------------------------------------------------------------------
 
 // Every allocation of the clipper (realloc semantics; memory released with std::free). Tests replace it
-// to make allocations fail; clip_reset puts the default back.
+// to make allocations fail; clip_polygon_reset puts the default back.
 extern void *(*clip_realloc_hook)(void *ptr, size_t bytes);
 
 // Puts clip_realloc_hook back to the default.

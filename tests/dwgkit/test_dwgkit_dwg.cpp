@@ -4,6 +4,7 @@
 #include "dwgkit_test_util.h"
 
 #include "dwgkit/dwg_reader.h"
+#include "support/ogr.h"
 
 #include <cmath>
 #include <strings.h>
@@ -16,6 +17,7 @@ namespace {
 struct signature {
     std::vector<double> numbers;
     std::string texts;
+    std::string xdata;                 // the XDATA items, applications by name
 };
 
 void add_point(signature& s, const dwgkit_point& p)
@@ -55,7 +57,13 @@ signature sign(dwgkit_drawing* d, const current_entity& e)
     const adenhd& h = e.header;
     const dwgkit_entity_body& b = e.body;
     std::ostringstream t;
-    t << h.kind_name << " colour " << h.colour << " lw " << h.lineweight << " layer " << name_of_layer(d, h.layer_handle)
+    // A kind without a record of its own keeps only its common groups; a DXF reader takes groups of its own
+    // data for common ones (a section's indicator colour, 62), which its DWG keeps apart: its colour is not
+    // compared.
+    bool own_record = h.enttype < DWGKIT_FIRST_CLASS_TYPE || h.enttype == dwgkit_type_lwpolyline(d) ||
+                      h.enttype == dwgkit_type_hatch(d) || h.enttype == dwgkit_type_image(d) ||
+                      h.enttype == dwgkit_type_wipeout(d);
+    t << h.kind_name << " colour " << (own_record ? h.colour : -1) << " lw " << h.lineweight << " layer " << name_of_layer(d, h.layer_handle)
       << " ltype " << name_of_ltype(d, h.ltype_handle) << " flags " << int(h.flags & ~(DWGKIT_FLAG_SYNTHETIC | DWGKIT_FLAG_EXTRUSION))
       << " paper " << (h.enttype == DWGKIT_VIEWPORT ? -1 : int(h.paperspace));
     // (The extrusion flag follows from the extrusion, compared as numbers: an ASCII twin rounds a z of
@@ -184,6 +192,11 @@ signature sign(dwgkit_drawing* d, const current_entity& e)
         }
         break;
     }
+    // XDATA item by item (reals as %g: both sides hold the file's doubles), the application by its name.
+    for (std::string item : xdata_items(h.xdblob)) {
+        if (item.rfind("1001=", 0) == 0) item = "1001=" + item.substr(item.find(':') + 1);
+        s.xdata += " [" + item + "]";
+    }
     s.texts = t.str();
     return s;
 }
@@ -193,6 +206,9 @@ signature sign(dwgkit_drawing* d, const current_entity& e)
 std::string differs(const signature& a, const signature& b, double tolerance = 1e-9)
 {
     if (a.texts != b.texts) return "\n  " + a.texts + "\n  " + b.texts;
+    // AutoCAD's DXF leaves out some applications' data its DWG holds (render materials, spline data): where
+    // the DXF has XDATA, it is the DWG's.
+    if (!b.xdata.empty() && a.xdata != b.xdata) return a.texts + ":\n  " + a.xdata + "\n  " + b.xdata;
     if (a.numbers.size() != b.numbers.size())
         return a.texts + ": " + std::to_string(a.numbers.size()) + " numbers against " + std::to_string(b.numbers.size());
     for (std::size_t i = 0; i < a.numbers.size(); ++i) {
@@ -226,7 +242,7 @@ std::vector<twin> twins()
     if (testdata_folder("libredwg", dir))
         for (const char* sub : {"r14", "2000", "2004", "2007", "2010", "2013", "2018"})
             for (const char* name : {"PolyLine2D", "PolyLine3D", "Leader", "Constraints", "Surface", "Underlay",
-                                     "material"})
+                                     "material", "LiveSection1"})
                 candidates.push_back(dir + "/" + sub + "/" + name);
     if (testdata_folder("acadsharp", dir)) {
         // The DXF twin of the R2000 sample is its ASCII save.
@@ -517,6 +533,30 @@ TEST_F(DwgRefusals, VersionsNotReadAreNamed)
     }
 }
 
+TEST_F(DwgRefusals, RealFilesOfOlderVersionsAreRefusedByName)
+{
+    std::string dir;
+    if (!testdata_folder("libredwg", dir)) GTEST_SKIP() << "no test drawings";
+    const struct {
+        const char* file;
+        const char* detail;
+    } cases[] = {
+        {"r1.4/entities.dwg", "AutoCAD R1.4 (AC1.40): this version is not read"},
+        {"r2.10/block.dwg", "AutoCAD R2.10 (AC2.10): this version is not read"},
+        {"r2.6/entities.dwg", "AutoCAD R2.6 (AC1003): not read yet"},
+        {"r9/entities.dwg", "AutoCAD R9 (AC1004): not read yet"},
+        {"r10/entities.dwg", "AutoCAD R10 (AC1006): not read yet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!exists(dir + "/" + c.file)) continue;
+        drawing_ptr d(dwgkit_open_drawing((dir + "/" + c.file).c_str(), 1, 1));
+        EXPECT_FALSE(d);
+        EXPECT_EQ(dwgkit_last_error(), DWGKIT_ERR_DWG_UNSUPPORTED);
+        EXPECT_NE(std::string(dwgkit_last_error_detail()).find(c.detail), std::string::npos) << dwgkit_last_error_detail();
+    }
+}
+
 std::string file_bytes(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
@@ -575,6 +615,38 @@ TEST_F(DwgRefusals, DamagedFilesGiveAnErrorOrLoseOnlyTheDamagedObjects)
             opened++;
     }
     EXPECT_GT(opened, 0);
+}
+
+// GDAL reads R2000 DWG files with a reader of its own: per layer, it counts the model-space entities the
+// toolkit lists (sub-entities aside).
+TEST_F(DwgRefusals, GdalCountsTheSameEntitiesPerLayer)
+{
+    if (!ogr_available()) GTEST_SKIP() << "ogrinfo is not installed";
+    int compared = 0;
+    for (int i = 1; i <= 5; ++i) {
+        std::string path = "/usr/share/z88/b16step" + std::to_string(i) + ".dwg";
+        if (!exists(path)) continue;
+        SCOPED_TRACE(path);
+        std::string out;
+        if (run_ogrinfo({"-ro", "-al", "-so", path}, out) != 0) continue;
+        std::map<std::string, long> gdal, ours;
+        for (std::size_t at = out.find("Layer name: "); at != std::string::npos; at = out.find("Layer name: ", at + 1)) {
+            std::size_t end = out.find('\n', at);
+            std::string layer = out.substr(at + 12, end - at - 12);
+            std::size_t count = out.find("Feature Count: ", at);
+            if (count != std::string::npos) gdal[layer] += std::stol(out.substr(count + 15));
+        }
+        drawing_ptr d(dwgkit_open_drawing(path.c_str(), 1, 1));
+        ASSERT_TRUE(d) << dwgkit_last_error_detail();
+        for (const current_entity& e : read_all(model_list(d.get()))) {
+            short t = e.header.enttype;
+            if (t == DWGKIT_VERTEX || t == DWGKIT_SEQEND || t == DWGKIT_ATTRIB) continue;
+            ours[name_of_layer(d.get(), e.header.layer_handle)]++;
+        }
+        EXPECT_EQ(ours, gdal);
+        compared++;
+    }
+    if (compared == 0) GTEST_SKIP() << "no drawing GDAL reads";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -157,6 +158,34 @@ TEST_F(HatchPathsTest, TinyPathsAreDroppedAndSlotsReused) {
     ASSERT_EQ(read(b), 1);
     EXPECT_EQ(count_path_ring_points(0), 4);
     EXPECT_EQ(path_store_items[0].nedges, 1);
+}
+
+TEST_F(HatchPathsTest, AnEdgePathHoldingSeveralLoopsGivesEachItsRing) {
+    // One edge path whose line edges form a square of 10, a triangle and a square of 2 (as drawings store
+    // islands), edges shuffled: three rings of their own areas, with and without normalisation.
+    const double edges[][4] = {{0, 0, 10, 0}, {20, 0, 22, 0}, {10, 0, 10, 10}, {30, 0, 34, 0}, {10, 10, 0, 10},
+                               {22, 0, 22, 2}, {0, 10, 0, 0},  {34, 0, 30, 3}, {22, 2, 20, 2}, {30, 3, 30, 0},
+                               {20, 2, 20, 0}};
+    for (int normalise = 0; normalise <= 1; ++normalise) {
+        SCOPED_TRACE(normalise);
+        dxf_builder b;
+        hatch(b, 1).g(92, 1).g(93, 11);
+        for (auto &e : edges) b.g(72, 1).point2(10, e[0], e[1]).point2(11, e[2], e[3]);
+        b.g(97, 0).g(75, 0).g(76, 1).g(98, 0);
+        ASSERT_EQ(read(b, normalise), 3);
+        std::vector<double> areas;
+        for (int i = 0; i < 3; ++i) {
+            std::vector<path_point> r = ring(i);
+            EXPECT_EQ(r.front().x, r.back().x);
+            double s = 0;
+            for (size_t k = 0; k + 1 < r.size(); ++k) s += r[k].x * r[k + 1].y - r[k + 1].x * r[k].y;
+            areas.push_back(std::fabs(s / 2));
+        }
+        std::sort(areas.begin(), areas.end());
+        EXPECT_NEAR(areas[0], 4, 1e-12);
+        EXPECT_NEAR(areas[1], 6, 1e-12);
+        EXPECT_NEAR(areas[2], 100, 1e-12);
+    }
 }
 
 TEST_F(HatchPathsTest, RandomEdgesAlwaysGiveClosedRingsOrNone) {

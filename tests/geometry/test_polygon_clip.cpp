@@ -139,8 +139,17 @@ ring random_ring(std::mt19937 &rng, bool grid) {
     return r;
 }
 
-// Checks result = subject op clip at grid points off every input edge, and that each contour is simple.
-void check_against_even_odd(int op, const std::vector<ring> &s, const std::vector<ring> &c, const std::string &what) {
+std::vector<ring> shifted(std::vector<ring> rings, clip_point by) {
+    for (ring &r : rings)
+        for (clip_point &p : r) p = clip_point{p.x + by.x, p.y + by.y};
+    return rings;
+}
+
+// Checks result = subject op clip at grid points off every input edge, and that each contour is simple;
+// with the whole case moved by `by` (drawing coordinates, where rounding is coarse).
+void check_against_even_odd(int op, const std::vector<ring> &s0, const std::vector<ring> &c0, const std::string &what,
+                            clip_point by = {0, 0}) {
+    const std::vector<ring> s = shifted(s0, by), c = shifted(c0, by);
     clip_polygon ps = make_polygon(s), pc = make_polygon(c), r{};
     ASSERT_EQ(polygon_clip(op, &ps, &pc, &r), CLIP_OK) << what;
     std::vector<ring> all = s;
@@ -149,7 +158,7 @@ void check_against_even_odd(int op, const std::vector<ring> &s, const std::vecto
     std::string first_wrong;
     for (int i = 0; i <= 40; ++i)
         for (int j = 0; j <= 40; ++j) {
-            const double x = -0.5 + i * 0.2251, y = -0.5 + j * 0.2249;
+            const double x = by.x + (-0.5 + i * 0.2251), y = by.y + (-0.5 + j * 0.2249);
             if (near_an_edge(all, x, y, 1e-7)) continue;
             if (inside(r, x, y) != apply(op, inside(ps, x, y), inside(pc, x, y))) {
                 if (!wrong++) first_wrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
@@ -177,7 +186,10 @@ TEST_F(PolygonClipTest, RandomPolygonsFollowTheEvenOddRuleForEveryOperation) {
             if (trial % 3 == 0) s.push_back(random_ring(rng, grid));
             if (trial % 5 == 0) c.push_back(random_ring(rng, grid));
             const std::string what = "seed " + std::to_string(seed) + " trial " + std::to_string(trial);
-            for (int op = CLIP_DIFFERENCE; op <= CLIP_UNION; ++op) check_against_even_odd(op, s, c, what);
+            for (int op = CLIP_DIFFERENCE; op <= CLIP_UNION; ++op) {
+                check_against_even_odd(op, s, c, what);
+                if (trial % 4 == 1) check_against_even_odd(op, s, c, what + " at UTM coordinates", clip_point{512345.0, 5678901.0});
+            }
             if (HasFailure()) return;
         }
     }
