@@ -346,16 +346,18 @@ void on_entities(HWND dialog)
 {
     struct entry {
         int kind, context, templ;
+        DLGPROC procedure;
     };
-    static const entry table[] = {{KIND_POINTS, HELP_CONTEXT_ENTITIES_POINTS, IDD_ENTITIES_POINTS},
-                                  {KIND_LINES, HELP_CONTEXT_ENTITIES_LINES, IDD_ENTITIES_LINES},
-                                  {KIND_POLYGONS, HELP_CONTEXT_ENTITIES_POLYGONS, IDD_ENTITIES_POLYGONS},
-                                  {KIND_MULTIPATCH, HELP_CONTEXT_ENTITIES_MULTIPATCH, IDD_ENTITIES_MULTIPATCH},
-                                  {KIND_TEXT_LABELS, HELP_CONTEXT_ENTITIES_TEXT, IDD_ENTITIES_TEXT}};
+    static const entry table[] = {{KIND_POINTS, HELP_CONTEXT_ENTITIES_POINTS, IDD_ENTITIES_POINTS, EntPointsDlg},
+                                  {KIND_LINES, HELP_CONTEXT_ENTITIES_LINES, IDD_ENTITIES_LINES, EntLinesDlg},
+                                  {KIND_POLYGONS, HELP_CONTEXT_ENTITIES_POLYGONS, IDD_ENTITIES_POLYGONS, EntPolygonsDlg},
+                                  {KIND_MULTIPATCH, HELP_CONTEXT_ENTITIES_MULTIPATCH, IDD_ENTITIES_MULTIPATCH,
+                                   EntMultipatchDlg},
+                                  {KIND_TEXT_LABELS, HELP_CONTEXT_ENTITIES_TEXT, IDD_ENTITIES_TEXT, EntTextDlg}};
     for (const entry &e : table) {
         if (e.kind != output_kind)
             continue;
-        open_sub_dialog(dialog, e.templ, placeholder_dlg_proc, e.context);
+        open_sub_dialog(dialog, e.templ, e.procedure, e.context);
         if (output_kind == KIND_TEXT_LABELS) {
             derive_shape_type();
             propose_output_name(dialog);
@@ -413,7 +415,7 @@ BOOL on_command(HWND dialog, int id)
     case IDC_SAVE_AS: on_save_as(dialog); return TRUE;
     case IDC_ENTITIES: on_entities(dialog); return TRUE;
     case IDC_ATTRIBUTES: on_attributes(dialog); return TRUE;
-    case IDC_FILTERS: open_sub_dialog(dialog, IDD_FILTERS, placeholder_dlg_proc, HELP_CONTEXT_FILTERS); return TRUE;
+    case IDC_FILTERS: open_sub_dialog(dialog, IDD_FILTERS, FiltersDlg, HELP_CONTEXT_FILTERS); return TRUE;
     case IDC_SETTINGS: on_settings(dialog); return TRUE;
     case IDC_VIEW: on_view(dialog); return TRUE;
     case IDC_POINT: case IDC_POLYLINE: case IDC_POLYGON: case IDC_MULTIPATCH: case IDC_LABELS:
