@@ -162,6 +162,15 @@ static int skipped_as_boundary(const adenhd *header) {
     return 0;
 }
 
+// The hatch boundary skip alone, for the entities of blocks: 1 when the entity bounds an associative hatch
+// and the output leaves such objects out.
+static int skipped_as_hatch_boundary(const adenhd *header) {
+    int hatch_switch = output_kind == KIND_POLYGONS     ? polygon_settings.IgnoreHatchBoundaries
+                       : output_kind == KIND_MULTIPATCH ? polygon_settings.IgnoreHatchBoundariesMP
+                                                        : 0;
+    return hatch_switch && is_hatch_boundary(&header->handle) ? 1 : 0;
+}
+
 // Reads past the VERTEX entities of a POLYLINE that is not translated, through its SEQEND; the polyline's
 // remembered kind answer goes with it, so that no later stray SEQEND can take it.
 void skip_polyline_entities(dwgkit_entity_list *list, adenhd *header, dwgkit_entity_body *body) {
@@ -435,6 +444,11 @@ int dispatch_block_entity(dwgkit_drawing *drawing, dwgkit_entity_list *list, ade
         return 0;
     }
     if (!is_entity_kind_enabled(drawing, type_code)) return 0;
+    // The boundary object of a hatch in the block goes with every placing of it, as in model space.
+    if (skipped_as_hatch_boundary(header)) {
+        if (type_code == DWGKIT_POLYLINE) skip_polyline_entities(list, header, body);
+        return 0;
+    }
     // The VERTEX entities and the SEQEND of a POLYLINE in progress belong to it, whatever their own layer,
     // colour or visibility: the polyline's values are put back when it is written.
     if (!prepare_entity(drawing, list, header, body) && type_code != DWGKIT_VERTEX && type_code != DWGKIT_SEQEND)

@@ -234,6 +234,51 @@ TEST_F(RunTest, PolygonOutputSkipsHatchBoundaryObjects) {
 
 namespace {
 
+// A hatch inside a block leaves out its boundary object where the block is placed, as it does in model
+// space: each insert of the block writes its hatch alone with the switch, hatch and circle without it.
+TEST_F(RunTest, HatchBoundaryObjectsOfBlocksAreSkippedWhereTheBlockIsPlaced) {
+    const struct {
+        int ignore;
+        size_t records;  // of two inserts
+        size_t hatches;
+    } cases[] = {{1, 2, 2}, {0, 4, 2}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.ignore);
+        reset_all();
+        SetUp();
+        dxf_builder b;
+        b.begin_block("PLOT", 0, 0, 0);
+        b.circle(5, 5, 0, 5);
+        unsigned long boundary = b.last_handle();
+        b.entity("HATCH").point(10, 0, 0, 0).g(2, "SOLID").g(70, 1).g(71, 1).g(91, 1);
+        b.g(92, 2).g(72, 0).g(73, 1).g(93, 4);
+        b.point2(10, 0, 0).point2(10, 10, 0).point2(10, 10, 10).point2(10, 0, 10);
+        b.g(97, 1).handle_group(330, boundary);
+        b.g(75, 0).g(76, 1).g(98, 0);
+        b.end_block();
+        b.insert("PLOT", 100, 0, 0);
+        b.insert("PLOT", 200, 0, 0);
+        polygon_settings.IgnoreHatchBoundaries = k.ignore;
+        class_entity_switches.Arc[CLASS_POLYGON] = 1;
+        class_entity_switches.Hatch[CLASS_POLYGON] = 1;
+        class_entity_switches.Insert[CLASS_POLYGON] = 1;
+        ASSERT_EQ(convert(b, 5), 0);
+        shapefile_contents c = read_back();
+        ASSERT_EQ(c.records.size(), k.records);
+        size_t hatches = 0;
+        for (size_t r = 0; r < c.records.size(); ++r) {
+            // Every record is a placed copy: the block's own place (around the origin) is never written.
+            EXPECT_GE(c.records[r].min_bound[0], 99.0);
+            hatches += value(c, r, "ENTITY") == "HATCH";
+        }
+        EXPECT_EQ(hatches, k.hatches);
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // The pre-pass collects the boundary objects of associative hatches only, wherever the hatch lies (model
 // space, a block), and only those: the handles a non-associative hatch names, and the other entities, are
 // passed over without being read.
