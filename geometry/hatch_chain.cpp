@@ -367,6 +367,119 @@ int split_loose_edges(int i, BPath *rest) {
     return rest->nedges;
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// The simple ring test
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+// Which side of the line a to b the point c lies: 1 left, -1 right, 0 on it or too near to tell. The bound
+// is far above the rounding of the products, so a 0 is never a wrong side: the callers take 0 as a touch.
+int side_of(double ax, double ay, double bx, double by, double cx, double cy) {
+    const double l = (bx - ax) * (cy - ay), r = (by - ay) * (cx - ax);
+    const double bound = 1e-12 * (std::fabs(l) + std::fabs(r));
+    const double det = l - r;
+    return det > bound ? 1 : det < -bound ? -1 : 0;
+}
+
+// 1 unless segments a (a0 to a1) and b (b0 to b1) are surely apart: crossing, touching and too near to
+// tell all give 1. The boxes of the two are known to overlap.
+int segments_meet(const double *x, const double *y, int a0, int a1, int b0, int b1) {
+    const int s1 = side_of(x[a0], y[a0], x[a1], y[a1], x[b0], y[b0]);
+    const int s2 = side_of(x[a0], y[a0], x[a1], y[a1], x[b1], y[b1]);
+    if (s1 * s2 > 0) return 0;
+    const int s3 = side_of(x[b0], y[b0], x[b1], y[b1], x[a0], y[a0]);
+    const int s4 = side_of(x[b0], y[b0], x[b1], y[b1], x[a1], y[a1]);
+    return s3 * s4 > 0 ? 0 : 1;
+}
+
+// Pair tests the sweep may make per edge before it leaves the ring to the clipper: a ring whose edges
+// overlap that much along x (a spiral, a comb turned sideways) is rare, and the budget keeps the test
+// linear after its sorts.
+constexpr int SIMPLE_RING_TESTS_PER_EDGE = 16;
+
+// 1 when vertices 0 to u - 1 hold no point twice and every value is one the clipper takes.
+int ring_vertices_distinct(int u, const double *x, const double *y) {
+    for (int k = 0; k < u; ++k)
+        if (!std::isfinite(x[k]) || !std::isfinite(y[k]) || std::fabs(x[k]) > CLIP_MAX_COORD ||
+            std::fabs(y[k]) > CLIP_MAX_COORD)
+            return 0;
+    std::vector<int> order(static_cast<size_t>(u));
+    for (int k = 0; k < u; ++k) order[static_cast<size_t>(k)] = k;
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]); });
+    for (int k = 1; k < u; ++k) {
+        const int a = order[static_cast<size_t>(k - 1)], b = order[static_cast<size_t>(k)];
+        if (x[a] == x[b] && y[a] == y[b]) return 0;
+    }
+    return 1;
+}
+
+// 1 when no corner of the ring turns straight back on its own edge (a spike), which the pair sweep skips.
+int ring_has_no_spike(int u, const double *x, const double *y) {
+    for (int q = 0; q < u; ++q) {
+        const int p = q == 0 ? u - 1 : q - 1, r = q + 1 == u ? 0 : q + 1;
+        if (side_of(x[p], y[p], x[q], y[q], x[r], y[r]) != 0) continue;
+        const double dot = (x[q] - x[p]) * (x[r] - x[q]) + (y[q] - y[p]) * (y[r] - y[q]);
+        if (!(dot > 0)) return 0;
+    }
+    return 1;
+}
+
+// 1 when no two edges that do not follow each other meet: the edges sorted by their left end, each tested
+// against the earlier ones still reaching it along x. 0 also when the budget of tests runs out.
+int ring_edges_apart(int u, const double *x, const double *y) {
+    std::vector<int> order(static_cast<size_t>(u));
+    for (int k = 0; k < u; ++k) order[static_cast<size_t>(k)] = k;
+    auto left = [&](int e) { return std::fmin(x[e], x[e + 1 == u ? 0 : e + 1]); };
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return left(a) < left(b); });
+    std::vector<int> active;
+    long budget = static_cast<long>(SIMPLE_RING_TESTS_PER_EDGE) * u + 64;
+    for (int e : order) {
+        const int e1 = e + 1 == u ? 0 : e + 1;
+        const double xmin = std::fmin(x[e], x[e1]);
+        const double ymin = std::fmin(y[e], y[e1]), ymax = std::fmax(y[e], y[e1]);
+        size_t kept = 0;
+        for (size_t k = 0; k < active.size(); ++k) {
+            const int a = active[k], a1 = a + 1 == u ? 0 : a + 1;
+            if (std::fmax(x[a], x[a1]) < xmin) continue;  // ends before this edge starts: gone for good
+            active[kept++] = a;
+            if (--budget < 0) return 0;
+            if (a1 == e || e1 == a) continue;  // neighbours share their corner alone (spikes are tested apart)
+            if (std::fmax(y[a], y[a1]) < ymin || std::fmin(y[a], y[a1]) > ymax) continue;
+            if (segments_meet(x, y, a, a1, e, e1)) return 0;
+        }
+        active.resize(kept);
+        active.push_back(e);
+    }
+    return 1;
+}
+
+} // namespace
+
+int path_ring_is_simple(int n, const double *x, const double *y) {
+    if (n < PATH_MIN_RING_POINTS || x[n - 1] != x[0] || y[n - 1] != y[0]) return 0;
+    const int u = n - 1;
+    if (!ring_vertices_distinct(u, x, y)) return 0;
+    double twice_area = 0.0;
+    for (int k = 0; k < u; ++k) twice_area += x[k] * y[k + 1] - x[k + 1] * y[k];
+    if (!(std::fabs(twice_area) > 0.0)) return 0;
+    return ring_has_no_spike(u, x, y) && ring_edges_apart(u, x, y) ? 1 : 0;
+}
+
+// Path i made one closed edge of the n points (the last the first again), at the entity's elevation.
+static void keep_ring_as_it_is(int i, int n, const double *x, const double *y) {
+    const double elevation = current_attribute_values.elevation;
+    clear_path(i);
+    path_edge one = make_path_edge(0, n);
+    for (int v = 0; v < n; ++v) one.p[static_cast<size_t>(v)] = path_point{x[v], y[v], elevation};
+    one.sta = one.end = CHAIN_CLOSED;
+    one.next = one.prev = 0;
+    BPath &dst = path_at(i);
+    dst.edge.push_back(one);
+    dst.nedges = 1;
+}
+
 int normalise_path_ring(int *count) {
     const int i = *count;
     const int m = count_path_ring_points(i);
@@ -380,6 +493,14 @@ int normalise_path_ring(int *count) {
     {
         std::vector<double> x(static_cast<size_t>(m) + 1), y(x.size()), z(x.size());
         const int n = copy_path_ring(i, x.data(), y.data(), z.data());
+        // A simple ring is its own even-odd area: the clipper would only hand it back.
+        if (path_ring_is_simple(n, x.data(), y.data())) {
+            free_clip_polygon(&subject);
+            free_clip_polygon(&big);
+            keep_ring_as_it_is(i, n, x.data(), y.data());
+            *count = i + 1;
+            return 1;
+        }
         subject.contour[0].num_vertices = n;
         for (int k = 0; k < n; ++k) subject.contour[0].vertex[k] = clip_point{x[k], y[k]};
     }

@@ -23,6 +23,10 @@ void rebuild_path_as_ring(int i);
 // *count, *count + 1, ...; advances *count by their number and returns it (0: the path is emptied and to be
 // dropped, with a trace line; also when the clipper failed).
 int normalise_path_ring(int *count);
+// 1 when the ring of n points (the last the first again) is simple: no point twice, an area that is not
+// zero, and no two edges that meet but where one follows the other. 0 when it is not, or when telling would
+// take more than a short sweep (then the clipper decides). O(n log n).
+int path_ring_is_simple(int n, const double *x, const double *y);
 
 // Single steps, for the tests and the reader.
 // The closing test of the chain holding edge e of path i: 1 when it is closed (then marked).

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "core/settings.h"
 #include "engine/walk.h"
+#include "geometry/polygon_clip.h"
 
 namespace {
 
@@ -267,6 +269,186 @@ TEST_F(HatchChainTest, SimpleRingsSurviveNormalisationUnchanged) {
         ASSERT_EQ(out.size(), r.size()) << "trial " << trial;
         ASSERT_NEAR(std::fabs(area(out)), expected, 1e-9 * expected) << "trial " << trial;
     }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<double> xs(const std::vector<xyz> &r) {
+    std::vector<double> v;
+    for (const xyz &q : r) v.push_back(q.x);
+    return v;
+}
+std::vector<double> ys(const std::vector<xyz> &r) {
+    std::vector<double> v;
+    for (const xyz &q : r) v.push_back(q.y);
+    return v;
+}
+
+// Even-odd membership of (px, py) in the rings taken together.
+bool inside_even_odd(const std::vector<std::vector<xyz>> &rings, double px, double py) {
+    bool in = false;
+    for (const auto &r : rings)
+        for (size_t k = 0; k + 1 < r.size(); ++k) {
+            const xyz &a = r[k], &b = r[k + 1];
+            if ((a.y > py) != (b.y > py) && px < a.x + (py - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+        }
+    return in;
+}
+
+// Distance from (px, py) to the nearest edge of the rings.
+double edge_distance(const std::vector<std::vector<xyz>> &rings, double px, double py) {
+    double best = 1e300;
+    for (const auto &r : rings)
+        for (size_t k = 0; k + 1 < r.size(); ++k) {
+            const double dx = r[k + 1].x - r[k].x, dy = r[k + 1].y - r[k].y, len = dx * dx + dy * dy;
+            double t = len > 0 ? ((px - r[k].x) * dx + (py - r[k].y) * dy) / len : 0;
+            t = std::fmin(1.0, std::fmax(0.0, t));
+            best = std::fmin(best, std::hypot(px - r[k].x - t * dx, py - r[k].y - t * dy));
+        }
+    return best;
+}
+
+// A clip polygon of one active contour of n points.
+bool make_clip_contour(clip_polygon *p, int n) {
+    p->contour = static_cast<clip_contour *>(std::calloc(1, sizeof(clip_contour)));
+    if (!p->contour) return false;
+    p->contour[0].vertex = static_cast<clip_point *>(std::calloc(static_cast<size_t>(n) + 1, sizeof(clip_point)));
+    p->num_contours = p->num_active_contours = 1;
+    p->contour[0].num_vertices = n;
+    p->contour[0].idx_parent = -1;
+    p->contour[0].istatus = CLIP_STATUS_ACTIVE;
+    return p->contour[0].vertex != nullptr;
+}
+
+// The rings of the ring's even-odd area as the clipper gives them, closed.
+std::vector<std::vector<xyz>> clipper_rings(const std::vector<xyz> &ring) {
+    clip_polygon subject{0, 0, nullptr}, big{0, 0, nullptr}, result{0, 0, nullptr};
+    EXPECT_TRUE(make_clip_contour(&subject, static_cast<int>(ring.size())));
+    EXPECT_TRUE(make_clip_contour(&big, 4));
+    for (size_t k = 0; k < ring.size(); ++k) subject.contour[0].vertex[k] = clip_point{ring[k].x, ring[k].y};
+    const double far = NORMALISE_CLIP_EXTENT;
+    const clip_point corners[4] = {{-far, -far}, {-far, far}, {far, far}, {far, -far}};
+    for (int k = 0; k < 4; ++k) big.contour[0].vertex[k] = corners[k];
+    EXPECT_EQ(polygon_clip(CLIP_INTERSECTION, &subject, &big, &result), CLIP_OK);
+    std::vector<std::vector<xyz>> out;
+    for (int c = 0; c < result.num_contours; ++c) {
+        std::vector<xyz> r;
+        for (int v = 0; v <= result.contour[c].num_vertices; ++v) {
+            const clip_point &q = result.contour[c].vertex[v % result.contour[c].num_vertices];
+            r.push_back({q.x, q.y, 0});
+        }
+        out.push_back(r);
+    }
+    free_clip_polygon(&subject);
+    free_clip_polygon(&big);
+    free_clip_polygon(&result);
+    return out;
+}
+
+TEST_F(HatchChainTest, SimpleRingTestTellsSimpleRingsFromTheOthers) {
+    const struct {
+        const char *name;
+        std::vector<xyz> ring;
+        int simple;
+    } cases[] = {
+        {"square", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}}, 1},
+        {"triangle", {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {0, 0, 0}}, 1},
+        {"L shape", {{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {1, 1, 0}, {1, 4, 0}, {0, 4, 0}, {0, 0, 0}}, 1},
+        {"square with a point on a side", {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}}, 1},
+        {"bow tie", {{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 0}}, 0},
+        {"figure 8", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {8, 4, 0}, {8, 8, 0}, {4, 8, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}}, 0},
+        {"corner on a far side", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {2, 0, 0}, {0, 4, 0}, {0, 0, 0}}, 0},
+        {"spike", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {4, 6, 0}, {4, 5, 0}, {0, 4, 0}, {0, 0, 0}}, 0},
+        {"flat ring", {{0, 0, 0}, {4, 0, 0}, {8, 0, 0}, {0, 0, 0}}, 0},
+        {"traced twice",
+         {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}, 0},
+        {"pentagram", pentagram(10), 0},
+        {"overlapping sides", {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {2, 2, 0}, {2, 0, 0}, {1, 0, 0}, {1, -1, 0}, {0, -1, 0}, {0, 0, 0}}, 0},
+        {"not closed", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, 0},
+        {"not a number", {{0, 0, 0}, {4, 0, 0}, {NAN, 4, 0}, {0, 4, 0}, {0, 0, 0}}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> x = xs(c.ring), y = ys(c.ring);
+        EXPECT_EQ(path_ring_is_simple(static_cast<int>(x.size()), x.data(), y.data()), c.simple);
+    }
+}
+
+// Random rings, star-shaped (simple) and of random corners (mostly not): a ring the test calls simple is
+// the clipper's area exactly, and normalisation gives the clipper's area set with every ring closed.
+TEST_F(HatchChainTest, NormalisedRingsHaveTheClippersEvenOddArea) {
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int simple_seen = 0, other_seen = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE(trial);
+        const int n = 3 + static_cast<int>(rng() % 60);
+        std::vector<xyz> r;
+        for (int k = 0; k < n; ++k) {
+            if (trial % 3 == 0) {
+                r.push_back({std::floor(unit(rng) * 8), std::floor(unit(rng) * 8), 0});  // grid: touches
+            } else if (trial % 3 == 1) {
+                double a = 2 * M_PI * k / n, d = 1 + 9 * unit(rng);
+                r.push_back({d * std::cos(a), d * std::sin(a), 0});
+            } else {
+                r.push_back({10 * unit(rng), 10 * unit(rng), 0});
+            }
+        }
+        r.push_back(r.front());
+        std::vector<double> x = xs(r), y = ys(r);
+        const int simple = path_ring_is_simple(static_cast<int>(x.size()), x.data(), y.data());
+        (simple ? simple_seen : other_seen)++;
+        const std::vector<std::vector<xyz>> expected = clipper_rings(r);
+        make_path({r});
+        close_chain(0, 0);
+        int count = 0;
+        normalise_path_ring(&count);
+        std::vector<std::vector<xyz>> got;
+        for (int i = 0; i < count; ++i) {
+            got.push_back(ring(i));
+            ASSERT_GE(got.back().size(), 4u);
+            EXPECT_EQ(got.back().front().x, got.back().back().x);
+            EXPECT_EQ(got.back().front().y, got.back().back().y);
+        }
+        if (simple) {
+            ASSERT_EQ(count, 1);
+            EXPECT_EQ(xs(got[0]), x);  // handed on as it came, vertex for vertex
+            EXPECT_EQ(ys(got[0]), y);
+        }
+        for (int s = 0; s < 200; ++s) {
+            const double px = -11 + 22 * unit(rng), py = -11 + 22 * unit(rng);
+            if (edge_distance({r}, px, py) < 1e-6) continue;
+            const bool want = inside_even_odd(expected, px, py);
+            EXPECT_EQ(inside_even_odd(got, px, py), want) << px << "," << py;
+            if (simple) EXPECT_EQ(inside_even_odd({r}, px, py), want) << px << "," << py;
+        }
+    }
+    EXPECT_GT(simple_seen, 50);
+    EXPECT_GT(other_seen, 50);
+}
+
+// A long simple ring takes the quick way and comes back vertex for vertex; a long spiral, whose edges
+// overlap far along x, is left to the clipper and still normalised.
+TEST_F(HatchChainTest, LongRingsAreTestedInASweep) {
+    std::vector<xyz> circle;
+    const int n = 200000;
+    for (int k = 0; k < n; ++k) circle.push_back({5 * std::cos(2 * M_PI * k / n), 5 * std::sin(2 * M_PI * k / n), 0});
+    circle.push_back(circle.front());
+    std::vector<double> x = xs(circle), y = ys(circle);
+    EXPECT_EQ(path_ring_is_simple(static_cast<int>(x.size()), x.data(), y.data()), 1);
+    std::vector<xyz> spiral;
+    for (int k = 0; k < 4000; ++k) {
+        double a = k * 0.05, d = 1 + k * 0.01;
+        spiral.push_back({d * std::cos(a), d * std::sin(a), 0});
+    }
+    spiral.push_back({0, -100, 0});
+    spiral.push_back(spiral.front());
+    make_path({spiral});
+    close_chain(0, 0);
+    int count = 0;
+    EXPECT_GE(normalise_path_ring(&count), 1);
 }
 
 } // namespace
