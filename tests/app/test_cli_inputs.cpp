@@ -122,8 +122,9 @@ TEST_F(PlandorInputs, NamesThatAreNoRegularFilesAreRefusedAtOnce)
         else
             EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_NE((r.out + r.err).find(c.shown), std::string::npos) << r.out << r.err;
-        if (!c.fails)
+        if (!c.fails) {
             EXPECT_NE(r.err.find("Warning"), std::string::npos) << r.err;
+        }
     }
     // Nothing was written for the refused drawings.
     for (const char *name : {"a.shp", "b.shp", "c.shp"})
@@ -196,8 +197,9 @@ TEST_F(PlandorInputs, CoordinatesThatAreNoFiniteNumbersAreLeftOutWithAWarning)
             for (const auto &part : c.records[i].parts)
                 for (const auto &p : part.vertices)
                     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << "record " << i;
-            if (i >= 1 && i <= 3)
+            if (i >= 1 && i <= 3) {
                 EXPECT_EQ(c.records[i].vertex_count(), 0u) << "record " << i << " is left with no line";
+            }
         }
     }
     run_result r = run_with_deadline(scratch(), {"/XYZ=raw", "/SHP=linz", "odd.dxf", "odd.xyz"});

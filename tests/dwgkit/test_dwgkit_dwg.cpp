@@ -294,7 +294,7 @@ void compare_lists(dwgkit_drawing* a, dwgkit_drawing* b, bool handles)
         std::vector<signature> eb = signatures(b, dwgkit_open_block_entities(b, &other.handle), &hb);
         ASSERT_EQ(ea.size(), eb.size());
         for (std::size_t i = 0; i < ea.size(); ++i) {
-            if (handles) EXPECT_EQ(ha[i], hb[i]) << i;
+            if (handles) { EXPECT_EQ(ha[i], hb[i]) << i; }
             EXPECT_EQ(differs(ea[i], eb[i]), "") << "entity " << i;
         }
     }
@@ -345,7 +345,7 @@ TEST_F(DwgFiles, TwinsGiveTheSameRecords)
             EXPECT_EQ(la.flags, lb.flags);
             EXPECT_STREQ(la.ltype_name, lb.ltype_name);
             if (same_version) {
-                if (f.handles) EXPECT_EQ(hex_of(la.handle), hex_of(lb.handle));
+                if (f.handles) { EXPECT_EQ(hex_of(la.handle), hex_of(lb.handle)); }
                 EXPECT_EQ(la.lineweight, lb.lineweight);
                 EXPECT_EQ(la.plot, lb.plot);
             }
