@@ -15,10 +15,22 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
+
+// The resident size now (Linux: /proc/self/statm), -1 where it cannot be read.
+long current_resident_kb()
+{
+    long pages = -1, resident = -1;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = -1;
+        std::fclose(f);
+    }
+    return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 long resident_kb()
 {
@@ -114,6 +126,7 @@ int main(int argc, char** argv)
     dwgkit_init(nullptr, &code);
     dwgkit_register_dxf_readers();
     long before_kb = resident_kb();
+    long before_now_kb = current_resident_kb();
     auto start = std::chrono::steady_clock::now();
     dwgkit_drawing* d = dwgkit_open_drawing(path.c_str(), 1, 1);
     if (!d) {
@@ -122,6 +135,7 @@ int main(int argc, char** argv)
     }
     double open_s = seconds_since(start);
     long open_kb = resident_kb();
+    long held_kb = current_resident_kb() - before_now_kb;
 
     auto header = std::make_unique<adenhd>();
     auto body = std::make_unique<dwgkit_entity_body>();
@@ -164,5 +178,7 @@ int main(int argc, char** argv)
                 double(entities) / (open_s + walk_s));
     std::printf("memory       index grew the process by %ld kB (%.1f bytes per entity)\n", grown_kb,
                 entities ? double(grown_kb) * 1024.0 / double(entities) : 0.0);
+    std::printf("             and holds %ld kB once open (%.1f bytes per entity)\n", held_kb,
+                entities ? double(held_kb) * 1024.0 / double(entities) : 0.0);
     return 0;
 }

@@ -157,6 +157,7 @@ struct geometry_settings_rec {
     double CloseTol;            // closing tolerance of polylines (read as text)
     int CloseUnclosedPolys;     // open polylines are closed for polygon outputs
     int ExplodeAcis;            // ACIS entities are exploded
+    int ProxyGraphics;          // entities of classes the reader does not know are drawn from their proxy graphics
     int nPointsCheck;           // recent points compared by point elimination, 1..100000
     int nPointsCheckLong;       // the same for the long comparison, 1..100000
     int ElimPoints;             // [Point] identical points are eliminated

@@ -113,6 +113,7 @@ constexpr setting_def settings_catalogue[] = {
     int_row("plndr", "ChainLines", &O.ChainLines, 0, READ_PLNDR_OUTPUT, WRITE_AT_EXIT, 11),
     tol_row("plndr", "ChainTol", &G.ChainTol, "0.0001", 0.0001, READ_PLNDR_OUTPUT, WRITE_AT_EXIT, 12),
     int_row("plndr", "ExplodeAcis", &G.ExplodeAcis, 1, READ_PLNDR_OUTPUT),
+    int_row("plndr", "ProxyGraphics", &G.ProxyGraphics, 0, READ_PLNDR_OUTPUT),
     int_row("plndr", "CloseUnclosedPolys", &G.CloseUnclosedPolys, 1, READ_PLNDR_OUTPUT, WRITE_BY_DIALOG),
     int_row("plndr", "MapUnfoundFontstoDefault", &T.MapUnfoundFontstoDefault, 1, READ_PLNDR_OUTPUT,
             WRITE_BY_DIALOG),

@@ -141,8 +141,9 @@ std::uint64_t dwg_mc_unsigned(dwg_bits* b)
 
 std::int64_t dwg_mc(dwg_bits* b)
 {
+    // At most eight bytes: 55 bits and a sign, so that the negation cannot overflow.
     std::uint64_t v = 0;
-    for (int shift = 0; shift < 63; shift += 7) {
+    for (int shift = 0; shift < 56; shift += 7) {
         unsigned c = dwg_rc(b);
         if (!(c & 0x80) || b->overrun) {
             // The last byte's 0x40 bit is the sign.
@@ -302,7 +303,15 @@ int dwg_enc(dwg_bits* b, bool* book)
     int flags = value & 0xFF00;
     int index = value & 0x1FF;
     if (flags & 0x8000) {
-        dwg_bl(b); // the true colour; the index stays the record's colour
+        // The colour's long, as in CMC: an index in its low byte when its high byte is 0xC3; a true colour
+        // (0xC2) keeps the index written beside it.
+        std::uint32_t rgb = std::uint32_t(dwg_bl(b));
+        switch (rgb >> 24) {
+        case 0xC0: index = 256; break;
+        case 0xC1: index = 0; break;
+        case 0xC3: index = int(rgb & 0xFF); break;
+        default: break;
+        }
     }
     if (flags & 0x4000) *book = true;
     if (flags & 0x2000) dwg_bl(b); // transparency

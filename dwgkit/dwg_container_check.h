@@ -28,6 +28,11 @@ long dwg_decompress_r2004(const unsigned char* src, std::size_t in_size, unsigne
 long dwg_decompress_r2007(const unsigned char* src, std::size_t in_size, unsigned char* out, std::size_t out_size,
                           const char** why);
 
+// Repairs one Reed-Solomon code word of 2007 in place: 255 bytes, k data bytes (239 for the system pages,
+// 251 for the data pages) then the parity. True when it was whole or is repaired, false when it is beyond
+// repair (more than 8 wrong bytes in a system page word, more than 1 in a data page word) or k is neither.
+bool dwg_rs_correct(unsigned char* word, int k);
+
 // Little-endian reads of fixed fields; the caller has checked the bounds.
 inline std::uint32_t dwg_le32(const unsigned char* p)
 {

@@ -8,6 +8,7 @@
 #include "dwgkit/dwg_container.h"
 #include "dwgkit/dwg_container_check.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -161,6 +162,8 @@ int read_system_page(r2004_read& r, std::uint64_t address, std::uint32_t type, c
     return 0;
 }
 
+bool page_before(const page_entry& a, const page_entry& b) { return a.number < b.number; }
+
 // Parses the decompressed page map into r.pages (sorted by number, numbers unique). The pages follow one
 // another from offset 0x100; gaps (negative numbers) carry four more fields and hold no page.
 int parse_page_map(r2004_read& r, const kit_bytes& map)
@@ -189,19 +192,10 @@ int parse_page_map(r2004_read& r, const kit_bytes& map)
     // Writers number the pages in file order; a map out of order is sorted so that look-ups stay fast.
     page_entry* e = r.pages.data;
     std::size_t n = r.pages.size;
-    bool sorted = true;
-    for (std::size_t k = 1; k < n && sorted; ++k) sorted = e[k - 1].number < e[k].number;
-    if (!sorted) {
-        for (std::size_t k = 1; k < n; ++k) {  // insertion sort: damaged maps are rare and small
-            page_entry v = e[k];
-            std::size_t j = k;
-            for (; j > 0 && e[j - 1].number > v.number; --j) e[j] = e[j - 1];
-            e[j] = v;
-        }
-        for (std::size_t k = 1; k < n; ++k)
-            if (e[k - 1].number == e[k].number)
-                return damaged(r, "page map: page %d listed twice", e[k].number);
-    }
+    if (!std::is_sorted(e, e + n, page_before))
+        std::sort(e, e + n, page_before);
+    for (std::size_t k = 1; k < n; ++k)
+        if (e[k - 1].number == e[k].number) return damaged(r, "page map: page %d listed twice", e[k].number);
     return 0;
 }
 
@@ -368,8 +362,9 @@ int read_sections(r2004_read& r, const kit_bytes& map, dwg_container* out)
 
 }  // namespace
 
-// Reads the sections of a 2004-family file (see dwg_container.h). The steps: the plain header fields, the
-// encrypted file header, the page map, the section map, then each named section.
+// Reads the sections of a 2004-family file (see dwg_container.h), or of a 2007 file through its reader. The
+// steps: the plain header fields, the encrypted file header, the page map, the section map, then each
+// named section.
 int dwg_read_container_r2004(const unsigned char* data, std::size_t size, dwg_container* out, char* detail,
                              std::size_t detail_size)
 {
@@ -377,6 +372,10 @@ int dwg_read_container_r2004(const unsigned char* data, std::size_t size, dwg_co
     if (detail && detail_size) detail[0] = 0;
     if (!data || size < 0x80 || std::memcmp(data, "AC10", 4) != 0)
         return damaged(r, "not a DWG file of 2004 or later");
+    // A 2007 file goes to its own reader, so that this one entry point reads every sectioned container.
+    // The reference also links the 2007 reader into programs built from the static library, where the DWG
+    // reader's weak reference alone would leave it out.
+    if (std::memcmp(data, "AC1021", 6) == 0) return dwg_read_container_r2007(data, size, out, detail, detail_size);
     int version = (data[4] - '0') * 10 + (data[5] - '0');
     if (version != 18 && version != 24 && version != 27 && version != 32)
         return damaged(r, "version AC10%c%c is not one of the 2004 family", data[4], data[5]);

@@ -8,6 +8,7 @@
 #include "dwgkit/dwg_container.h"
 #include "dwgkit/dwg_container_check.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -72,15 +73,20 @@ const root_products roots_251(field_251);
 // One code word in the order the file keeps it: the k data bytes, then the parity bytes. As a polynomial,
 // parity byte m is the coefficient of x^m and data byte i that of x^(i + parity); the roots of the
 // generator are alpha^1 to alpha^parity.
+// A word can have up to parity/2 wrong bytes put right, but the more it repairs the likelier a badly
+// damaged word passes as another word: with 4 parity bytes about half of all words lie within two bytes of
+// some word. The data pages' words are therefore repaired of one wrong byte only, and two or three are
+// refused (a damaged word passes then once in about 65000); the system pages' 16 parity bytes afford 8.
 struct rs_code {
     const gf256* field;
     const root_products* roots;
-    int k;       // data bytes of a word
-    int parity;  // 255 - k
+    int k;           // data bytes of a word
+    int parity;      // 255 - k
+    int max_repair;  // wrong bytes put right at most
 };
 
-const rs_code code_239 = {&field_239, &roots_239, 239, 16};
-const rs_code code_251 = {&field_251, &roots_251, 251, 4};
+const rs_code code_239 = {&field_239, &roots_239, 239, 16, 8};
+const rs_code code_251 = {&field_251, &roots_251, 251, 4, 1};
 
 // The syndromes of word: its polynomial at alpha^1 to alpha^parity (Horner from the highest power, which
 // is the last data byte). True when all are zero.
@@ -104,8 +110,8 @@ inline unsigned char& coefficient(unsigned char* word, const rs_code& code, int 
     return power < code.parity ? word[code.k + power] : word[power - code.parity];
 }
 
-// Corrects word in place: true when it was whole or is repaired (at most parity/2 wrong bytes), false when
-// it is beyond repair. Berlekamp-Massey for the error locator, a search of its roots, Forney for the values.
+// Corrects word in place: true when it was whole or is repaired (at most max_repair wrong bytes), false
+// when it is beyond repair. Berlekamp-Massey for the error locator, a search of its roots, Forney for the values.
 bool rs_correct(unsigned char* word, const rs_code& code)
 {
     const gf256& f = *code.field;
@@ -136,7 +142,7 @@ bool rs_correct(unsigned char* word, const rs_code& code)
             ++shift;
         }
     }
-    if (errors > n2 / 2) return false;
+    if (errors > code.max_repair) return false;
 
     // The roots of lambda: alpha^-p for each wrong power p.
     int positions[8];
@@ -152,7 +158,8 @@ bool rs_correct(unsigned char* word, const rs_code& code)
     }
     if (found != errors) return false;
 
-    // Forney: omega = syndromes * lambda mod x^parity; the value at p is X * omega(1/X) / lambda'(1/X).
+    // Forney: omega = syndromes * lambda mod x^parity. With the generator's roots starting at alpha^1 the
+    // error at power p (X = alpha^p) is omega(1/X) / lambda'(1/X).
     unsigned omega[16] = {0};
     for (int i = 0; i < n2; ++i)
         for (int j = 0; j <= errors && j <= i; ++j) omega[i] ^= f.mul(syndromes[i - j], lambda[j]);
@@ -168,7 +175,6 @@ bool rs_correct(unsigned char* word, const rs_code& code)
             den ^= term;
         }
         if (den == 0) return false;
-        // With the roots starting at alpha^1 the magnitude is omega(1/X) / lambda'(1/X).
         coefficient(word, code, p) ^= (unsigned char)f.mul(num, f.inverse(den));
     }
     // A repair that leaves syndromes is a miscorrection: the word is beyond repair.
@@ -191,7 +197,7 @@ struct r2007_read {
     std::size_t size;
     char* detail;
     std::size_t detail_size;
-    kit_buf<page_entry> pages;  // the pages map, in file order
+    kit_buf<page_entry> pages;  // the pages map, sorted by id
 };
 
 int damaged(r2007_read& r, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -375,6 +381,14 @@ void back_reference(lz_input& in, unsigned* opcode, std::size_t* length, std::si
 
 }  // namespace
 
+// Repairs one code word of the 2007 container in place (see dwg_container_check.h).
+bool dwg_rs_correct(unsigned char* word, int k)
+{
+    if (k == 239) return rs_correct(word, code_239);
+    if (k == 251) return rs_correct(word, code_251);
+    return false;
+}
+
 // Decompresses one page compressed as 2007 compresses (see dwg_container_check.h).
 long dwg_decompress_r2007(const unsigned char* src, std::size_t in_size, unsigned char* out, std::size_t out_size,
                      const char** why)
@@ -540,29 +554,38 @@ int read_system_page(r2007_read& r, const char* name, std::uint64_t address, std
     return 0;
 }
 
-// Parses the pages map: pairs of (size, id); the pages follow one another from 0x480.
+// Parses the pages map into r.pages: pairs of (size, id); the pages follow one another from 0x480.
 int parse_pages_map(r2007_read& r, const kit_bytes& map)
 {
     std::uint64_t address = pages_base;
     for (std::size_t i = 0; i + 16 <= map.size; i += 16) {
         std::uint64_t size = dwg_le64(map.data + i);
         std::int64_t id = std::int64_t(dwg_le64(map.data + i + 8));
-        if (size == 0 || size > r.size) return damaged(r, "pages map: page %lld of %llu bytes", (long long)id,
-                                                       (unsigned long long)size);
+        if (size == 0 || size > r.size)
+            return damaged(r, "pages map: page %lld of %llu bytes", (long long)id, (unsigned long long)size);
         if (address >= r.size)
             return damaged(r, "pages map: page %lld starts at offset 0x%llX, past the end of the file",
                            (long long)id, (unsigned long long)address);
         if (!r.pages.push(page_entry{id, address, size, false})) return no_memory(r);
         address += size;
     }
+    // Sorted by id for the look-ups; an id twice is a damaged map.
+    page_entry* e = r.pages.data;
+    std::size_t n = r.pages.size;
+    auto before = [](const page_entry& a, const page_entry& b) { return a.id < b.id; };
+    if (!std::is_sorted(e, e + n, before)) std::sort(e, e + n, before);
+    for (std::size_t k = 1; k < n; ++k)
+        if (e[k - 1].id == e[k].id) return damaged(r, "pages map: page %lld listed twice", (long long)e[k].id);
     return 0;
 }
 
+// The pages map entry of page id, or null (r.pages is sorted by id).
 page_entry* find_page(r2007_read& r, std::int64_t id)
 {
-    for (std::size_t i = 0; i < r.pages.size; ++i)
-        if (r.pages.data[i].id == id) return &r.pages.data[i];
-    return nullptr;
+    page_entry* end = r.pages.data + r.pages.size;
+    page_entry* e = std::lower_bound(r.pages.data, end, id,
+                                     [](const page_entry& p, std::int64_t v) { return p.id < v; });
+    return e != end && e->id == id ? e : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------

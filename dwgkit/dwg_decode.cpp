@@ -229,7 +229,7 @@ int read_object_map(decoder& d)
         if (at + run + 2 > s.size || run > 2040)
             return kit_fail(DWGKIT_ERR_BAD_STRUCTURE, "\"%s\": damaged DWG: object map run at %zu of %zu bytes",
                             d.path, at, run);
-        if (d.version < DWG_R2004) {
+        if (d.version < DWG_R2004 && kit_dwg_check_crcs) {
             unsigned crc = dwg_crc16(0xC0C1, s.data + at, run);
             unsigned stored = unsigned(s.data[at + run]) << 8 | s.data[at + run + 1];
             if (crc != stored)
@@ -242,7 +242,8 @@ int read_object_map(decoder& d)
         std::int64_t offset = 0;
         while (b.bit < b.end && !b.overrun) {
             handle += dwg_mc_unsigned(&b);
-            offset += dwg_mc(&b);
+            // A damaged map may run the offset out of range: the sum wraps instead of overflowing.
+            offset = std::int64_t(std::uint64_t(offset) + std::uint64_t(dwg_mc(&b)));
             if (b.overrun) break;
             if (offset >= 0 && std::uint64_t(offset) < d.c->objects.size) d.map.push_back({handle, std::uint64_t(offset)});
         }
@@ -261,6 +262,13 @@ int read_object_map(decoder& d)
     return 1;
 }
 
+// Whether the sections of header variables and classes have a high long after their size: 2010 files of a
+// maintenance release above 3, and every file from 2013 (some 2018 files say maintenance release 0).
+bool has_size_high_long(const decoder& d)
+{
+    return d.version >= DWG_R2013 || (d.version >= DWG_R2010 && d.c->maint_version > 3);
+}
+
 int read_classes(decoder& d)
 {
     if (d.c->classes.size == 0) return 1;
@@ -275,7 +283,7 @@ int read_classes(decoder& d)
     if (d.version >= DWG_R2004) {
         // From 2004 the section opens with the largest class number and two bits; from 2007 its texts are in a
         // string stream at its end.
-        if (d.version >= DWG_R2010 && d.c->maint_version > 3) {
+        if (has_size_high_long(d)) {
             // The high long of the size, which the size does not count.
             dwg_rl(&b);
             if (start + length + 4 + 2 <= d.c->classes.size) b.end += 32;
@@ -398,7 +406,7 @@ bool read_object(decoder& d, long i, dwg_obj& o)
         }
     }
     // The CRC after the object covers its size and its data.
-    if (start + size + 2 <= objects.size) {
+    if (start + size + 2 <= objects.size && kit_dwg_check_crcs) {
         unsigned crc = dwg_crc16(0xC0C1, objects.data + offset, start - std::size_t(offset) + size);
         unsigned stored = objects.data[start + size] | objects.data[start + size + 1] << 8;
         if (crc != stored) {
@@ -605,7 +613,7 @@ void read_header_vars(decoder& d)
     dwg_bits hb = b, sb = b; // 2007 and later: handles and texts in streams of their own
     dwg_bits* h = &b;
     dwg_bits* s = &b;
-    if (ver >= DWG_R2010 && d.c->maint_version > 3) {
+    if (has_size_high_long(d)) {
         // The high long of the size, which the size does not count.
         dwg_rl(&b);
         if (start + length + 4 + 2 <= d.c->header.size) b.end += 32;
@@ -1134,100 +1142,130 @@ block_info read_block_record(decoder& d, dwg_obj& o)
 // XDATA: the file's items as DXF groups 1000 to 1071
 // ---------------------------------------------------------------------------------------------------------
 
+// One XDATA item as written: its group code, its text (1000, 1002, 1003, 1005 values) and its groups.
+struct xdata_item {
+    int code;
+    std::string text;
+    std::string groups;
+};
+
+// Reads the items of one block of extended data into items; stops at an item it cannot read.
+void read_xdata_items(decoder& d, const eed_block& e, std::vector<xdata_item>& items)
+{
+    dwg_bits b;
+    dwg_bits_init(&b, reinterpret_cast<const unsigned char*>(e.bytes.data()), e.bytes.size(), d.version);
+    while (b.bit + 8 <= b.end && !b.overrun) {
+        int code = int(dwg_rc(&b));
+        items.emplace_back();
+        xdata_item& item = items.back();
+        item.code = 1000 + code;
+        kit_bytes groups;
+        dxf_out out = {&groups, false};
+        switch (code) {
+        case 0: {
+            std::string text;
+            if (d.version >= DWG_R2007) {
+                // UTF-16 units, written as UTF-8.
+                int n = int(dwg_rs(&b));
+                for (int i = 0; i < n && !b.overrun; ++i) {
+                    unsigned c = dwg_rs(&b);
+                    if (c < 0x80) {
+                        text += char(c);
+                    } else if (c < 0x800) {
+                        text += char(0xC0 | (c >> 6));
+                        text += char(0x80 | (c & 0x3F));
+                    } else {
+                        text += char(0xE0 | (c >> 12));
+                        text += char(0x80 | ((c >> 6) & 0x3F));
+                        text += char(0x80 | (c & 0x3F));
+                    }
+                }
+            } else {
+                int n = int(dwg_rc(&b));
+                dwg_rs(&b); // code page
+                for (int i = 0; i < n && !b.overrun; ++i) text += char(dwg_rc(&b));
+            }
+            item.text = text;
+            put_str(out, 1000, text);
+            break;
+        }
+        case 2:
+            item.text = dwg_rc(&b) ? "}" : "{";
+            put_str(out, 1002, item.text);
+            break;
+        case 3: {
+            // A layer by its handle, most significant byte first.
+            std::uint64_t h = 0;
+            for (int i = 0; i < 8; ++i) h = (h << 8) | dwg_rc(&b);
+            const std::string& layer = name_in(d.layers, h);
+            put_str(out, 1003, layer.empty() ? std::string("0") : layer);
+            break;
+        }
+        case 4: {
+            int n = int(dwg_rc(&b));
+            std::string bytes;
+            for (int i = 0; i < n && !b.overrun; ++i) bytes += char(dwg_rc(&b));
+            put_chunks(out, 1004, bytes);
+            break;
+        }
+        case 5: {
+            std::uint64_t h = 0;
+            for (int i = 0; i < 8; ++i) h = (h << 8) | dwg_rc(&b);
+            put_hex(out, 1005, h);
+            break;
+        }
+        case 10: case 11: case 12: case 13: {
+            double p[3];
+            dwg_3rd(&b, p);
+            put_pt(out, 1000 + code, p);
+            break;
+        }
+        case 40: case 41: case 42: put_dbl(out, 1000 + code, dwg_rd(&b)); break;
+        case 70: put_i16(out, 1070, int(std::int16_t(dwg_rs(&b)))); break;
+        case 71: put_i32(out, 1071, long(std::int32_t(dwg_rl(&b)))); break;
+        default: b.overrun = true; break; // an unknown item: the rest of the block cannot be read
+        }
+        if (b.overrun || out.failed) items.pop_back();
+        else item.groups.assign(reinterpret_cast<const char*>(groups.data), groups.size);
+    }
+}
+
+// AutoCAD keeps properties of newer releases in a drawing saved as an older one as "round-trip" data of the
+// ACAD application ("RTTcAl" a true colour, "RTMaterial", "RTLwPs"...), which its DXF leaves out: so do we.
+void drop_round_trip_data(std::vector<xdata_item>& items)
+{
+    std::vector<xdata_item> kept;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const xdata_item& item = items[i];
+        if (item.code == 1000 && item.text.size() > 2 && item.text.compare(0, 2, "RT") == 0) {
+            // A true colour has a short, a long and a colour book's name; the others run to the next text.
+            std::size_t end = i + 1;
+            if (item.text == "RTTcAl") end = std::min(items.size(), i + 4);
+            else
+                while (end < items.size() && items[end].code != 1000 && items[end].code != 1002) ++end;
+            i = end - 1;
+            continue;
+        }
+        kept.push_back(std::move(items[i]));
+    }
+    items.swap(kept);
+}
+
 void put_xdata(decoder& d, const dwg_obj& o)
 {
     dxf_out& out = d.out;
     for (const eed_block& e : o.eed) {
         const std::string& app = name_in(d.appids, e.app);
         if (app.empty()) continue; // an application without a record: nothing to name its data by
-        put_str(out, 1001, app);
-        dwg_bits b;
-        dwg_bits_init(&b, reinterpret_cast<const unsigned char*>(e.bytes.data()), e.bytes.size(), d.version);
-        while (b.bit + 8 <= b.end && !b.overrun) {
-            int code = int(dwg_rc(&b));
-            switch (code) {
-            case 0: {
-                std::string text;
-                if (d.version >= DWG_R2007) {
-                    int n = int(dwg_rs(&b));
-                    dwg_bits t = b;
-                    // A UTF-16 text of n units.
-                    std::string utf8;
-                    for (int i = 0; i < n && !b.overrun; ++i) {
-                        unsigned c = dwg_rs(&b);
-                        if (c < 0x80) utf8 += char(c);
-                        else if (c < 0x800) {
-                            utf8 += char(0xC0 | (c >> 6));
-                            utf8 += char(0x80 | (c & 0x3F));
-                        } else {
-                            utf8 += char(0xE0 | (c >> 12));
-                            utf8 += char(0x80 | ((c >> 6) & 0x3F));
-                            utf8 += char(0x80 | (c & 0x3F));
-                        }
-                    }
-                    (void)t;
-                    text = utf8;
-                } else {
-                    int n = int(dwg_rc(&b));
-                    dwg_rs(&b); // code page
-                    for (int i = 0; i < n && !b.overrun; ++i) text += char(dwg_rc(&b));
-                }
-                if (!b.overrun) put_str(out, 1000, text);
-                break;
-            }
-            case 2: put_str(out, 1002, dwg_rc(&b) ? "}" : "{"); break;
-            case 3: {
-                std::uint64_t h = 0;
-                for (int i = 0; i < 8; ++i) h = (h << 8) | 0; // placeholder replaced below
-                unsigned char bytes[8];
-                for (unsigned char& c : bytes) c = static_cast<unsigned char>(dwg_rc(&b));
-                h = 0;
-                for (int i = 7; i >= 0; --i) h = (h << 8) | bytes[i];
-                const std::string& layer = name_in(d.layers, h);
-                put_str(out, 1003, layer.empty() ? std::string("0") : layer);
-                break;
-            }
-            case 4: {
-                int n = int(dwg_rc(&b));
-                std::string bytes;
-                for (int i = 0; i < n && !b.overrun; ++i) bytes += char(dwg_rc(&b));
-                if (!b.overrun) put_chunks(out, 1004, bytes);
-                break;
-            }
-            case 5: {
-                unsigned char bytes[8];
-                for (unsigned char& c : bytes) c = static_cast<unsigned char>(dwg_rc(&b));
-                std::uint64_t h = 0;
-                for (int i = 7; i >= 0; --i) h = (h << 8) | bytes[i];
-                if (!b.overrun) put_hex(out, 1005, h);
-                break;
-            }
-            case 10: case 11: case 12: case 13: {
-                double p[3];
-                dwg_3rd(&b, p);
-                if (!b.overrun) put_pt(out, 1000 + code, p);
-                break;
-            }
-            case 40: case 41: case 42: {
-                double v = dwg_rd(&b);
-                if (!b.overrun) put_dbl(out, 1000 + code, v);
-                break;
-            }
-            case 70: {
-                int v = int(std::int16_t(dwg_rs(&b)));
-                if (!b.overrun) put_i16(out, 1070, v);
-                break;
-            }
-            case 71: {
-                long v = long(std::int32_t(dwg_rl(&b)));
-                if (!b.overrun) put_i32(out, 1071, v);
-                break;
-            }
-            default:
-                b.overrun = true; // an unknown item: the rest of the block cannot be read
-                break;
-            }
+        std::vector<xdata_item> items;
+        read_xdata_items(d, e, items);
+        if (app == "ACAD") {
+            bool had = !items.empty();
+            drop_round_trip_data(items);
+            if (had && items.empty()) continue;
         }
+        put_str(out, 1001, app);
+        for (const xdata_item& item : items) put_raw(out, item.groups.data(), item.groups.size());
     }
 }
 
@@ -2752,17 +2790,20 @@ int kit_dwg_decode(dwg_container* c, const char* path, kit_bytes* image)
     read_header_vars(d);
     // The image: the sentinel, then HEADER (written after the tables, whose names it needs), CLASSES, TABLES,
     // BLOCKS, ENTITIES.
-    kit_bytes body;
-    d.out.b = &body;
+    // The tables are decoded first into a buffer of their own (the header names their records); the
+    // blocks and entities, the bulk of the image, are then written straight after them.
+    kit_bytes tables;
+    d.out.b = &tables;
     std::vector<block_info> blocks;
     collect_tables(d, blocks);
-    write_blocks_and_entities(d, blocks);
     d.out.b = image;
     static const char sentinel[] = "AutoCAD Binary DXF\r\n\x1a";
     put_raw(d.out, sentinel, 22);
     write_header(d);
     write_classes(d);
-    if (!d.out.failed) put_raw(d.out, body.data, body.size);
+    if (!d.out.failed) put_raw(d.out, tables.data, tables.size);
+    tables.release();
+    write_blocks_and_entities(d, blocks);
     put_str(d.out, 0, "EOF");
     if (d.out.failed) return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for the drawing of \"%s\"", path);
     return 1;

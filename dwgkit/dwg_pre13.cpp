@@ -1078,7 +1078,7 @@ bool read_entity(pre13& d, std::size_t* at, std::size_t section_end, std::set<st
         }
         data_end -= 2;
         unsigned stored = d.data[data_end] | d.data[data_end + 1] << 8;
-        if (dwg_crc16(0xC0C1, d.data + start, data_end - start) != stored) {
+        if (kit_dwg_check_crcs && dwg_crc16(0xC0C1, d.data + start, data_end - start) != stored) {
             note_skip(d, start, "CRC mismatch");
             return true;
         }

@@ -12,9 +12,6 @@
 #include <cstdio>
 #include <cstring>
 
-// The 2007 container lives in a file of its own; until it is linked in, 2007 files are refused as not read
-// yet.
-#pragma weak dwg_read_container_r2007
 
 kit_dwg_report kit_dwg_last = {};
 
@@ -84,7 +81,7 @@ int read_container_r13(const unsigned char* data, std::size_t size, dwg_containe
     static const unsigned mix[] = {0, 0, 0, 0xAD98, 0x8101, 0x3CC4, 0x8461, 0};
     if (count < 8) crc ^= mix[count];
     unsigned stored = data[crc_at] | data[crc_at + 1] << 8;
-    if (crc != stored) {
+    if (kit_dwg_check_crcs && crc != stored) {
         std::snprintf(detail, detail_size, "file header CRC %04X, computed %04X", stored, crc);
         return DWG_CONTAINER_DAMAGED;
     }
@@ -135,7 +132,7 @@ bool kit_dwg_section_data(const kit_bytes& section, const unsigned char* sentine
         std::snprintf(detail, detail_size, "%s section: size %zu beyond its %zu bytes", name, n, section.size);
         return false;
     }
-    if (version < DWG_R2004) {
+    if (version < DWG_R2004 && kit_dwg_check_crcs) {
         unsigned crc = dwg_crc16(0xC0C1, section.data + 16, 4 + n);
         unsigned stored = section.data[at + n] | section.data[at + n + 1] << 8;
         if (crc != stored) {
@@ -174,15 +171,26 @@ int kit_dwg_translate_memory(const unsigned char* data, std::size_t size, const 
     c.codepage = 30;
     char detail[200] = "";
     int result;
+    // The objects' offsets of R13 to R2000 are file offsets: the whole file is their section, lent to the
+    // container (not copied) and taken back before it is freed.
+    struct lent_objects {
+        dwg_container* c;
+        ~lent_objects()
+        {
+            if (!c) return;
+            c->objects.data = nullptr;
+            c->objects.size = c->objects.capacity = 0;
+        }
+    } lent = {nullptr};
     if (r->version <= DWG_R2000) {
         result = read_container_r13(data, size, &c, detail, sizeof detail);
-        // The objects' offsets are file offsets: the whole file is their section.
-        if (result == DWG_CONTAINER_OK && !c.objects.append(data, size)) result = DWG_CONTAINER_NO_MEMORY;
+        if (result == DWG_CONTAINER_OK) {
+            c.objects.data = const_cast<unsigned char*>(data);
+            c.objects.size = c.objects.capacity = size;
+            lent.c = &c;
+        }
     } else {
         auto reader = r->version == DWG_R2007 ? dwg_read_container_r2007 : dwg_read_container_r2004;
-        if (!reader)
-            return kit_fail(DWGKIT_ERR_DWG_UNSUPPORTED, "\"%s\": DWG of %s (%s): not read yet", path, r->release,
-                            r->magic);
         result = reader(data, size, &c, detail, sizeof detail);
         c.version = r->version;
     }

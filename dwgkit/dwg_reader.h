@@ -29,4 +29,11 @@ struct kit_dwg_report {
 };
 extern kit_dwg_report kit_dwg_last;
 
+// Whether CRCs are checked: always, except in a fuzzing build, where mutated inputs should reach the decoder.
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+constexpr bool kit_dwg_check_crcs = false;
+#else
+constexpr bool kit_dwg_check_crcs = true;
+#endif
+
 #endif

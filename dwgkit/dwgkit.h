@@ -1,4 +1,4 @@
-// dwgkit: the drawing toolkit. Reads DXF drawings (ASCII and binary, R12 to 2018) through the file and
+// dwgkit: the drawing toolkit. Reads DXF (ASCII and binary, R12 to 2018) and DWG drawings through the file and
 // memory hooks the program installs, and hands entities, table records and data streams to the engine.
 //
 // Layout of this header, in the order a caller needs it:
@@ -97,7 +97,7 @@ enum dwgkit_error : short {
     DWGKIT_ERR_NO_READER = 3,        // no reader registered for the drawing's format
     DWGKIT_ERR_OPEN = 4,             // the file cannot be opened (or is empty)
     DWGKIT_ERR_NOT_DRAWING = 5,      // neither DXF nor DWG
-    DWGKIT_ERR_DWG_UNSUPPORTED = 6,  // a DWG file: not supported yet
+    DWGKIT_ERR_DWG_UNSUPPORTED = 6,  // a DWG of a version not read (the detail names it)
     DWGKIT_ERR_TRUNCATED = 7,        // the file ends inside a group or a section
     DWGKIT_ERR_BAD_GROUP_CODE = 8,   // a group code line that is not a number
     DWGKIT_ERR_BAD_VALUE = 9,        // a value that does not parse for its group code

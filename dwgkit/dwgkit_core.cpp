@@ -17,7 +17,7 @@ static const char* const kit_error_texts[] = {
     "no reader registered for this drawing format",
     "drawing file cannot be opened or is empty",
     "not a DXF or DWG drawing",
-    "DWG input is not supported yet",
+    "DWG of a version the reader does not read",
     "drawing file is truncated",
     "bad group code",
     "bad group value",

@@ -814,9 +814,9 @@ int index_entities(index_pass* p, bool in_blocks)
     if (!d->entities_read) d->entities_begin = long(d->entities.size);
     d->entities_read = true;
     kit_reader* reader = &p->reader;
-    if (!reader->binary && reader->lines == KIT_LINES_LF && !reader->pushed && !reader->error) {
+    if (!reader->binary && !reader->pushed && !reader->error) {
         parallel_merge m = {p, kit_source_tell(&reader->source), false, {}};
-        int r = kit_scan_entities_parallel(&d->stream, m.next, merge_chunk, &m);
+        int r = kit_scan_entities_parallel(&d->stream, m.next, reader->lines, merge_chunk, &m);
         if (r == 0) return 0;
         if (r == 1) {
             if (m.finished) return 1;
@@ -994,31 +994,39 @@ bool repair_handles(dwgkit_drawing* d)
     give_handles(d, d->blocks);
     give_handles(d, d->dimstyles);
     std::size_t n = d->entities.size;
+    kit_handle_store& handles = d->handles;
+    // Most writers hand out handles in file order, once each: the index needs no sorted copy then, and the
+    // handles are searched where they are. That saves 4 bytes per entity.
+    bool in_order = true;
+    for (std::size_t i = 0; i < n && in_order; ++i)
+        in_order = handles[i] != 0 && (i == 0 || handles[i - 1] < handles[i]);
+    if (in_order) {
+        d->by_handle.release();
+        return true;
+    }
     if (!d->by_handle.resize(n)) return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for the handle index");
-    std::uint64_t* handles = d->handles.data;
     std::uint32_t* order = d->by_handle.data;
     for (std::size_t i = 0; i < n; ++i) order[i] = std::uint32_t(i);
-    auto by_value = [handles](std::uint32_t a, std::uint32_t b) {
+    auto by_value = [&handles](std::uint32_t a, std::uint32_t b) {
         return handles[a] < handles[b] || (handles[a] == handles[b] && a < b);
     };
-    // Most writers hand out handles in file order: the file order is then the sorted order already.
     auto sort_by_value = [&]() {
         if (!std::is_sorted(order, order + n, by_value)) std::sort(order, order + n, by_value);
     };
     sort_by_value();
     // Missing handles (0) and every later copy of a handle get new ones, in file order.
-    bool changed = false;
+    kit_buf<std::uint32_t> marked;
     for (std::size_t k = 0; k < n; ++k) {
         bool missing = handles[order[k]] == 0;
         bool copy = k > 0 && handles[order[k]] == handles[order[k - 1]] && !missing;
-        if (missing || copy) {
-            handles[order[k]] = ~std::uint64_t(0); // marked; handed out below in file order
-            changed = true;
-        }
+        if ((missing || copy) && !marked.push(order[k]))
+            return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for the handle index");
     }
-    if (changed) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (handles[i] == ~std::uint64_t(0)) handles[i] = new_handle(d);
+    if (marked.size) {
+        std::sort(marked.data, marked.data + marked.size);
+        for (std::size_t k = 0; k < marked.size; ++k)
+            if (!handles.set(marked.data[k], new_handle(d)))
+                return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for the handle index");
         for (std::size_t i = 0; i < n; ++i) order[i] = std::uint32_t(i);
         sort_by_value();
     }
@@ -1140,15 +1148,18 @@ void destroy(dwgkit_drawing* d)
 
 long kit_find_entity(const dwgkit_drawing* d, std::uint64_t handle)
 {
+    const kit_handle_store& handles = d->handles;
     const std::uint32_t* order = d->by_handle.data;
-    const std::uint64_t* handles = d->handles.data;
-    std::size_t lo = 0, hi = d->by_handle.size;
+    // Without the sorted copy the file order is the handles' order (repair_handles).
+    std::size_t n = order ? d->by_handle.size : handles.size();
+    auto at = [&](std::size_t k) { return order ? std::size_t(order[k]) : k; };
+    std::size_t lo = 0, hi = n;
     while (lo < hi) {
         std::size_t mid = (lo + hi) / 2;
-        if (handles[order[mid]] < handle) lo = mid + 1;
+        if (handles[at(mid)] < handle) lo = mid + 1;
         else hi = mid;
     }
-    if (lo < d->by_handle.size && handles[order[lo]] == handle) return long(order[lo]);
+    if (lo < n && handles[at(lo)] == handle) return long(at(lo));
     return -1;
 }
 

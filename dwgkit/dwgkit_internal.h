@@ -104,6 +104,99 @@ struct kit_buf {
 
 typedef kit_buf<unsigned char> kit_bytes;
 
+// One run of handles that go up by one from entity to entity.
+struct kit_handle_run {
+    std::uint64_t first_handle;        // the handle of the run's first entity
+    std::uint32_t first_index;         // that entity's index
+};
+
+// The handles of the indexed entities, one per entity in index order. Most writers hand handles out one
+// after the other, so they are kept as runs of consecutive handles (12 bytes a run, nothing per entity)
+// while runs are few; otherwise 4 bytes each while every handle fits 32 bits (nearly every drawing), and 8
+// bytes each from the first that does not on. Only the opening thread uses it.
+struct kit_handle_store {
+    enum form { RUNS, NARROW, WIDE };
+    form kind = RUNS;
+    std::size_t count = 0;             // handles held
+    kit_buf<kit_handle_run> runs;      // RUNS: in index order
+    kit_buf<std::uint32_t> narrow;     // NARROW
+    kit_buf<std::uint64_t> wide;       // WIDE
+    mutable std::size_t last_run = 0;  // RUNS: the run the last look-up found (walks go in index order)
+
+    std::size_t size() const { return count; }
+    std::uint64_t operator[](std::size_t i) const
+    {
+        if (kind == NARROW) return narrow.data[i];
+        if (kind == WIDE) return wide.data[i];
+        return runs_value(i);
+    }
+    std::uint64_t runs_value(std::size_t i) const
+    {
+        std::size_t r = last_run < runs.size ? last_run : 0;
+        if (!(runs.data[r].first_index <= i && (r + 1 == runs.size || i < runs.data[r + 1].first_index))) {
+            if (r + 1 < runs.size && runs.data[r + 1].first_index <= i &&
+                (r + 2 == runs.size || i < runs.data[r + 2].first_index)) {
+                ++r;
+            } else {
+                std::size_t lo = 0, hi = runs.size; // the last run starting at or before i
+                while (hi - lo > 1) {
+                    std::size_t mid = (lo + hi) / 2;
+                    if (runs.data[mid].first_index <= i) lo = mid;
+                    else hi = mid;
+                }
+                r = lo;
+            }
+            last_run = r;
+        }
+        return runs.data[r].first_handle + (i - runs.data[r].first_index);
+    }
+    // Every handle into one value per entity, 4 bytes each or, with wide or a handle past 32 bits, 8.
+    bool spread(bool to_wide)
+    {
+        for (std::size_t i = 0; i < count && !to_wide; ++i) to_wide = (*this)[i] > 0xFFFFFFFFu;
+        if (to_wide) {
+            if (!wide.resize(count)) return false;
+            for (std::size_t i = 0; i < count; ++i) wide.data[i] = (*this)[i];
+            narrow.release();
+            kind = WIDE;
+        } else {
+            if (!narrow.resize(count)) return false;
+            for (std::size_t i = 0; i < count; ++i) narrow.data[i] = std::uint32_t((*this)[i]);
+            kind = NARROW;
+        }
+        runs.release();
+        return true;
+    }
+    bool push(std::uint64_t handle)
+    {
+        if (kind == RUNS) {
+            bool follows = runs.size && handle != 0 && (*this)[count - 1] + 1 == handle;
+            if (!follows) {
+                // Too many runs for what they save: one value per entity from here on.
+                if (runs.size > 64 && runs.size * 3 > count) {
+                    if (!spread(false)) return false;
+                    return push(handle);
+                }
+                if (!runs.push(kit_handle_run{handle, std::uint32_t(count)})) return false;
+            }
+            ++count;
+            return true;
+        }
+        if (kind == NARROW && handle > 0xFFFFFFFFu && !spread(true)) return false;
+        if (!(kind == WIDE ? wide.push(handle) : narrow.push(std::uint32_t(handle)))) return false;
+        ++count;
+        return true;
+    }
+    bool set(std::size_t i, std::uint64_t handle)
+    {
+        if (kind == RUNS && !spread(handle > 0xFFFFFFFFu)) return false;
+        if (kind == NARROW && handle > 0xFFFFFFFFu && !spread(true)) return false;
+        if (kind == WIDE) wide.data[i] = handle;
+        else narrow.data[i] = std::uint32_t(handle);
+        return true;
+    }
+};
+
 // Appends plain values to a byte stream (little-endian hosts write their own representation).
 template <typename T>
 inline bool kit_put(kit_bytes& out, const T& value)
@@ -200,16 +293,20 @@ KIT_INLINE const char* kit_find_byte(const char* p, const char* end, char c)
     return static_cast<const char*>(std::memchr(p, c, std::size_t(end - p)));
 }
 
-// The common case in a few instructions: LF or CR LF line ends, both lines inside the window, a code of
-// blanks and digits. Returns false (nothing consumed) for anything else, which the general path reads.
-KIT_INLINE bool kit_fast_ascii_pair(kit_reader* reader)
+// The common case in a few instructions: both lines inside the window, a code of blanks and digits, the
+// file's line ends (S: LF, which takes CR LF too; CR; LF CR). Returns false (nothing consumed) for anything
+// else, which the general path reads. What it reads is what the general path would: the value without its
+// line end (and, for LF, without a CR before it).
+template <kit_line_style S>
+KIT_INLINE bool kit_fast_ascii_pair_in(kit_reader* reader)
 {
+    constexpr char eol = S == KIT_LINES_CR ? '\r' : '\n';
     kit_source* src = &reader->source;
     const char* p = reinterpret_cast<const char*>(src->buffer + src->cursor);
     const char* end = reinterpret_cast<const char*>(src->buffer + src->length);
     const char* q = p;
     int code = 0;
-    if (end - p >= 5 && (p[3] == '\n' || (p[3] == '\r' && p[4] == '\n'))) {
+    if (end - p >= 5 && (p[3] == eol || (S == KIT_LINES_LF && p[3] == '\r' && p[4] == '\n'))) {
         // The usual right-aligned code of three characters: "  0", " 10", "100".
         unsigned d0 = unsigned(p[0] - '0'), d1 = unsigned(p[1] - '0'), d2 = unsigned(p[2] - '0');
         if (d2 >= 10u) return false;
@@ -217,20 +314,34 @@ KIT_INLINE bool kit_fast_ascii_pair(kit_reader* reader)
         else if (p[0] == ' ' && d1 < 10u) code = int(d1 * 10 + d2);
         else if (p[0] == ' ' && p[1] == ' ') code = int(d2);
         else return false;
-        q = p + (p[3] == '\n' ? 4 : 5);
+        if (S == KIT_LINES_LFCR) {
+            if (p[4] != '\r') return false;
+            q = p + 5;
+        } else {
+            q = p + (p[3] == eol ? 4 : 5);
+        }
     } else {
         while (q < end && *q == ' ') ++q;
         const char* digits = q;
         while (q < end && unsigned(*q - '0') < 10u && q - digits < 6) code = code * 10 + (*q++ - '0');
         if (q == digits || q >= end) return false;
-        if (*q == '\r') ++q;
-        if (q >= end || *q != '\n') return false;
+        if (S == KIT_LINES_LF && *q == '\r') ++q;
+        if (q >= end || *q != eol) return false;
         ++q;
+        if (S == KIT_LINES_LFCR) {
+            if (q >= end || *q != '\r') return false;
+            ++q;
+        }
     }
-    const char* nl = kit_find_byte(q, end, '\n');
+    const char* nl = kit_find_byte(q, end, eol);
     if (!nl) return false;
     int n = int(nl - q);
-    if (n > 0 && q[n - 1] == '\r') --n;
+    if (S == KIT_LINES_LF && n > 0 && q[n - 1] == '\r') --n;
+    const char* next = nl + 1;
+    if (S == KIT_LINES_LFCR) {
+        if (next >= end || *next != '\r') return false;
+        ++next;
+    }
     kit_pair* pair = &reader->pair;
     pair->offset = src->window_offset + src->cursor;
     pair->code = code;
@@ -239,16 +350,24 @@ KIT_INLINE bool kit_fast_ascii_pair(kit_reader* reader)
     pair->typed = false;
     pair->raw = false;
     src->keep = src->cursor;
-    src->cursor = std::size_t(reinterpret_cast<const unsigned char*>(nl + 1) - src->buffer);
+    src->cursor = std::size_t(reinterpret_cast<const unsigned char*>(next) - src->buffer);
     return true;
+}
+
+// The fast path for the reader's line ends.
+KIT_INLINE bool kit_fast_ascii_pair(kit_reader* reader)
+{
+    switch (reader->lines) {
+    case KIT_LINES_LF: return kit_fast_ascii_pair_in<KIT_LINES_LF>(reader);
+    case KIT_LINES_CR: return kit_fast_ascii_pair_in<KIT_LINES_CR>(reader);
+    default: return kit_fast_ascii_pair_in<KIT_LINES_LFCR>(reader);
+    }
 }
 
 // kit_read_pair with the common ASCII case inlined (the readers' loops call it once per pair).
 KIT_INLINE int kit_next_pair(kit_reader* reader)
 {
-    if (!reader->pushed && !reader->binary && !reader->error && reader->lines == KIT_LINES_LF &&
-        kit_fast_ascii_pair(reader))
-        return 1;
+    if (!reader->pushed && !reader->binary && !reader->error && kit_fast_ascii_pair(reader)) return 1;
     return kit_read_pair(reader);
 }
 bool kit_reader_seek(kit_reader* reader, std::uint64_t offset);
@@ -443,8 +562,9 @@ struct dwgkit_drawing {
     kit_bytes table_data;              // XDATA of table records
     kit_buf<kit_class> classes;        // class entities in number order
     kit_buf<kit_entity> entities;      // the index, in file order
-    kit_buf<std::uint64_t> handles;    // beside entities
-    kit_buf<std::uint32_t> by_handle;  // entity indices sorted by handle
+    kit_handle_store handles;          // beside entities
+    kit_buf<std::uint32_t> by_handle;  // entity indices sorted by handle; empty when the file order is that
+                                       // order already (handles then searched in place)
     long entities_begin, entities_end; // the ENTITIES section's entity range
     bool entities_read;                // an ENTITIES section was read (a later one continues its range)
     long model_block, paper_block;     // block record indices of the two spaces, -1 when none

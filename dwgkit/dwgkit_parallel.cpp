@@ -30,6 +30,7 @@ namespace {
 struct scan_job {
     kit_source bytes;                  // the chunk's bytes (its buffer comes from the memory operations)
     bool first;                        // the section's first chunk: it starts on a group, no search
+    kit_line_style lines;              // the file's line ends
     bool done;                         // the worker finished (under the pool's lock)
     kit_scan_chunk result;
 };
@@ -70,11 +71,18 @@ bool find_start(worker_reader* w, std::uint64_t boundary)
 {
     kit_source* src = &w->reader.source;
     const unsigned char* buffer = src->buffer;
+    const kit_line_style lines = w->reader.lines;
+    const int eol = lines == KIT_LINES_CR ? '\r' : '\n';
+    // The chunk may begin inside a line: candidates begin after a line end (LF CR: after both bytes).
+    auto after_line_end = [&](std::size_t from, std::size_t* next) {
+        const void* nl = std::memchr(buffer + from, eol, src->length - from);
+        if (!nl) return false;
+        *next = std::size_t(static_cast<const unsigned char*>(nl) - buffer) + 1;
+        if (lines == KIT_LINES_LFCR && *next < src->length && buffer[*next] == '\r') ++*next;
+        return true;
+    };
     std::size_t at = 0;
-    // The chunk may begin inside a line: candidates begin after a line end.
-    const void* nl = std::memchr(buffer, '\n', src->length);
-    if (!nl) return false;
-    at = std::size_t(static_cast<const unsigned char*>(nl) - buffer) + 1;
+    if (!after_line_end(0, &at)) return false;
     while (at < src->length && src->window_offset + at < boundary) {
         src->cursor = at;
         if (kit_fast_ascii_pair(&w->reader) && w->reader.pair.code == 0 &&
@@ -82,9 +90,7 @@ bool find_start(worker_reader* w, std::uint64_t boundary)
             src->cursor = at;
             return true;
         }
-        nl = std::memchr(buffer + at, '\n', src->length - at);
-        if (!nl) return false;
-        at = std::size_t(static_cast<const unsigned char*>(nl) - buffer) + 1;
+        if (!after_line_end(at, &at)) return false;
     }
     return false;
 }
@@ -182,7 +188,7 @@ void scan_chunk(scan_job* job)
     w.reader.source = job->bytes;
     w.reader.source.cursor = 0;
     w.reader.source.at_end = true; // never filled: the fast path stops at the end of the bytes
-    w.reader.lines = KIT_LINES_LF;
+    w.reader.lines = job->lines;
     if (!job->first && !find_start(&w, r.boundary)) {
         r.end = KIT_SCAN_NO_START;
         return;
@@ -291,7 +297,8 @@ bool read_chunk(scan_job* job, std::uint64_t offset, bool* file_ended)
 
 } // namespace
 
-int kit_scan_entities_parallel(kit_stream* stream, std::uint64_t from, kit_chunk_merge merge, void* context)
+int kit_scan_entities_parallel(kit_stream* stream, std::uint64_t from, kit_line_style lines, kit_chunk_merge merge,
+                               void* context)
 {
     int threads = worker_count();
     if (threads < 2 || kit_parallel.chunk_bytes == 0) return -1;
@@ -300,6 +307,7 @@ int kit_scan_entities_parallel(kit_stream* stream, std::uint64_t from, kit_chunk
     std::size_t ready = 0;
     for (; ready < slots; ++ready) {
         jobs[ready].bytes.buffer = nullptr;
+        jobs[ready].lines = lines;
         if (!kit_source_init(&jobs[ready].bytes, stream, kit_parallel.chunk_bytes + kit_parallel.overlap_bytes)) break;
     }
     auto release = [&] {

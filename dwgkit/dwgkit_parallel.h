@@ -78,6 +78,7 @@ typedef int (*kit_chunk_merge)(void* context, const kit_scan_chunk* chunk);
 // chunk up to its 2, or to the file's end), 0 when merge stopped on an error, and -1 when no parallel scan
 // was made (a small file, a single processor, threads not available): nothing was merged, the caller reads
 // sequentially.
-int kit_scan_entities_parallel(kit_stream* stream, std::uint64_t from, kit_chunk_merge merge, void* context);
+int kit_scan_entities_parallel(kit_stream* stream, std::uint64_t from, kit_line_style lines, kit_chunk_merge merge,
+                               void* context);
 
 #endif

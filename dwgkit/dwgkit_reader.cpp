@@ -395,7 +395,7 @@ static int read_ascii_pair(kit_reader* reader)
 {
     kit_source* src = &reader->source;
     kit_pair* pair = &reader->pair;
-    if (reader->lines == KIT_LINES_LF && kit_fast_ascii_pair(reader)) return 1;
+    if (kit_fast_ascii_pair(reader)) return 1;
     src->keep = src->cursor;
     pair->offset = kit_source_tell(src);
     const char* line;

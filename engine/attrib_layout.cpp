@@ -110,7 +110,8 @@ void decode_block_insert_attrib_mask(int mask) {
 
 void init_text_fields() {
     // The drawing's own choice (the attributes-from-text dialog) or the settings' (program, drawing, batch).
-    texts_collected = (AttribsFromText || attribute_settings.AttribsFromText) && output_shape_type == 3;
+    texts_collected = (AttribsFromText || attribute_settings.AttribsFromText) && output_shape_type == 3 &&
+                      !exploded_text_pass;
     free_text_fields();
     if (!texts_collected) return;
     text_field_rows.assign(TEXT_FIELD_COUNT, attrib_field_def{});

@@ -2,6 +2,7 @@
 #include "engine/attrib_values.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -126,16 +127,6 @@ static void store_xyz_value(int column, const std::string &text) {
     xyz_row_has_value[column] = 1;
 }
 
-// 1 when value, written as shapelib writes it, fits the column; a number that does not is never stored
-// cut off (it would read back as another number) but left empty.
-static int number_fits_column(DBFHandle table, int column, double value) {
-    int width = 0, decimals = 0;
-    if (DBFGetFieldInfo(table, column, nullptr, &width, &decimals) == FTInvalid) return 1;
-    if (!std::isfinite(value)) return 0;
-    char text[400];
-    int length = std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return length > 0 && length <= width;
-}
 
 // A number left empty: counted, the first of the set reported.
 static int leave_number_empty(DBFHandle table, int record, int column, double value) {
@@ -147,14 +138,47 @@ static int leave_number_empty(DBFHandle table, int record, int column, double va
     return DBFWriteNULLAttribute(table, record, column) ? 1 : 0;
 }
 
+// value with decimals digits after the point, as printf's "%.*f" writes it (std::to_chars gives the same
+// correctly rounded digits, several times faster). The length, or -1 when it needs more than size bytes.
+static int fixed_text(double value, int decimals, char *text, int size) {
+    std::to_chars_result r = std::to_chars(text, text + size, value, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) return -1;
+    return static_cast<int>(r.ptr - text);
+}
+
+// 1 when value, written as shapelib writes it, fits the column; a number that does not is never stored
+// cut off (it would read back as another number) but left empty.
+static int number_fits_column(DBFHandle table, int column, double value) {
+    int width = 0, decimals = 0;
+    if (DBFGetFieldInfo(table, column, nullptr, &width, &decimals) == FTInvalid) return 1;
+    if (!std::isfinite(value)) return 0;
+    char text[400];
+    int length = fixed_text(value, decimals, text, sizeof text);
+    return length > 0 && length <= width;
+}
+
+// A finite double into a numeric column as shapelib writes it ("%<width>.<decimals>f": the digits
+// right-aligned in the column), formatted once instead of once for the fit test and again by shapelib. -1
+// when the column or the value is not of that kind (the caller takes the general path).
+static int write_fixed_digits(DBFHandle table, int record, int column, double value, DBFFieldType type, int width,
+                              int decimals) {
+    if ((type != FTInteger && type != FTDouble && type != FTDate) || width < 1 || width > 64 || decimals < 0 ||
+        decimals > 32 || !std::isfinite(value))
+        return -1;
+    char digits[400];
+    int n = fixed_text(value, decimals, digits, sizeof digits);
+    if (n <= 0 || n > width) return leave_number_empty(table, record, column, value);
+    char text[65];
+    std::memset(text, ' ', static_cast<size_t>(width - n));
+    std::memcpy(text + (width - n), digits, static_cast<size_t>(n));
+    text[width] = '\0';
+    return DBFWriteAttributeDirectly(table, record, column, text) ? 1 : 0;
+}
+
 // 1 when a column of the type holds characters (or logicals): shapelib would read a number handed to it
 // there as the address of a text.
 static int is_text_type(DBFFieldType type) { return type == FTString || type == FTLogical; }
 
-// 1 when the column holds characters (or logicals).
-static int is_text_column(DBFHandle table, int column) {
-    return is_text_type(DBFGetFieldInfo(table, column, nullptr, nullptr, nullptr));
-}
 
 // A number written into a character column as its text.
 static int write_number_as_text(DBFHandle table, int record, int column, const char *format, double value) {
@@ -212,10 +236,16 @@ int write_int_field(DBFHandle table, int record, int column, int value) {
 int write_double_field(DBFHandle table, int record, int column, double value) {
     switch (output_settings.SaveFileType) {
     case SAVE_SHAPEFILE:
+    {
         if (!table) return 1;
-        if (is_text_column(table, column)) return write_number_as_text(table, record, column, "%.10g", value);
+        int width = 0, decimals = 0;
+        DBFFieldType type = DBFGetFieldInfo(table, column, nullptr, &width, &decimals);
+        if (is_text_type(type)) return write_number_as_text(table, record, column, "%.10g", value);
+        int written = write_fixed_digits(table, record, column, value, type, width, decimals);
+        if (written >= 0) return written;
         if (!number_fits_column(table, column, value)) return leave_number_empty(table, record, column, value);
         return DBFWriteDoubleAttribute(table, record, column, value) ? 1 : 0;
+    }
     case SAVE_XYZ: {
         char text[400];
         std::snprintf(text, sizeof text, number_formats[0], value);
@@ -253,20 +283,28 @@ void cut_outside_escape(std::string &value, size_t limit) {
 }
 
 int write_string_field(DBFHandle table, int record, int column, const char *text) {
-    std::string value(text ? text : "");
     switch (output_settings.SaveFileType) {
     case SAVE_SHAPEFILE: {
         if (!table) return 1;
         int width = 0;
-        DBFGetFieldInfo(table, column, nullptr, &width, nullptr);
+        DBFFieldType type = DBFGetFieldInfo(table, column, nullptr, &width, nullptr);
+        const char *whole = text ? text : "";
+        if (type == FTString && width > 0 && std::strlen(whole) <= static_cast<size_t>(width)) {
+            // A text that fits: shapelib's direct write fills the column as its string write does (blanks,
+            // then the text) without a copy of it.
+            return DBFWriteAttributeDirectly(table, record, column, const_cast<char *>(whole)) ? 1 : 0;
+        }
+        std::string value(whole);
         if (width > 0) cut_outside_escape(value, static_cast<size_t>(width));
         return DBFWriteStringAttribute(table, record, column, value.c_str()) ? 1 : 0;
     }
-    case SAVE_XYZ:
+    case SAVE_XYZ: {
+        std::string value(text ? text : "");
         // A text with a comma or a double quote would split the line's values: quoted unless the user
         // asked for no quotes at all.
         store_xyz_value(column, output_settings.XYZDoubleQuotes == 1 ? value : quote_csv_text(value.c_str(), 2));
         return 1;
+    }
     default: return 1;
     }
 }

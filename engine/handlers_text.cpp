@@ -161,6 +161,27 @@ int process_arcalignedtext() {
     return write_class_text(a.centre, a.text, a.text_size, 0.0, a.style_handle);
 }
 
+// The box's points, drawn in the text's object coordinates (and a block's), go into the frame of the lines
+// they are matched with: the object-to-world step, the insert's transform, the UCS. The rotation and height
+// follow (a mirrored or scaled insert turns and sizes its texts).
+static void place_text_box(text_box_record &r, double z) {
+    load_entity_extrusion();
+    point3d b = base_point_in_ocs();
+    double up_x = -std::sin(r.rotation) * r.height, up_y = std::cos(r.rotation) * r.height;
+    double x[5] = {r.insert_x, r.centre_x, r.end_x, r.insert_x + std::cos(r.rotation), r.insert_x + up_x};
+    double y[5] = {r.insert_y, r.centre_y, r.end_y, r.insert_y + std::sin(r.rotation), r.insert_y + up_y};
+    double zs[5];
+    for (int i = 0; i < 5; ++i) x[i] -= b.x, y[i] -= b.y, zs[i] = z - b.z;
+    transform_vertex_run(5, x, y, zs);
+    r.insert_x = x[0], r.insert_y = y[0], r.insert_z = zs[0];
+    r.centre_x = x[1], r.centre_y = y[1];
+    r.end_x = x[2], r.end_y = y[2];
+    double angle = std::atan2(y[3] - y[0], x[3] - x[0]);
+    if (std::isfinite(angle)) r.rotation = angle;
+    double height = std::hypot(x[4] - x[0], y[4] - y[0]);
+    if (std::isfinite(height)) r.height = height;
+}
+
 int collect_text_box() {
     const dwgkit_text &t = current_entity_body->text;
     if (!grow_text_boxes()) return 0;
@@ -191,6 +212,7 @@ int collect_text_box() {
     r.centre_y = r.insert_y + cy;
     r.end_x = r.insert_x + ex;
     r.end_y = r.insert_y + ey;
+    place_text_box(r, t.insertion.z);
     ++text_boxes.count;
     return 0;
 }

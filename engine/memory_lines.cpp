@@ -17,6 +17,7 @@
 #include "engine/handlers_pending.h"
 #include "engine/output_set.h"
 #include "engine/run.h"
+#include "engine/text_lines.h"
 #include "engine/writers.h"
 
 kept_lines_rec kept_lines = {nullptr, "", 0, nullptr, false};
@@ -217,6 +218,32 @@ static int write_kept_line(reused_line_object &reused, int type, int parts, int 
     int index = object ? SHPWriteObject(shape_file_handle, -1, object) : -1;
     if (object) SHPDestroyObject(object);
     return index;
+}
+
+bool read_kept_lines(kept_line_visitor visit, void *context) {
+    if (kept_lines.count() == 0) return true;
+    std::FILE *spill = kept_lines.spill;
+    if (!spill || !flush_spill() || std::fflush(spill) != 0 || std::fseek(spill, 0, SEEK_SET) != 0) return false;
+    spill_reader reader(spill);
+    std::vector<double> x, y, z;
+    std::vector<int> starts;
+    bool three_d = output_settings.flg3D != 0;
+    for (int j = 0; j < kept_lines.count(); ++j) {
+        int head[3];
+        if (!reader.take(head, sizeof head) || head[1] < 0 || head[2] < 1 || head[2] > head[1] + 1) return false;
+        int n = head[1];
+        starts.assign(1, 0);
+        if (head[2] > 1) {
+            starts.resize(head[2]);
+            if (!reader.take(starts.data(), sizeof(int) * starts.size())) return false;
+        }
+        x.resize(n), y.resize(n), z.resize(three_d ? n : 0);
+        size_t bytes = sizeof(double) * static_cast<size_t>(n);
+        if (!reader.take(x.data(), bytes) || !reader.take(y.data(), bytes) || (three_d && !reader.take(z.data(), bytes)))
+            return false;
+        if (!visit(context, j, static_cast<int>(starts.size()), starts.data(), n, x.data(), y.data())) return false;
+    }
+    return true;
 }
 
 int write_memory_lines() {
@@ -486,7 +513,10 @@ int merge_attribute_tables() {
     int ok = 1;
     for (int r = 0; r < walk_rows; ++r) ok = copy_row(walk, final_columns, r, r, id_column) && ok;
     int lines = kept_lines.count();
-    for (int j = 0; j < lines; ++j) ok = copy_row(kept, final_columns, j, walk_rows + j, id_column) && ok;
+    for (int j = 0; j < lines; ++j) {
+        ok = copy_row(kept, final_columns, j, walk_rows + j, id_column) && ok;
+        ok = write_kept_line_labels(final_table, j, walk_rows + j) && ok;
+    }
     records_written += lines;
     if (!ok) {
         message_printf("\nError: could not write the attribute table of %s.\n", output_file_path);

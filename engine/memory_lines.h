@@ -29,6 +29,13 @@ void free_kept_lines();
 int keep_memory_line(int n);
 // Keeps a line of parts (a line split at the region: starts[0] is 0) of n points in all; as keep_memory_line.
 int keep_memory_line_parts(int parts, const int *starts, int n, const double *x, const double *y, const double *z);
+// One kept line handed back from the spill file: its index, its parts (starts[0] 0) and its n points. false
+// stops the reading.
+typedef bool (*kept_line_visitor)(void *context, int index, int parts, const int *starts, int n, const double *x,
+                                  const double *y);
+// Reads the kept lines back in order (before write_memory_lines projects them). false when the spill file
+// could not be read or the visitor stopped.
+bool read_kept_lines(kept_line_visitor visit, void *context);
 // Projects the kept lines and appends them to the shapefile. 0, or WRITE_FAILED after a message.
 int write_memory_lines();
 // Lays out the final table and fills it from the two temporary tables. 0; -1 for two columns of one name;

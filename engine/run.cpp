@@ -29,6 +29,7 @@
 #include "engine/output_set.h"
 #include "engine/summary.h"
 #include "engine/temp_drawing.h"
+#include "engine/text_lines.h"
 #include "engine/user_columns.h"
 #include "engine/walk.h"
 #include "engine/writers.h"
@@ -164,6 +165,7 @@ void reset_run_state() {
     free_text_boxes();
     free_text_fields();
     free_kept_lines();
+    free_text_lines();
     insert_pass_ran = 0;
     writers_error = 0;
     polyline_reset();
@@ -178,6 +180,7 @@ void free_run_state() {
     free_hatch_point_store();
     free_memory_polylines();
     free_kept_lines();
+    free_text_lines();
     close_drawing();
     toolkit_stop();
     free_hatch_line_rings();

@@ -550,7 +550,9 @@ const char *dxf_read_line(int upper, FILE *file)
         while (c == ' ' || c == '\t')
             c = std::fgetc(file);
     int length = 0;
-    while (c != EOF && c != '\n') {
+    // A line ends at LF or CR, and the other of the two right after it belongs to the same line end: LF,
+    // CR LF, LF CR and CR drawings all read line by line (a CR drawing would otherwise be one line).
+    while (c != EOF && c != '\n' && c != '\r') {
         if (length < DXF_LINE_SIZE - 1) {
             if (upper && c >= 'a' && c <= 'z')
                 c = c - 'a' + 'A';
@@ -558,8 +560,12 @@ const char *dxf_read_line(int upper, FILE *file)
         }
         c = std::fgetc(file);
     }
-    if (length > 0 && dxf_line[length - 1] == '\r')
-        length--;
+    if (c == '\n' || c == '\r') {
+        int next = std::fgetc(file);
+        bool second_byte = next == (c == '\n' ? '\r' : '\n');
+        if (!second_byte && next != EOF)
+            std::ungetc(next, file);
+    }
     dxf_line[length] = '\0';
     return dxf_line;
 }

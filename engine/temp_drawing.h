@@ -130,8 +130,9 @@ int dxf_first_section_is(const char *name, FILE *file);
 int dxf_find_section(const char *name, int keep_position, FILE *file);
 // Reads one group (comments skipped) into dxf_last_group. 1, or 0 at the end of the file.
 int dxf_read_group(FILE *file, int upper);
-// Reads one line into dxf_line (at most 256 characters; the rest of a longer line and a final CR dropped);
-// with upper, leading blanks are skipped and a to z upper-cased. Returns dxf_line, or null at the end.
+// Reads one line into dxf_line (at most 256 characters; the rest of a longer line dropped; a line ends at LF,
+// CR LF, LF CR or CR); with upper, leading blanks are skipped and a to z upper-cased. Returns dxf_line, or
+// null at the end.
 const char *dxf_read_line(int upper, FILE *file);
 
 #endif

@@ -20,6 +20,9 @@
 #include "engine/layers.h"
 #include "engine/run.h"
 #include "engine/summary.h"
+#include "engine/handlers_insert.h"
+#include "engine/proxy_graphics.h"
+#include "engine/text_lines.h"
 #include "engine/writers.h"
 #include "geometry/transform.h"
 #include "geometry/vector.h"
@@ -248,6 +251,7 @@ int walk_model_space(int insert_pass) {
         if (writers_error) return 0;  // a record could not be written: the set ends with the error
     }
     finish_progress(progress);
+    if (insert_pass) return 0;  // the second walk writes nothing: the region's outline is written once
     build_island_polygons();
     if (!area_settings.WholeArea && area_settings.DrawBoundary && output_kind == KIND_LINES &&
         output_class != CLASS_TEXT)
@@ -263,8 +267,10 @@ typedef int (*entity_handler)();
 
 // TEXT: exploded, collected, or written as a text.
 static int dispatch_text_model() {
-    if (text_settings.ExplodeTextMethod) return explode_text_outlines();
+    // Texts collected for the lines they label are collected whatever the text explosion (an output of
+    // lines explodes none).
     if (texts_collected) return collect_text_box();
+    if (text_settings.ExplodeTextMethod) return explode_text_outlines();
     return process_text();
 }
 static int dispatch_text_block() { return texts_collected ? collect_text_box() : process_text(); }
@@ -448,14 +454,18 @@ int dispatch_prepass_entity(dwgkit_drawing *drawing, dwgkit_entity_list *list, a
     make_current(drawing, header, body);
     if (attrib_of_refused_insert(header->enttype)) return 0;
     if (!is_prepass_entity(header->enttype)) return 0;
+    // Every INSERT forgets the line of the one before, refused or not: its ATTRIBs never go there.
+    if (header->enttype == DWGKIT_INSERT) insert_kept_line_index = -1;
     if (!resolve_entity_properties(drawing)) {
         note_refused_insert(header->enttype, body);
         return 0;
     }
-    if (header->enttype == DWGKIT_INSERT)
+    if (header->enttype == DWGKIT_INSERT) {
         save_insert();
-    else
+        note_insert_point();
+    } else {
         attach_attrib_to_polygon();
+    }
     return 0;
 }
 
@@ -485,7 +495,9 @@ int dispatch_class_entity(dwgkit_drawing *drawing) {
     }
     if (type_code == dwgkit_type_wipeout(drawing)) return 0;
     if (type_code == dwgkit_type_rtext(drawing)) return process_rtext();
-    return 0;
+    // A class this program does not know: what its proxy graphics draw, when asked for.
+    if (!geometry_settings.ProxyGraphics) return 0;
+    return read_proxy_graphics(current_entity_header->proxyblob);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -520,6 +532,13 @@ static int class_kind_answer(dwgkit_drawing *drawing, int type_code, int dim_all
     if (type_code == dwgkit_type_hatch(drawing)) return row_on(class_entity_switches.Hatch);
     if (type_code == dwgkit_type_arcalignedtext(drawing) || type_code == dwgkit_type_rtext(drawing))
         return row_on(class_entity_switches.Text);
+    // Other class entities, when asked for, draw their proxy graphics: lines, polygons, circles and arcs.
+    // Off by default: a drawing then translates as other readers read it, custom entities left out.
+    if (geometry_settings.ProxyGraphics && type_code >= DWGKIT_FIRST_CLASS_TYPE && type_code != dwgkit_type_image(drawing) &&
+        type_code != dwgkit_type_wipeout(drawing) && type_code != dwgkit_type_ole2frame(drawing) &&
+        current_entity_header && current_entity_header->proxyblob)
+        return row_on(class_entity_switches.Polyline) || row_on(class_entity_switches.Line) ||
+               row_on(class_entity_switches.Arc);
     return 0;
 }
 

@@ -3,13 +3,16 @@
 # Idempotent and quiet when everything is already there.
 set -eu
 pkgs="cmake g++ make pkg-config libshp-dev libproj-dev proj-bin libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
-      clang libclang-rt-14-dev wine64 wine64-tools libwine-dev xvfb xauth gdal-bin hershey-fonts-data
+      clang libclang-rt-14-dev wine64 wine64-tools libwine-dev xvfb xauth xdotool imagemagick fp-utils gdal-bin
+      hershey-fonts-data
       librecad-data openscad-testing-data assimp-testmodels z88-data"
 # The last line: real drawings (DXF, and DWG with DXF twins) that the reader's tests go through; those
 # tests skip when the packages are absent.
 # Wine: wine64 brings the loader (/usr/lib/wine/wine64, no `wine` command), wine64-tools wineg++ and wrc
 # (/usr/lib/wine/, /usr/bin/*-stable), libwine-dev the Windows headers and import libraries; winelib
-# programs are plain ELF builds, so winegcc needs no -mno-cygwin and no MinGW. hershey-fonts-data: the
+# programs are plain ELF builds, so winegcc needs no -mno-cygwin and no MinGW. xdotool and imagemagick
+# drive the Windows program's journeys and take its screenshots; fp-utils brings chmcmd, which compiles the
+# user's guide (docs/help) into plandor.chm. hershey-fonts-data: the
 # stroke fonts the build turns into the program's default shape fonts.
 missing=""
 for p in $pkgs; do

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Plandor and runs every test: the native build with its suites, the same
 # suites under AddressSanitizer and UndefinedBehaviorSanitizer (any report fails), the toolkit's parallel index
-# under ThreadSanitizer, the Win32 build under Wine with one start of plandor.exe, the library plndr.dll with
-# its example client runpdr driven through its form under Wine, and a short bounded run of each fuzz target.
+# under ThreadSanitizer, the Win32 build with its tests under Wine, the library plndr.dll with its example
+# client runpdr driven through its form under Wine, and a short bounded run of each fuzz target.
 #   scripts/test.sh            PLANDOR_JOBS=N limits parallel jobs (default: the processor count)
 #   PLANDOR_FUZZ_SECONDS=N     seconds per fuzz target (default 30; 0 skips fuzzing)
 set -eu
@@ -32,7 +32,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLANDOR_TSAN=ON -DP
 cmake --build build-tsan -j"$jobs" --target test_dwgkit_dwgkit_parallel
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j"$jobs" --output-on-failure -R "^ParallelIndex"
 
-step "Win32 build (winelib) and one start under Xvfb"
+step "Win32 build (winelib) and its tests under Xvfb and Wine"
 PLANDOR_JOBS=$jobs bash scripts/win32.sh build-win32
 
 step "the converter library plndr.dll and its example client runpdr under Xvfb and Wine"

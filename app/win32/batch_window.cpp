@@ -24,6 +24,12 @@ enum batch_window_phase : int {
 };
 int phase = WAITING_FOR_IDLE;
 
+// Moves the focus the way the dialog manager does, so that the focused button is also the one Enter presses.
+void focus_button(HWND dialog, int id)
+{
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
+}
+
 int commands_remain()
 {
     return batch_settings.next_index < static_cast<int>(batch_settings.commands.size()) ? 1 : 0;
@@ -51,10 +57,10 @@ void run_from_window(HWND dialog)
         dlg_enable_item(dialog, IDC_VIEW);
     if (commands_remain()) {
         dlg_enable_item(dialog, IDC_NEXT);
-        SetFocus(GetDlgItem(dialog, IDC_NEXT));
+        focus_button(dialog, IDC_NEXT);
         return;
     }
-    SetFocus(GetDlgItem(dialog, IDOK));
+    focus_button(dialog, IDOK);
     // The end of the run: the summary, the failed commands, "End:"; ExitBatch closes the window.
     batch_end_of_run();
     if (working_batch_flags.ExitBatch)
@@ -106,7 +112,10 @@ INT_PTR CALLBACK BatchDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM)
     case WM_WINDOWPOSCHANGED:
     case WM_ENTERIDLE:
         if (phase == WAITING_FOR_IDLE) {
-            show_banner(batch_settings.command_file ? 1 : 0);
+            // With a command file the banner lines stay out of the log (the file's log has its own).
+            if (batch_settings.command_file)
+                show_banner(1);
+            show_banner(0);
             SetTimer(dialog, BATCH_TIMER, 100, nullptr);
             phase = ARMED;
         }

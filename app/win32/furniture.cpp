@@ -119,12 +119,31 @@ void draw_text_icon(HDC dc, int w, int h)
     HGDIOBJ old_font = SelectObject(dc, icon_text_font != nullptr ? icon_text_font : GetStockObject(SYSTEM_FONT));
     SIZE extent;
     GetTextExtentPoint32A(dc, "Abc", 3, &extent);
+    // Where "System" is a wider face than the icon was drawn for, a smaller one keeps "Abc" inside it.
+    HFONT smaller = nullptr;
+    if (extent.cx > w - 2 && extent.cx > 0) {
+        TEXTMETRICA metrics;
+        GetTextMetricsA(dc, &metrics);
+        smaller = CreateFontA(metrics.tmHeight * (w - 2) / extent.cx, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET,
+                              OUT_TT_PRECIS, 0, 0, 0, "System");
+        if (smaller != nullptr) {
+            SelectObject(dc, smaller);
+            GetTextExtentPoint32A(dc, "Abc", 3, &extent);
+        }
+        // A raster "System" that does not scale: the dialog font.
+        if (extent.cx > w - 2) {
+            SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+            GetTextExtentPoint32A(dc, "Abc", 3, &extent);
+        }
+    }
     icon_point origin;
     text_icon_origin(w, h, extent.cx, extent.cy, &origin);
     SetBkColor(dc, RGB(255, 255, 255));
     SetTextColor(dc, RGB(0, 0, 0));
     TextOutA(dc, origin.x, origin.y, "Abc", 3);
     SelectObject(dc, old_font);
+    if (smaller != nullptr)
+        DeleteObject(smaller);
     HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
     HGDIOBJ old_pen = SelectObject(dc, GetStockObject(BLACK_PEN));
     Rectangle(dc, 0, 0, w, h);

@@ -606,6 +606,9 @@ void main_window_run()
     ofn.nMaxFile = PATH_SIZE;
     ofn.lpstrInitialDir = in_dir.empty() ? nullptr : in_dir.c_str();
     ofn.Flags = MAIN_WINDOW_FLAGS;
+    // The classic dialog without the places bar: the layout table places the program's controls beside the
+    // file list of that dialog.
+    ofn.FlagsEx = OFN_EX_NOPLACESBAR;
     ofn.lpTemplateName = "IDD_COMDLG33";
     ofn.lpfnHook = main_window_hook;
     GetOpenFileNameA(&ofn);

@@ -373,4 +373,25 @@ TEST_F(PlandorProgram, UserTableFieldsBecomeColumnsWithTheirDefaults)
     }
 }
 
+// AttribsFromText in the line class's settings makes a batch run label its lines: each street's name in
+// its TF_0 column.
+TEST_F(PlandorProgram, AttribsFromTextLabelsTheLinesOfABatchRun)
+{
+    dxf_builder b("AC1015");
+    b.line(0, 0, 0, 100, 0, 0).line(0, 50, 0, 100, 50, 0);
+    b.text(30, 1, 0, 2.5, "High Street").text(30, 51, 0, 2.5, "Low Road");
+    write_dxf_file(scratch_file("streets.dxf"), b.ascii());
+    scratch().write("pdrbatch.ini", "[PolylineAttribFields]\nAttribsFromText=1\n");
+    run_result r = run_plandor(scratch(), {"/SHP=lin", "streets.dxf", "streets.shp"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    shapefile_contents c;
+    std::string error;
+    ASSERT_TRUE(read_shapefile(scratch_file("streets.shp"), c, error)) << error;
+    ASSERT_EQ(c.records.size(), 2u);
+    int tf = c.field_index("TF_0");
+    ASSERT_GE(tf, 0);
+    EXPECT_EQ(c.values[0][tf], "High Street");
+    EXPECT_EQ(c.values[1][tf], "Low Road");
+}
+
 } // namespace

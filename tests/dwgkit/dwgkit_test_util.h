@@ -179,6 +179,7 @@ inline void find_dxf(const std::string& folder, std::vector<std::string>& out)
 struct signature {
     std::vector<double> numbers;
     std::string texts;
+    std::string xdata;                 // the XDATA items, applications by name
 };
 
 inline void add_point(signature& s, const dwgkit_point& p)
@@ -218,7 +219,13 @@ inline signature sign(dwgkit_drawing* d, const current_entity& e)
     const adenhd& h = e.header;
     const dwgkit_entity_body& b = e.body;
     std::ostringstream t;
-    t << h.kind_name << " colour " << h.colour << " lw " << h.lineweight << " layer " << name_of_layer(d, h.layer_handle)
+    // A kind without a record of its own keeps only its common groups; a DXF reader takes groups of its own
+    // data for common ones (a section's indicator colour, 62), which its DWG keeps apart: its colour is not
+    // compared.
+    bool own_record = h.enttype < DWGKIT_FIRST_CLASS_TYPE || h.enttype == dwgkit_type_lwpolyline(d) ||
+                      h.enttype == dwgkit_type_hatch(d) || h.enttype == dwgkit_type_image(d) ||
+                      h.enttype == dwgkit_type_wipeout(d);
+    t << h.kind_name << " colour " << (own_record ? h.colour : -1) << " lw " << h.lineweight << " layer " << name_of_layer(d, h.layer_handle)
       << " ltype " << name_of_ltype(d, h.ltype_handle) << " flags " << int(h.flags & ~(DWGKIT_FLAG_SYNTHETIC | DWGKIT_FLAG_EXTRUSION))
       << " paper " << (h.enttype == DWGKIT_VIEWPORT ? -1 : int(h.paperspace));
     // (The extrusion flag follows from the extrusion, compared as numbers: an ASCII twin rounds a z of
@@ -347,6 +354,11 @@ inline signature sign(dwgkit_drawing* d, const current_entity& e)
         }
         break;
     }
+    // XDATA item by item (reals as %g: both sides hold the file's doubles), the application by its name.
+    for (std::string item : xdata_items(h.xdblob)) {
+        if (item.rfind("1001=", 0) == 0) item = "1001=" + item.substr(item.find(':') + 1);
+        s.xdata += " [" + item + "]";
+    }
     s.texts = t.str();
     return s;
 }
@@ -356,6 +368,9 @@ inline signature sign(dwgkit_drawing* d, const current_entity& e)
 inline std::string differs(const signature& a, const signature& b, double tolerance = 1e-9)
 {
     if (a.texts != b.texts) return "\n  " + a.texts + "\n  " + b.texts;
+    // AutoCAD's DXF leaves out some applications' data its DWG holds (render materials, spline data): where
+    // the DXF has XDATA, it is the DWG's.
+    if (!b.xdata.empty() && a.xdata != b.xdata) return a.texts + ":\n  " + a.xdata + "\n  " + b.xdata;
     if (a.numbers.size() != b.numbers.size())
         return a.texts + ": " + std::to_string(a.numbers.size()) + " numbers against " + std::to_string(b.numbers.size());
     for (std::size_t i = 0; i < a.numbers.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "dwgkit/dwg_container_check.h"
 #include "dwgkit/dwgkit.h"
 #include "engine/kit_file.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +65,12 @@ std::vector<std::string> dwg_files(const std::string& folder, const std::vector<
 std::vector<std::string> real_files(const std::vector<std::string>& versions)
 {
     std::vector<std::string> all;
-    for (const char* folder : {"2004", "2007", "2010", "2013", "2018", "example"}) {
-        std::vector<std::string> some = dwg_files(std::string("/work/shared/testdata/libredwg/") + folder, versions);
-        all.insert(all.end(), some.begin(), some.end());
+    std::string root;
+    if (testdata_folder("libredwg", root)) {
+        for (const char* folder : {"2004", "2007", "2010", "2013", "2018", "example"}) {
+            std::vector<std::string> some = dwg_files(root + "/" + folder, versions);
+            all.insert(all.end(), some.begin(), some.end());
+        }
     }
     std::vector<std::string> z88 = dwg_files("/usr/share/z88", versions);
     all.insert(all.end(), z88.begin(), z88.end());
@@ -314,7 +318,18 @@ TEST(DwgContainerR2007, EveryRealDrawingGivesWholeSections)
     kit_install_toolkit_hooks();
     std::vector<std::string> files = r2007_files();
     if (files.empty()) GTEST_SKIP() << "no DWG files of 2007";
-    for (const std::string& path : files) check_real_drawing(path);
+    for (const std::string& path : files) {
+        check_real_drawing(path);
+        // The 2004 family's entry point hands a 2007 file to the 2007 reader.
+        bytes file = read_file(path);
+        dwg_container a{}, b{};
+        char detail[200];
+        ASSERT_EQ(dwg_read_container_r2007(file.data(), file.size(), &a, detail, sizeof detail), DWG_CONTAINER_OK);
+        ASSERT_EQ(dwg_read_container_r2004(file.data(), file.size(), &b, detail, sizeof detail), DWG_CONTAINER_OK)
+            << detail;
+        ASSERT_EQ(a.objects.size, b.objects.size);
+        EXPECT_EQ(std::memcmp(a.objects.data, b.objects.data, a.objects.size), 0);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -648,6 +663,51 @@ TEST(DwgContainerR2004, AFlippedBitInADataPageHeaderIsCaught)
     EXPECT_GE(refused, 5 * 5) << "the pages of the five sections read are not all checked";
 }
 
+// One code word repaired on its own: a system page word of up to 8 wrong bytes anywhere (data or parity),
+// a data page word of one; more are refused, also the two or three wrong bytes that a data page word's
+// parity could repair or mistake for another word. The words are the zero word (a word of every linear code) and the first
+// word of a real file header.
+TEST(DwgContainerR2007, ACodeWordIsRepairedUpToHalfItsParity)
+{
+    struct word_case {
+        const char* name;
+        int k;
+        std::vector<int> wrong;  // positions of the wrong bytes
+        bool repaired;
+    };
+    const word_case cases[] = {
+        {"data page word, one wrong data byte", 251, {17}, true},
+        {"data page word, one wrong parity byte", 251, {253}, true},
+        {"data page word, two wrong bytes", 251, {0, 253}, false},
+        {"data page word, three wrong bytes", 251, {5, 100, 200}, false},
+        {"system page word, eight wrong bytes", 239, {1, 30, 60, 90, 120, 150, 238, 250}, true},
+        {"system page word, nine wrong bytes", 239, {1, 30, 60, 90, 120, 150, 180, 238, 250}, false},
+    };
+    std::vector<std::vector<unsigned char>> words;
+    words.emplace_back(255, 0);
+    std::string path = smallest_file(r2007_files());
+    if (!path.empty()) {
+        bytes f = read_file(path);
+        std::vector<unsigned char> header_word(255);
+        for (int j = 0; j < 255; ++j) header_word[j] = f[0x80 + 3 * j];
+        words.push_back(header_word);
+    }
+    for (const word_case& t : cases) {
+        for (const std::vector<unsigned char>& good : words) {
+            if (t.k == 251 && &good != &words[0]) continue;  // the header word is a (255,239) word
+            SCOPED_TRACE(std::string(t.name) + (&good == &words[0] ? ", zero word" : ", header word"));
+            std::vector<unsigned char> word = good;
+            ASSERT_TRUE(dwg_rs_correct(word.data(), t.k)) << "the intact word is refused";
+            for (std::size_t i = 0; i < t.wrong.size(); ++i) word[std::size_t(t.wrong[i])] ^= (unsigned char)(0x21 + 13 * i);
+            bool repaired = dwg_rs_correct(word.data(), t.k);
+            EXPECT_EQ(repaired, t.repaired);
+            if (t.repaired) {
+                EXPECT_EQ(word, good);
+            }
+        }
+    }
+}
+
 // Where a 2007 file keeps its pages map: file offset and code words, from the file header's fields.
 struct coded_place {
     std::size_t offset;
@@ -707,9 +767,11 @@ TEST(DwgContainerR2007, CodeWordsAreRepairedWithinTheirParityAndRefusedBeyondIt)
         {"one wrong byte in the file header", header_word_errors(1), true, ""},
         {"eight wrong bytes in one word of the file header", header_word_errors(8), true, ""},
         {"nine wrong bytes in one word of the file header", header_word_errors(9), false, "beyond repair"},
-        {"one wrong byte in every 1000 of the pages",
+        // Bytes a prime stride of at least 255 apart never meet in one word: a word of a page of B words
+        // takes every B-th byte over 255 * B bytes.
+        {"one wrong byte in every 1009 of the pages",
          [](bytes& f) {
-             for (std::size_t at = 0x480; at < f.size(); at += 1000) f[at] ^= 0x5A;
+             for (std::size_t at = 0x480; at < f.size(); at += 1009) f[at] ^= 0x5A;
          },
          true, ""},
         {"a pages map word beyond repair, its data whole in a later copy",

@@ -4,6 +4,7 @@
 #include "dwgkit_test_util.h"
 
 #include "dwgkit/dwg_reader.h"
+#include "support/ogr.h"
 
 #include <cmath>
 #include <strings.h>
@@ -35,7 +36,7 @@ std::vector<twin> twins()
     if (testdata_folder("libredwg", dir))
         for (const char* sub : {"r14", "2000", "2004", "2007", "2010", "2013", "2018"})
             for (const char* name : {"PolyLine2D", "PolyLine3D", "Leader", "Constraints", "Surface", "Underlay",
-                                     "material"})
+                                     "material", "LiveSection1"})
                 candidates.push_back(dir + "/" + sub + "/" + name);
     if (testdata_folder("acadsharp", dir)) {
         // The DXF twin of the R2000 sample is its ASCII save.
@@ -288,6 +289,35 @@ TEST_F(DwgRefusals, VersionsNotReadAreNamed)
     }
 }
 
+TEST_F(DwgRefusals, RealFilesOfOlderVersionsAreRefusedByName)
+{
+    std::string dir;
+    if (!testdata_folder("libredwg", dir)) GTEST_SKIP() << "no test drawings";
+    const struct {
+        const char* file;
+        const char* detail;
+    } cases[] = {
+        {"r1.4/entities.dwg", "AutoCAD R1.4 (AC1.40): this version is not read"},
+        // (R2.10 to R10 are read: their files open, see test_dwg_pre13.cpp.)
+        {"r2.10/block.dwg", nullptr},
+        {"r2.6/entities.dwg", nullptr},
+        {"r9/entities.dwg", nullptr},
+        {"r10/entities.dwg", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!exists(dir + "/" + c.file)) continue;
+        drawing_ptr d(dwgkit_open_drawing((dir + "/" + c.file).c_str(), 1, 1));
+        if (!c.detail) {
+            EXPECT_TRUE(d) << dwgkit_last_error_detail();
+            continue;
+        }
+        EXPECT_FALSE(d);
+        EXPECT_EQ(dwgkit_last_error(), DWGKIT_ERR_DWG_UNSUPPORTED);
+        EXPECT_NE(std::string(dwgkit_last_error_detail()).find(c.detail), std::string::npos) << dwgkit_last_error_detail();
+    }
+}
+
 std::string file_bytes(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
@@ -346,6 +376,38 @@ TEST_F(DwgRefusals, DamagedFilesGiveAnErrorOrLoseOnlyTheDamagedObjects)
             opened++;
     }
     EXPECT_GT(opened, 0);
+}
+
+// GDAL reads R2000 DWG files with a reader of its own: per layer, it counts the model-space entities the
+// toolkit lists (sub-entities aside).
+TEST_F(DwgRefusals, GdalCountsTheSameEntitiesPerLayer)
+{
+    if (!ogr_available()) GTEST_SKIP() << "ogrinfo is not installed";
+    int compared = 0;
+    for (int i = 1; i <= 5; ++i) {
+        std::string path = "/usr/share/z88/b16step" + std::to_string(i) + ".dwg";
+        if (!exists(path)) continue;
+        SCOPED_TRACE(path);
+        std::string out;
+        if (run_ogrinfo({"-ro", "-al", "-so", path}, out) != 0) continue;
+        std::map<std::string, long> gdal, ours;
+        for (std::size_t at = out.find("Layer name: "); at != std::string::npos; at = out.find("Layer name: ", at + 1)) {
+            std::size_t end = out.find('\n', at);
+            std::string layer = out.substr(at + 12, end - at - 12);
+            std::size_t count = out.find("Feature Count: ", at);
+            if (count != std::string::npos) gdal[layer] += std::stol(out.substr(count + 15));
+        }
+        drawing_ptr d(dwgkit_open_drawing(path.c_str(), 1, 1));
+        ASSERT_TRUE(d) << dwgkit_last_error_detail();
+        for (const current_entity& e : read_all(model_list(d.get()))) {
+            short t = e.header.enttype;
+            if (t == DWGKIT_VERTEX || t == DWGKIT_SEQEND || t == DWGKIT_ATTRIB) continue;
+            ours[name_of_layer(d.get(), e.header.layer_handle)]++;
+        }
+        EXPECT_EQ(ours, gdal);
+        compared++;
+    }
+    if (compared == 0) GTEST_SKIP() << "no drawing GDAL reads";
 }
 
 } // namespace

@@ -51,7 +51,7 @@ index_picture picture(const std::string& path)
     }
     p.opened = true;
     for (std::size_t i = 0; i < d->entities.size; ++i) p.entities.push_back(d->entities[i].offset_kind);
-    p.handles.assign(d->handles.data, d->handles.data + d->handles.size);
+    for (std::size_t i = 0; i < d->handles.size(); ++i) p.handles.push_back(d->handles[i]);
     p.begin = d->entities_begin;
     p.end = d->entities_end;
     p.max_handle = d->max_handle;
@@ -147,6 +147,24 @@ std::string crlf(const std::string& s)
     return out;
 }
 
+// The drawing with other line ends: CR alone (old Macintosh files) or LF CR.
+std::string cr(const std::string& s)
+{
+    std::string out = s;
+    for (char& c : out)
+        if (c == '\n') c = '\r';
+    return out;
+}
+std::string lfcr(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        out += c;
+        if (c == '\n') out += '\r';
+    }
+    return out;
+}
+
 class ParallelIndex : public DwgkitTest {};
 
 TEST_F(ParallelIndex, EveryChunkShapeGivesTheSequentialIndex)
@@ -154,6 +172,8 @@ TEST_F(ParallelIndex, EveryChunkShapeGivesTheSequentialIndex)
     std::string lf = busy_drawing(60);
     expect_same_index(scratch().write("lf.dxf", lf), shapes, std::size(shapes));
     expect_same_index(scratch().write("crlf.dxf", crlf(lf)), shapes, std::size(shapes));
+    expect_same_index(scratch().write("cr.dxf", cr(lf)), shapes, std::size(shapes));
+    expect_same_index(scratch().write("lfcr.dxf", lfcr(lf)), shapes, std::size(shapes));
     // The drawing reads at all, and the parallel read met every entity kind of it.
     tuning_guard guard;
     kit_parallel = shapes[1];
@@ -169,20 +189,29 @@ TEST_F(ParallelIndex, EveryChunkShapeGivesTheSequentialIndex)
 TEST_F(ParallelIndex, ChunksOfAWellFormedDrawingAreAllTaken)
 {
     // Chunk edges fall anywhere in the lines; every chunk still finds the entity the one before stopped at.
-    tuning_guard guard;
-    kit_parallel = {2048, 2048, 4};
-    std::string path = scratch().write("many.dxf", busy_drawing(400));
-    index_picture p = picture(path);
-    ASSERT_TRUE(p.opened) << p.detail;
-    std::string bytes;
-    ASSERT_TRUE(read_text_file(path, bytes));
-    long chunks = long(bytes.size() / 2048);
-    // Only the 40 long polylines (each longer than a chunk and its overlap: 3 or 4 chunks) are read again.
-    EXPECT_GE(kit_parallel_last.merged + kit_parallel_last.read_again, chunks - 2);
-    EXPECT_LE(kit_parallel_last.read_again, 40 * 4) << "of " << chunks;
-    EXPECT_GE(kit_parallel_last.merged, chunks - 40 * 4);
-    kit_parallel.threads = 1;
-    EXPECT_TRUE(picture(path) == p);
+    // So with every kind of line end.
+    std::string lf = busy_drawing(400);
+    const struct {
+        const char* name;
+        std::string bytes;
+        long long_chunks; // chunks read again for a long polyline at most
+    } cases[] = {{"LF", lf, 4}, {"CR LF", crlf(lf), 8}, {"CR", cr(lf), 4}, {"LF CR", lfcr(lf), 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tuning_guard guard;
+        kit_parallel = {2048, 2048, 4};
+        std::string path = scratch().write("many.dxf", c.bytes);
+        index_picture p = picture(path);
+        ASSERT_TRUE(p.opened) << p.detail;
+        long chunks = long(c.bytes.size() / 2048);
+        // Only the 40 long polylines (each longer than a chunk and its overlap, more so with two-byte line
+        // ends) are read again.
+        EXPECT_GE(kit_parallel_last.merged + kit_parallel_last.read_again, chunks - 2);
+        EXPECT_LE(kit_parallel_last.read_again, 40 * c.long_chunks) << "of " << chunks;
+        EXPECT_GE(kit_parallel_last.merged, chunks - 40 * c.long_chunks);
+        kit_parallel.threads = 1;
+        EXPECT_TRUE(picture(path) == p);
+    }
 }
 
 // An ENTITIES section left without its ENDSEC, ended by the next section or by "0 EOF", is indexed by the

@@ -1,6 +1,7 @@
 // dwgkit structure: entity lists of blocks and spaces, the sub-entities of POLYLINE and INSERT, cursors and
 // positioning by handle, handle repair, implicit table records, header variables, and broken files.
 #include "dwgkit_test_util.h"
+#include "dwgkit/dwgkit_internal.h"
 
 #include <cmath>
 #include <set>
@@ -339,7 +340,7 @@ TEST_F(BrokenFiles, EachGivesItsErrorAndNoDrawing)
     EXPECT_EQ(dwgkit_last_error(), DWGKIT_ERR_OPEN);
     EXPECT_EQ(dwgkit_open_drawing(scratch_file("missing.dxf").c_str(), 1, 1), nullptr);
     EXPECT_EQ(dwgkit_last_error(), DWGKIT_ERR_OPEN);
-    EXPECT_STREQ(dwgkit_error_text(DWGKIT_ERR_DWG_UNSUPPORTED), "DWG input is not supported yet");
+    EXPECT_STREQ(dwgkit_error_text(DWGKIT_ERR_DWG_UNSUPPORTED), "DWG of a version the reader does not read");
 }
 
 TEST_F(BrokenFiles, FileWithoutEofAndWithCommentsAndOnlyEntitiesIsRead)
@@ -418,6 +419,85 @@ TEST_F(BrokenFiles, TheToolkitRefusesToOpenBeforeItIsReady)
 // ---------------------------------------------------------------------------------------------------------
 // Helpers
 // ---------------------------------------------------------------------------------------------------------
+
+// The index's handle store gives back every handle pushed or set, whatever form it holds them in: runs of
+// consecutive handles, 4 bytes each, or 8 bytes each once a handle needs them.
+TEST(DwgkitHelpers, HandleStoreKeepsEveryHandleInEachOfItsForms)
+{
+    toolkit_session session; // the store allocates through the toolkit's memory operations
+    struct store_case {
+        const char* name;
+        std::vector<std::uint64_t> handles;
+        int form;  // kit_handle_store::form expected at the end
+    };
+    std::vector<store_case> cases;
+    std::vector<std::uint64_t> v;
+    for (std::uint64_t h = 0x100; h < 0x100 + 5000; ++h) v.push_back(h);
+    cases.push_back({"one run", v, kit_handle_store::RUNS});
+    v.clear();
+    for (int r = 0; r < 40; ++r)
+        for (int k = 0; k < 50; ++k) v.push_back(0x1000u * (r + 1) + k);
+    cases.push_back({"a few runs with gaps", v, kit_handle_store::RUNS});
+    v.clear();
+    for (std::uint64_t k = 0; k < 3000; ++k) v.push_back((k * 7919u) % 3001u + 1u);
+    cases.push_back({"scattered", v, kit_handle_store::NARROW});
+    v.push_back(0x123456789ULL);
+    v.push_back(5);
+    cases.push_back({"past 32 bits", v, kit_handle_store::WIDE});
+    for (const store_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit_handle_store store;
+        for (std::uint64_t h : c.handles) ASSERT_TRUE(store.push(h));
+        EXPECT_EQ(store.kind, c.form);
+        ASSERT_EQ(store.size(), c.handles.size());
+        for (std::size_t i = 0; i < c.handles.size(); ++i) ASSERT_EQ(store[i], c.handles[i]) << i;
+        for (std::size_t i = c.handles.size(); i-- > 0;) ASSERT_EQ(store[i], c.handles[i]) << i; // backwards
+        // A repair sets one handle: every other stays.
+        std::vector<std::uint64_t> expected = c.handles;
+        expected[expected.size() / 2] = 0xFFFFFFFFFULL;
+        ASSERT_TRUE(store.set(expected.size() / 2, expected[expected.size() / 2]));
+        EXPECT_EQ(store.kind, kit_handle_store::WIDE);
+        for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(store[i], expected[i]) << i;
+    }
+}
+
+// Every entity is found by its handle, whether the file hands handles out in order (searched in place),
+// with gaps, or out of order (searched through the sorted copy).
+TEST_P(Structure, EveryEntityIsFoundByItsHandleInAnyHandleOrder)
+{
+    const struct {
+        const char* name;
+        std::vector<unsigned long> handles;
+    } cases[] = {
+        {"consecutive", {0x30, 0x31, 0x32, 0x33, 0x34, 0x35}},
+        {"with gaps", {0x30, 0x38, 0x39, 0x100, 0x2000, 0x2001}},
+        {"out of order", {0x90, 0x31, 0x77, 0x32, 0x500, 0x40}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dxf_builder b("AC1015");
+        b.handles = false;
+        for (std::size_t i = 0; i < c.handles.size(); ++i) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%lX", c.handles[i]);
+            b.line(0, 0, 0, double(i + 1), 0, 0).g(5, text);
+        }
+        drawing_ptr d = open(b);
+        ASSERT_TRUE(d) << dwgkit_last_error_detail();
+        dwgkit_entity_list* model = model_list(d.get());
+        auto e = std::make_unique<current_entity>();
+        for (std::size_t i = 0; i < c.handles.size(); ++i) {
+            dwgkit_handle h;
+            dwgkit_handle_from_u64(c.handles[i], &h);
+            ASSERT_EQ(dwgkit_get_entity_by_handle(model, &h, &e->header, &e->body), 1) << i;
+            EXPECT_EQ(e->body.line.end.x, double(i + 1));
+            EXPECT_EQ(dwgkit_handle_to_u64(&e->header.handle), c.handles[i]);
+        }
+        dwgkit_handle missing;
+        dwgkit_handle_from_u64(0x33333, &missing);
+        EXPECT_EQ(dwgkit_get_entity_by_handle(model, &missing, &e->header, &e->body), 0);
+    }
+}
 
 TEST(DwgkitHelpers, HandleTextAndClassNumbers)
 {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -431,3 +433,69 @@ TEST_F(AttribValuesTest, XyzValueTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes of record 0 of a one-column table, after one write by write.
+template <typename Write>
+std::string record_after(const std::string &path, DBFFieldType type, int width, int decimals, Write write) {
+    DBFHandle table = DBFCreate(path.c_str());
+    EXPECT_NE(table, nullptr);
+    if (!table) return "";
+    EXPECT_EQ(DBFAddField(table, "V", type, width, decimals), 0);
+    write(table);
+    DBFClose(table);
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// The value writers put into a column the very bytes shapelib's own writers put there (their direct writes
+// skip its second formatting): numbers of every width, rounding, sign and size that fits, and texts short,
+// exact and too long, in numeric, character and logical columns. (A number too wide for its column is left
+// empty instead, as its own test shows.)
+TEST_F(AttribValuesTest, ValueWritersWriteTheBytesShapelibWrites) {
+    output_settings.SaveFileType = SAVE_SHAPEFILE;
+    const struct {
+        DBFFieldType type;
+        int width, decimals;
+        double number;
+    } numbers[] = {
+        {FTDouble, 18, 6, 0.0},          {FTDouble, 18, 6, -0.0},        {FTDouble, 18, 6, 1234.5678905},
+        {FTDouble, 18, 6, -98765.4321},  {FTDouble, 10, 3, 0.0005},      {FTDouble, 10, 3, 2.0005},
+        {FTDouble, 10, 3, -2.0015},      {FTDouble, 12, 0, 1e11},        {FTDouble, 6, 3, 12.5},
+        {FTDouble, 6, 3, 99.9995},       {FTDouble, 19, 11, 1.0 / 3.0},  {FTInteger, 9, 0, 42.5},
+        {FTInteger, 9, 0, -43.5},        {FTDouble, 33, 8, 6.02214076e23}, {FTDouble, 24, 15, 1e-300},
+        {FTDouble, 20, 2, 123456789012345.675},
+    };
+    int number = 0;
+    for (const auto &c : numbers) {
+        SCOPED_TRACE(++number);
+        std::string ours = record_after(scratch_file("ours.dbf"), c.type, c.width, c.decimals, [&](DBFHandle t) {
+            EXPECT_EQ(write_double_field(t, 0, 0, c.number), 1);
+        });
+        std::string theirs = record_after(scratch_file("theirs.dbf"), c.type, c.width, c.decimals,
+                                          [&](DBFHandle t) { DBFWriteDoubleAttribute(t, 0, 0, c.number); });
+        EXPECT_EQ(ours, theirs);
+    }
+    const struct {
+        DBFFieldType type;
+        int width;
+        const char *text;
+    } texts[] = {
+        {FTString, 10, "ROADS"}, {FTString, 5, "ROADS"}, {FTString, 5, "TOO LONG"}, {FTString, 254, ""},
+        {FTString, 8, "\xc3\xa9t\xc3\xa9"}, {FTLogical, 1, "T"}, {FTLogical, 1, "x"},
+    };
+    for (const auto &c : texts) {
+        SCOPED_TRACE(c.text);
+        std::string ours = record_after(scratch_file("ours.dbf"), c.type, c.width, 0, [&](DBFHandle t) {
+            EXPECT_EQ(write_string_field(t, 0, 0, c.text), 1);
+        });
+        std::string cut(c.text);
+        if (static_cast<int>(cut.size()) > c.width) cut.resize(c.width);
+        std::string theirs = record_after(scratch_file("theirs.dbf"), c.type, c.width, 0,
+                                          [&](DBFHandle t) { DBFWriteStringAttribute(t, 0, 0, cut.c_str()); });
+        EXPECT_EQ(ours, theirs);
+    }
+}

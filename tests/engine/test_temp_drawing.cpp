@@ -134,6 +134,9 @@ TEST_F(TempDrawingTest, DxfVersionComesFromAcadverOfTheHeader)
     } cases[] = {
         {"AC1012", "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1012\n  0\nENDSEC\n  0\nEOF\n", 5},
         {"CR LF line ends", "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1015\r\n  0\r\nENDSEC\r\n", 7},
+        {"CR line ends", "  0\rSECTION\r  2\rHEADER\r  9\r$ACADVER\r  1\rAC1015\r  0\rENDSEC\r", 7},
+        {"LF CR line ends", "  0\n\rSECTION\n\r  2\n\rHEADER\n\r  9\n\r$ACADVER\n\r  1\n\rAC1014\n\r  0\n\rENDSEC\n\r", 6},
+        {"an empty value line", "  0\nSECTION\n  2\nHEADER\n  9\n$PROJECTNAME\n  1\n\n  9\n$ACADVER\n  1\nAC1015\n", 7},
         {"comment first", "999\nmade by hand\n  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1018\n  0\nENDSEC\n", 8},
         {"over-long line before it",
          "  0\nSECTION\n  2\nHEADER\n  9\n$MENU\n  1\n" + long_value + "\n  9\n$ACADVER\n  1\nAC1014\n  0\nENDSEC\n", 6},

@@ -50,7 +50,7 @@ picture take()
     }
     p.opened = true;
     for (std::size_t i = 0; i < d->entities.size; ++i) p.entities.push_back(d->entities[i].offset_kind);
-    p.handles.assign(d->handles.data, d->handles.data + d->handles.size);
+    for (std::size_t i = 0; i < d->handles.size(); ++i) p.handles.push_back(d->handles[i]);
     p.begin = d->entities_begin;
     p.end = d->entities_end;
     p.repaired = d->repaired;

@@ -1,0 +1,375 @@
+// The Win32 front end's test program (winelib, under Xvfb and Wine): built from the front end's own files
+// (all but its entry point), it opens the real templates with their real procedures and drives them from a
+// thread timer that runs inside each modal loop. It checks the measured dialog units, the about box's text
+// and size, the missing-font dialog's text and answers, the batch window's buttons, the settings
+// placeholders and the escape block around them, and the main window's template: the controls' states after
+// start-up and their places from the layout table. The last line is "N passed, N failed"; the exit code is 0
+// only when nothing failed.
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "app/batch_args.h"
+#include "app/batch_run.h"
+#include "app/dialog_units.h"
+#include "app/help.h"
+#include "app/startup.h"
+#include "app/strings.h"
+#include "app/win32/frontend.h"
+#include "app/window_layout.h"
+#include "core/settings.h"
+#include "resources/resource.h"
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const std::string &what)
+{
+    if (ok) {
+        ++passed;
+    } else {
+        ++failed;
+        std::printf("FAIL: %s\n", what.c_str());
+    }
+    std::fflush(stdout);
+}
+
+std::string item_text(HWND dialog, int id)
+{
+    char text[512] = "";
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+bool item_enabled(HWND dialog, int id)
+{
+    HWND item = GetDlgItem(dialog, id);
+    return item != nullptr && IsWindowEnabled(item);
+}
+
+bool item_visible(HWND dialog, int id)
+{
+    HWND item = GetDlgItem(dialog, id);
+    return item != nullptr && (GetWindowLongA(item, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+// The driver: a step called on every tick of a thread timer until it returns true; a step that waits too
+// long fails and closes the window it was given.
+std::function<bool()> step;
+int ticks = 0;
+HWND watched = nullptr;
+const int TICK_LIMIT = 100;   // 100 ticks of 100 ms
+
+VOID CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!step)
+        return;
+    if (++ticks > TICK_LIMIT) {
+        check(false, "a dialog did not answer in time");
+        step = nullptr;
+        if (watched != nullptr)
+            PostMessageA(watched, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    std::function<bool()> current = step;
+    if (current())
+        step = nullptr;
+}
+
+void drive(std::function<bool()> s)
+{
+    ticks = 0;
+    watched = nullptr;
+    step = std::move(s);
+}
+
+// A screenshot of the screen into $PLANDOR_SHOTS/<name>.png when that folder is given (ImageMagick's import).
+void screenshot(const char *name)
+{
+    const char *folder = std::getenv("PLANDOR_SHOTS");
+    if (folder == nullptr || folder[0] == '\0')
+        return;
+    std::string command = std::string("import -window root '") + folder + "/" + name + ".png' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        std::printf("note: no screenshot %s\n", name);
+}
+
+// The visible dialog of this thread with that caption.
+HWND find_dialog(const char *caption)
+{
+    HWND window = FindWindowA("#32770", caption);
+    return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Cases
+// ---------------------------------------------------------------------------------------------------------
+
+void test_dialog_units()
+{
+    // Measured at start-up with the hidden dialog 700: plausible for an 8-point dialog font.
+    check(dialog_base_units.measured_x >= 4 && dialog_base_units.measured_x <= 20,
+          "horizontal base unit " + std::to_string(dialog_base_units.measured_x));
+    check(dialog_base_units.measured_y >= 8 && dialog_base_units.measured_y <= 40,
+          "vertical base unit " + std::to_string(dialog_base_units.measured_y));
+    check(dialog_base_units.mover_y == dialog_base_units.measured_y, "the movers use the measured units");
+}
+
+void test_about_box()
+{
+    std::string line;
+    RECT client = {};
+    drive([&]() {
+        HWND about = find_dialog("About Plandor");
+        if (about == nullptr)
+            return false;
+        watched = about;
+        line = item_text(about, IDC_VERSION_LINE);
+        GetClientRect(about, &client);
+        PostMessageA(about, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    INT_PTR r = DialogBoxParamA(main_window_state.instance, MAKEINTRESOURCEA(IDD_ABOUT), main_window_state.hidden,
+                                about_dlg_proc, 0);
+    check(r == 1, "OK ends the about box with 1");
+    check(line == "Plandor Version 5.0  A.08", "about box line: '" + line + "'");
+    // The template is the measuring dialog too: 336 x 224 units.
+    int w, h;
+    dlg_units_to_pixels(336, 224, &w, &h);
+    check(std::abs(client.right - w) <= 2 && std::abs(client.bottom - h) <= 2,
+          "about box client " + std::to_string(client.right) + "x" + std::to_string(client.bottom) +
+              " is 336 x 224 units (" + std::to_string(w) + "x" + std::to_string(h) + ")");
+}
+
+void test_font_dialog()
+{
+    struct {
+        int button;
+        int answer;
+    } cases[] = {{IDC_SKIP, 1}, {IDC_SKIP_ALL, 2}, {IDCANCEL, -1}};
+    for (const auto &c : cases) {
+        std::string text, detail;
+        bool browse_shown = false;
+        drive([&]() {
+            HWND dialog = find_dialog("Shape/Font file not found");
+            if (dialog == nullptr)
+                return false;
+            watched = dialog;
+            if (c.button == IDC_SKIP)
+                screenshot("font_dialog");
+            text = item_text(dialog, IDC_STATUS);
+            detail = item_text(dialog, IDC_FONT_DETAIL);
+            browse_shown = item_visible(dialog, IDC_BROWSE) && item_visible(dialog, IDC_FONT_ICON);
+            PostMessageA(dialog, WM_COMMAND, c.button, 0);
+            return true;
+        });
+        char font_path[PATH_SIZE] = "C:\\fonts\\romans.shx";
+        int answer = win32_locate_font(main_window_state.hidden, font_path, 0);
+        check(answer == c.answer, "font dialog button " + std::to_string(c.button) + " answers " +
+                                      std::to_string(answer));
+        check(text == "Unable to locate Shape/Font file  romans.shx", "font dialog text: '" + text + "'");
+        check(detail.empty() && browse_shown, "font dialog detail empty, Browse and icon shown");
+        check(std::strcmp(font_path, "C:\\fonts\\romans.shx") == 0, "a skipped font keeps its path");
+    }
+    // In a batch nobody is asked: the dialog never opens.
+    batch_settings.batch_mode = 1;
+    drive([&]() {
+        if (find_dialog("Shape/Font file not found") != nullptr) {
+            check(false, "the font dialog opened in a batch");
+            PostMessageA(find_dialog("Shape/Font file not found"), WM_COMMAND, IDCANCEL, 0);
+        }
+        return false;
+    });
+    char font_path[PATH_SIZE] = "romans.shx";
+    check(win32_locate_font(main_window_state.hidden, font_path, 0) == 1, "a batch skips a missing font");
+    check(win32_locate_font(main_window_state.hidden, font_path, 1) == -1, "a batch takes the default font");
+    step = nullptr;
+    batch_settings.batch_mode = 0;
+}
+
+void test_placeholders()
+{
+    const struct {
+        int templ;
+        const char *caption;
+    } dialogs[] = {{IDD_ENTITIES_POINTS, "Entities to Translate - Points"}, {IDD_ATTRIBUTES, "Attributes"},
+                   {IDD_FILTERS, "Filters"}, {IDD_SETTINGS, "Settings"}};
+    for (const auto &d : dialogs) {
+        int block_inside = -1;
+        bool note = false;
+        drive([&]() {
+            HWND dialog = find_dialog(d.caption);
+            if (dialog == nullptr)
+                return false;
+            watched = dialog;
+            block_inside = escape_block;
+            note = !item_text(dialog, IDC_PLACEHOLDER_NOTE).empty();
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        });
+        set_escape_block(1);
+        INT_PTR r = open_sub_dialog(main_window_state.hidden, d.templ, placeholder_dlg_proc, 270);
+        check(r == IDCANCEL, std::string(d.caption) + ": Cancel closes it");
+        check(block_inside == 0, std::string(d.caption) + ": Esc is let through while it is open");
+        check(escape_block == 1, std::string(d.caption) + ": the escape block is back afterwards");
+        check(note, std::string(d.caption) + ": it says what it is");
+    }
+}
+
+void test_batch_window()
+{
+    // A command line without a command file: Next hidden; Exit enabled once the (empty) run has ended.
+    batch_settings.command_file = 0;
+    batch_settings.next_index = 0;
+    working_batch_flags.ExitBatch = 0;
+    bool next_hidden = false, exit_enabled = false, summary_seen = false;
+    drive([&]() {
+        HWND dialog = find_dialog("Plandor");
+        if (dialog == nullptr)
+            return false;
+        watched = dialog;
+        if (!item_enabled(dialog, IDOK))
+            return false;
+        next_hidden = !item_visible(dialog, IDC_NEXT);
+        exit_enabled = true;
+        summary_seen = item_text(dialog, IDC_MESSAGES).find("Rev A.08") != std::string::npos;
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    show_batch_window();
+    check(next_hidden, "batch window: Next is hidden without a command file");
+    check(exit_enabled, "batch window: Exit is enabled at the end");
+    check(summary_seen, "batch window: the banner is in its message box");
+    check(window_position_slots[1].x >= 0, "batch window: Exit saved its position in slot 1");
+}
+
+// The main window's template inside the real open-file dialog.
+void test_main_window()
+{
+    bool checked = false;
+    drive([&]() {
+        HWND dialog = main_window_state.dialog;
+        if (dialog == nullptr || !IsWindowVisible(main_window_state.frame) || GetDlgItem(dialog, IDC_ICON_TEXT) == nullptr)
+            return false;
+        watched = main_window_state.frame;
+        check(item_text(dialog, IDC_SAVE) == "Save Noname.shp", "Save reads '" + item_text(dialog, IDC_SAVE) + "'");
+        check(!item_enabled(dialog, IDC_SAVE) && !item_enabled(dialog, IDC_SAVE_AS) && !item_enabled(dialog, IDC_VIEW),
+              "Save, ... and View start disabled");
+        check(!item_enabled(dialog, IDC_ENTITIES) && item_enabled(dialog, IDC_SETTINGS),
+              "Entities waits for a drawing, Settings does not");
+        check(!item_visible(dialog, IDC_AUTO) && !item_visible(dialog, IDC_VIEW_DBF), "Auto and View DBF are hidden");
+        check(item_text(dialog, IDC_MESSAGES).find("Select file to translate") != std::string::npos,
+              "the message box asks for a drawing");
+        HWND ok = GetDlgItem(main_window_state.frame, IDOK);
+        check(ok == nullptr || !IsWindowVisible(ok), "the open-file dialog's OK button is hidden");
+        // The layout table's places, read back in dialog units.
+        const int ids[] = {IDC_SAVE, IDC_MESSAGES, IDC_ENTITIES, IDC_POINT, IDB_HELP};
+        for (int id : ids) {
+            const layout_step *place = layout_place_step(0, id);
+            int x, y;
+            layout_place_of(*place, &x, &y);
+            int px, py;
+            dlg_units_to_pixels_alt(x, y, &px, &py);
+            RECT r;
+            GetWindowRect(GetDlgItem(dialog, id), &r);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&r), 2);
+            check(std::abs(r.left - px) <= 1 && std::abs(r.top - py) <= 1,
+                  "control " + std::to_string(id) + " at " + std::to_string(r.left) + "," + std::to_string(r.top) +
+                      ", the table says " + std::to_string(px) + "," + std::to_string(py));
+        }
+        check(GetDlgItem(dialog, IDB_ABOUT) != nullptr && main_window_state.relays[1].tooltip != nullptr,
+              "the About button has its tool tip");
+        // Enter (the dialog's OK) never closes the main window.
+        PostMessageA(main_window_state.frame, WM_COMMAND, IDOK, 0);
+        checked = true;
+        drive([&]() {
+            if (!IsWindow(main_window_state.frame))
+                return true;
+            check(IsWindowVisible(main_window_state.frame), "OK left the main window open");
+            PostMessageA(main_window_state.frame, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        });
+        return false;
+    });
+    main_window_run();
+    check(checked, "the main window opened and was checked");
+}
+
+// Help: the compiled guide in the program folder is asked for at the dialog's topic, and HTML Help opens
+// its window (Wine's viewer shows the contents tree; its pages need a browser engine that may be absent).
+help_backend real_backend;
+std::string asked_path;
+int asked_context = -1;
+
+int recording_context(const char *path, int context)
+{
+    asked_path = path;
+    asked_context = context;
+    return real_backend.html_context(path, context);
+}
+
+void test_help()
+{
+    real_backend = help_backend_in_force;
+    help_backend_in_force.html_context = recording_context;
+    html_help_failed = html_help_worked = 0;
+    show_help_topic(1113);
+    std::string expected = std::string(getenv("PLANDOR_HOME")) + "/plandor.chm";
+    check(asked_path == expected, "help asked for '" + asked_path + "', not " + expected);
+    check(asked_context == 1113, "help asked for topic " + std::to_string(asked_context));
+    HWND viewer = nullptr;
+    for (int i = 0; i < 50 && viewer == nullptr; ++i) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        viewer = FindWindowA("HH Parent", nullptr);
+        if (viewer == nullptr)
+            Sleep(100);
+    }
+    check(viewer != nullptr, "the HTML Help window opened");
+    if (viewer != nullptr)
+        SendMessageA(viewer, WM_CLOSE, 0, 0);
+    help_backend_in_force = real_backend;
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    main_window_state = {};
+    main_window_state.instance = instance;
+    if (!create_hidden_window(instance)) {
+        std::printf("0 passed, 1 failed\n");
+        return 1;
+    }
+    install_frontend();
+    init_paths();
+    app_startup_init();
+    settings_load();
+    create_aci_palette();
+    UINT_PTR timer = SetTimer(nullptr, 0, 100, tick);
+
+    test_dialog_units();
+    test_about_box();
+    test_font_dialog();
+    test_placeholders();
+    test_batch_window();
+    test_main_window();
+    test_help();
+
+    KillTimer(nullptr, timer);
+    delete_furniture();
+    destroy_hidden_window();
+    std::printf("%d passed, %d failed\n", passed, failed);
+    std::fflush(stdout);
+    return failed == 0 ? 0 : 1;
+}
