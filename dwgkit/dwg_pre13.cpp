@@ -112,6 +112,15 @@ std::string text_fixed(cursor& c, std::size_t n)
     return std::string(p, nul ? std::size_t(static_cast<const char*>(nul) - p) : n);
 }
 
+// n bytes as they stand, NULs and all.
+std::string bytes_raw(cursor& c, std::size_t n)
+{
+    if (!take(c, n)) return std::string();
+    std::string out(reinterpret_cast<const char*>(c.d + c.at), n);
+    c.at += n;
+    return out;
+}
+
 // A text stored as its length (a short) and its bytes.
 std::string text_counted(cursor& c)
 {
@@ -517,8 +526,9 @@ bool read_common(pre13& d, cursor& c, entity_common& e)
     e.elevation = e.thickness = 0.0;
     if (d.version >= V_R11 && (e.flag & F_EXTRA)) e.extra = rc(c);
     if (e.extra & X_XDATA) {
+        // Raw bytes: the items hold NULs.
         std::size_t n = rs(c);
-        e.xdata = text_fixed(c, n);
+        e.xdata = bytes_raw(c, n);
     }
     if (e.flag & F_COLOUR) e.colour = int(rc(c));
     if (e.flag & F_LTYPE) e.ltype = read_index(d, c);
@@ -971,7 +981,7 @@ void put_xdata(pre13& d, const std::string& raw)
         int code = int(rc(c)) + 1000;
         switch (code) {
         case 1000: {
-            // A string: its length, its code page (R11 keeps a byte of it), its bytes.
+            // A string: its length (a byte), its bytes.
             std::size_t n = rc(c);
             put_str(o, code, text_fixed(c, n));
             break;
@@ -989,8 +999,7 @@ void put_xdata(pre13& d, const std::string& raw)
         }
         case 1004: {
             std::size_t n = rc(c);
-            std::string bytes = text_fixed(c, n);
-            put_chunks(o, code, bytes);
+            put_chunks(o, code, bytes_raw(c, n));
             break;
         }
         case 1005: {

@@ -413,7 +413,9 @@ inline void compare_lists(dwgkit_drawing* a, dwgkit_drawing* b, bool handles, do
         std::vector<signature> eb = signatures(b, dwgkit_open_block_entities(b, &other.handle), &hb);
         ASSERT_EQ(ea.size(), eb.size());
         for (std::size_t i = 0; i < ea.size(); ++i) {
-            if (handles) EXPECT_EQ(ha[i], hb[i]) << i;
+            if (handles) {
+                EXPECT_EQ(ha[i], hb[i]) << i;
+            }
             EXPECT_EQ(differs(ea[i], eb[i], tolerance), "") << "entity " << i;
         }
     }

@@ -3,8 +3,10 @@
 // damaged files give a clear error or lose only the damaged entities, never crash or loop.
 #include "dwgkit_test_util.h"
 
+#include "dwgkit/dwg_container_check.h"
 #include "dwgkit/dwg_reader.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -221,6 +223,121 @@ TEST_F(DwgPre13, DamagedFilesGiveAnErrorOrLoseOnlyTheDamagedEntities)
         kit_dwg_translate_memory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "t.dwg", &image);
         EXPECT_LT(image.size, 64 * good.size()) << at;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A small R11 drawing written byte by byte: one layer, one linetype, the APPID "APP", and in the entity
+// section a LINE with a handle and 3D points, then a POINT with a colour and XDATA. Every table entry and
+// entity ends with its CRC; corrupt_line changes a coordinate of the LINE after its CRC was taken.
+std::string r11_drawing(bool corrupt_line)
+{
+    std::string f(0x700, '\0');
+    std::memcpy(&f[0], "AC1009", 6);
+    auto u16 = [](std::string& s, unsigned v) { s += char(v & 0xFF); s += char(v >> 8 & 0xFF); };
+    auto dbl = [](std::string& s, double v) {
+        char b[8];
+        std::memcpy(b, &v, 8);
+        s.append(b, 8);
+    };
+    auto with_crc = [](std::string s) {
+        unsigned crc = dwg_crc16(0xC0C1, reinterpret_cast<const unsigned char*>(s.data()), s.size());
+        s += char(crc & 0xFF);
+        s += char(crc >> 8 & 0xFF);
+        return s;
+    };
+    auto entity = [&](unsigned type, unsigned flag, const std::string& body) {
+        std::string e;
+        e += char(type);
+        e += char(flag);
+        u16(e, unsigned(body.size()) + 4 + 2);
+        return with_crc(e + body);
+    };
+    std::string line_body;
+    u16(line_body, 0);                    // layer 0
+    u16(line_body, 0);                    // options
+    line_body += '\x01';                  // a handle of one byte
+    line_body += '\x2A';
+    for (double v : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0}) dbl(line_body, v);
+    std::string line = entity(1, 0x20, line_body);
+    if (corrupt_line) line[20] = char(line[20] ^ 0x10);
+    std::string point_body;
+    u16(point_body, 0);
+    u16(point_body, 0);
+    point_body += '\x02';                 // extra: XDATA follows
+    std::string xdata = std::string("\x01\x00\x00", 3) + std::string("\x00\x03" "abc", 5);
+    u16(point_body, unsigned(xdata.size()));
+    point_body += xdata;
+    point_body += '\x03';                 // colour 3
+    for (double v : {7.0, 8.0, 9.0}) dbl(point_body, v);
+    std::string point = entity(2, 0x11, point_body);
+    const std::size_t ents = 0x700 + 16;  // after the section's sentinel
+    f += std::string(16, '\0') + line + point;
+    const std::size_t ents_end = f.size();
+    std::string layer = std::string(1, '\0') + "0" + std::string(31, '\0');
+    u16(layer, 7);
+    u16(layer, 0);
+    layer = with_crc(layer);
+    std::string ltype = std::string(1, '\0') + "CONTINUOUS" + std::string(22, '\0') + "Solid line" +
+                        std::string(38, '\0') + "A" + std::string(1, '\0') + std::string(13 * 8, '\0');
+    ltype = with_crc(ltype);
+    std::string appid = with_crc(std::string(1, '\0') + "APP" + std::string(29, '\0'));
+    auto descriptor = [&f](std::size_t at, const std::string& entry, std::size_t address) {
+        put_le16(f, at, unsigned(entry.size()));
+        put_le16(f, at + 2, 1);
+        put_le32(f, at + 6, std::uint32_t(address));
+    };
+    descriptor(0x36, layer, f.size());
+    f += layer;
+    descriptor(0x4A, ltype, f.size());
+    f += ltype;
+    descriptor(0x512, appid, f.size());
+    f += appid;
+    put_le32(f, 0x14, std::uint32_t(ents));
+    put_le32(f, 0x18, std::uint32_t(ents_end));
+    put_le16(f, 0x4EC, 1);                // handles on, the seed big-endian
+    f[0x4EE + 7] = '\x2B';
+    return f;
+}
+
+TEST_F(DwgPre13, R11EntitiesKeepHandlesPointsAndXdata)
+{
+    drawing_ptr d = open_bytes(r11_drawing(false), "t.dwg");
+    ASSERT_TRUE(d) << dwgkit_last_error_detail();
+    EXPECT_EQ(kit_dwg_last.skipped, 0) << kit_dwg_last.first_problem;
+    dwgkit_header_vars h;
+    dwgkit_get_header(d.get(), &h);
+    EXPECT_STREQ(h.acadver, "AC1009");
+    auto list = model_list(d.get());
+    ASSERT_TRUE(list);
+    auto e = std::make_unique<current_entity>();
+    dwgkit_rewind_entities(list);
+    ASSERT_TRUE(dwgkit_next_entity(list, &e->header, &e->body));
+    EXPECT_EQ(e->header.enttype, DWGKIT_LINE);
+    EXPECT_EQ(hex_of(e->header.handle), "2A");
+    EXPECT_EQ(e->body.line.start.z, 3.0);
+    EXPECT_EQ(e->body.line.end.x, 4.0);
+    EXPECT_EQ(e->body.line.end.z, 6.0);
+    ASSERT_TRUE(dwgkit_next_entity(list, &e->header, &e->body));
+    EXPECT_EQ(e->header.enttype, DWGKIT_POINT);
+    EXPECT_EQ(e->header.colour, 3);
+    EXPECT_EQ(e->body.point.location.z, 9.0);
+    std::vector<std::string> items = xdata_items(e->header.xdblob);
+    ASSERT_EQ(items.size(), 2u) << (items.empty() ? std::string() : items[0]);
+    EXPECT_NE(items[0].find(":APP"), std::string::npos) << items[0];
+    EXPECT_EQ(items[1], "1000=abc");
+}
+
+TEST_F(DwgPre13, AnR11EntityWithABadCrcIsLeftOut)
+{
+    drawing_ptr d = open_bytes(r11_drawing(true), "t.dwg");
+    ASSERT_TRUE(d) << dwgkit_last_error_detail();
+    EXPECT_EQ(kit_dwg_last.skipped, 1);
+    EXPECT_NE(std::string(kit_dwg_last.first_problem).find("CRC mismatch"), std::string::npos)
+        << kit_dwg_last.first_problem;
+    EXPECT_EQ(kinds_of(model_list(d.get())), std::vector<std::string>{"POINT"});
 }
 
 } // namespace
