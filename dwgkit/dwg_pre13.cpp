@@ -35,11 +35,11 @@ const release_magic readable[] = {
     {"AC2.10", V_R2_10}, {"AC1003", V_R2_6}, {"AC1004", V_R9}, {"AC1006", V_R10}, {"AC1009", V_R11},
 };
 
-int version_of(const unsigned char* head, std::size_t size)
+const release_magic* release_of(const unsigned char* head, std::size_t size)
 {
     for (const release_magic& r : readable)
-        if (size >= 6 && std::memcmp(head, r.magic, 6) == 0) return r.version;
-    return 0;
+        if (size >= 6 && std::memcmp(head, r.magic, 6) == 0) return &r;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1283,20 +1283,19 @@ void write_header(pre13& d)
 
 } // namespace
 
-bool kit_dwg_pre13_reads(const unsigned char* head, std::size_t size) { return version_of(head, size) != 0; }
+bool kit_dwg_pre13_reads(const unsigned char* head, std::size_t size) { return release_of(head, size) != nullptr; }
 
 int kit_dwg_pre13_translate(const unsigned char* data, std::size_t size, const char* path, kit_bytes* image)
 {
+    const release_magic* release = release_of(data, size);
+    if (!release) return kit_fail(DWGKIT_ERR_DWG_UNSUPPORTED, "\"%s\": not a DWG read here", path);
     pre13 d{};
     d.data = data;
     d.size = size;
-    d.version = version_of(data, size);
+    d.version = release->version;
+    d.magic = release->magic;
     d.path = path;
     d.out = {image, false};
-    static const char* const magics[] = {"AC2.10", "AC1003", "AC1004", "AC1006", "AC1009"};
-    for (const char* m : magics)
-        if (size >= 6 && std::memcmp(data, m, 6) == 0) d.magic = m;
-    if (!d.version) return kit_fail(DWGKIT_ERR_DWG_UNSUPPORTED, "\"%s\": not a DWG read here", path);
     if (!read_file_header(d)) return 0;
     read_header_vars(d);
     read_tables(d);
