@@ -191,7 +191,7 @@ struct pre13 {
     std::vector<std::size_t> block_at;   // where each block's BLOCK entity lies in the file (0: not known)
     header_values hv;
     dxf_out out;
-    unsigned kinds_traced;             // entity kinds whose skip was traced (bit per type below 32)
+    kit_bytes scratch;                 // one entity's groups, before they join the image
 };
 
 void note_skip(pre13& d, std::size_t at, const char* why)
@@ -1155,7 +1155,8 @@ bool read_entity(pre13& d, std::size_t* at, std::size_t section_end, std::set<st
         return true;
     }
     // The entity is written into a scratch image first, so that a damaged one leaves nothing behind.
-    kit_bytes scratch;
+    kit_bytes& scratch = d.scratch;
+    scratch.size = 0;
     kit_bytes* saved = d.out.b;
     d.out.b = &scratch;
     bool ok = w(d, c, e);
