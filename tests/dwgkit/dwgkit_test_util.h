@@ -225,6 +225,12 @@ inline signature sign(dwgkit_drawing* d, const current_entity& e)
     bool own_record = h.enttype < DWGKIT_FIRST_CLASS_TYPE || h.enttype == dwgkit_type_lwpolyline(d) ||
                       h.enttype == dwgkit_type_hatch(d) || h.enttype == dwgkit_type_image(d) ||
                       h.enttype == dwgkit_type_wipeout(d);
+    if (!own_record && h.proxyblob) {
+        // Its proxy graphics, byte for byte in length and in their doubles.
+        dwgkit_blob* blob = dwgkit_blob_open(h.proxyblob);
+        t << " proxy bytes " << (blob ? dwgkit_blob_remaining(blob) : 0);
+        if (blob) dwgkit_blob_close(blob);
+    }
     t << h.kind_name << " colour " << (own_record ? h.colour : -1) << " lw " << h.lineweight << " layer " << name_of_layer(d, h.layer_handle)
       << " ltype " << name_of_ltype(d, h.ltype_handle) << " flags " << int(h.flags & ~(DWGKIT_FLAG_SYNTHETIC | DWGKIT_FLAG_EXTRUSION))
       << " paper " << (h.enttype == DWGKIT_VIEWPORT ? -1 : int(h.paperspace));

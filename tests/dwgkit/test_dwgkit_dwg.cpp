@@ -35,6 +35,8 @@ std::vector<twin> twins()
     std::string dir;
     if (testdata_folder("libredwg", dir))
         for (const char* sub : {"r14", "2000", "2004", "2007", "2010", "2013", "2018"})
+            // The drawings whose DXF was saved with the DWG (the other DXF files there were saved after their
+            // drawing changed: other extents, other handles).
             for (const char* name : {"PolyLine2D", "PolyLine3D", "Leader", "Constraints", "Surface", "Underlay",
                                      "material", "LiveSection1"})
                 candidates.push_back(dir + "/" + sub + "/" + name);
@@ -384,8 +386,10 @@ TEST_F(DwgRefusals, GdalCountsTheSameEntitiesPerLayer)
 {
     if (!ogr_available()) GTEST_SKIP() << "ogrinfo is not installed";
     int compared = 0;
-    for (int i = 1; i <= 5; ++i) {
-        std::string path = "/usr/share/z88/b16step" + std::to_string(i) + ".dwg";
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 5; ++i) paths.push_back("/usr/share/z88/b16step" + std::to_string(i) + ".dwg");
+    // (GDAL's reader stops early in ACadSharp's R2000 sample: 16 of its 400 entities; it is not compared.)
+    for (const std::string& path : paths) {
         if (!exists(path)) continue;
         SCOPED_TRACE(path);
         std::string out;
@@ -408,6 +412,25 @@ TEST_F(DwgRefusals, GdalCountsTheSameEntitiesPerLayer)
         compared++;
     }
     if (compared == 0) GTEST_SKIP() << "no drawing GDAL reads";
+}
+
+// From 2010 AutoCAD writes the size of a class entity's proxy graphics as group 160: the DXF twin of a DWG
+// keeps them as the DWG does.
+TEST_F(DwgFiles, ProxyGraphicsSizedBy160AreRead)
+{
+    for (int code : {92, 160}) {
+        SCOPED_TRACE(code);
+        dxf_builder b("AC1024");
+        b.entity("MULTILEADER").g(code, 8).g(310, "0800000000000000");
+        drawing_ptr d = open_binary(b);
+        ASSERT_TRUE(d) << dwgkit_last_error_detail();
+        current_entity e = first_model_entity(d.get());
+        EXPECT_STREQ(e.header.kind_name, "MULTILEADER");
+        ASSERT_NE(e.header.proxyblob, nullptr);
+        dwgkit_blob* blob = dwgkit_blob_open(e.header.proxyblob);
+        EXPECT_EQ(dwgkit_blob_remaining(blob), 8);
+        dwgkit_blob_close(blob);
+    }
 }
 
 } // namespace

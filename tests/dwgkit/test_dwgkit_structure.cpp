@@ -157,6 +157,15 @@ TEST_P(Structure, ListsKeepTheirOwnCursorsAndPositionByHandle)
     EXPECT_EQ(e->header.enttype, DWGKIT_INSERT);
     ASSERT_EQ(dwgkit_next_entity(model, &e->header, &e->body), 1);
     EXPECT_EQ(e->body.line.end.x, 30);
+    // Moving the cursor alone puts it where the read by handle does.
+    ASSERT_EQ(dwgkit_next_entity(model, &e->header, &e->body), 0);
+    ASSERT_EQ(dwgkit_seek_past_entity(model, &h), 1);
+    ASSERT_EQ(dwgkit_next_entity(model, &e->header, &e->body), 1);
+    EXPECT_EQ(e->body.line.end.x, 30);
+    dwgkit_handle unknown;
+    dwgkit_handle_from_u64(0xABCDEF, &unknown);
+    EXPECT_EQ(dwgkit_seek_past_entity(model, &unknown), 0);
+    EXPECT_EQ(dwgkit_last_error(), DWGKIT_ERR_NOT_FOUND);
     // The same list object each time a block is opened.
     EXPECT_EQ(model_list(d.get()), model);
     // An entity of another list is not found through this one.
