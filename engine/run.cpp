@@ -524,10 +524,18 @@ int translate_drawing() {
 // user hears of it once, not of a silent 0.
 static void report_out_of_range_numbers() {
     long count = dwgkit_out_of_range_numbers();
-    if (count <= 0) return;
-    dwgkit_reset_out_of_range_numbers();
-    ++batch_warnings;
-    message_printf("\nWarning: %ld number(s) of the drawing are out of range; they were read as infinite.\n", count);
+    if (count > 0) {
+        dwgkit_reset_out_of_range_numbers();
+        ++batch_warnings;
+        message_printf("\nWarning: %ld number(s) of the drawing are out of range; they were read as infinite.\n",
+                       count);
+    }
+    long unreadable = dwgkit_unreadable_numbers();
+    if (unreadable > 0) {
+        dwgkit_reset_unreadable_numbers();
+        ++batch_warnings;
+        message_printf("\nWarning: %ld number(s) of the drawing are not numbers; they were read as 0.\n", unreadable);
+    }
 }
 
 // The end of a set that failed after its outputs were opened: everything closed, nothing half-written left.

@@ -174,6 +174,8 @@ TEST_F(PlandorInputs, CoordinatesThatAreNoFiniteNumbersAreLeftOutWithAWarning)
     b.entity("LINE").g(10, "1e999").g(20, "0").g(30, "0").g(11, "5").g(21, "5").g(31, "0");
     b.entity("LINE").g(10, "1").g(20, "1").g(30, "0").g(11, "2").g(21, "-1e999").g(31, "0");
     b.line(0, 5, 0, 5, 5, 0);
+    // A value that is no number at all still reads as 0, as lenient readers take it, but not silently.
+    b.entity("LINE").g(10, "0").g(20, "zz").g(30, "0").g(11, "10").g(21, "10").g(31, "0");
     write_dxf_file(scratch_file("odd.dxf"), b.ascii());
     for (bool in_memory : {true, false}) {
         SCOPED_TRACE(in_memory ? "lines kept in memory" : "lines written at once");
@@ -184,10 +186,11 @@ TEST_F(PlandorInputs, CoordinatesThatAreNoFiniteNumbersAreLeftOutWithAWarning)
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("not a finite number"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("out of range"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("number(s) of the drawing are not numbers"), std::string::npos) << r.out;
         shapefile_contents c;
         std::string error;
         ASSERT_TRUE(read_shapefile(scratch_file("odd.shp"), c, error)) << error;
-        ASSERT_EQ(c.records.size(), 5u);  // every entity keeps its row
+        ASSERT_EQ(c.records.size(), 6u);  // every entity keeps its row
         for (int k = 0; k < 2; ++k) {
             EXPECT_TRUE(std::isfinite(c.min_bound[k]) && std::isfinite(c.max_bound[k]));
             EXPECT_DOUBLE_EQ(c.min_bound[k], 0.0);
