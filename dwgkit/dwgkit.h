@@ -694,6 +694,10 @@ int dwgkit_next_entity(dwgkit_entity_list* list, adenhd* header, dwgkit_entity_b
 int dwgkit_get_entity_by_handle(dwgkit_entity_list* list, const dwgkit_handle* handle, adenhd* header,
                                 dwgkit_entity_body* body);     // 1: read and current, the cursor after it;
                                                                // 0 when the list has no such entity
+int dwgkit_seek_past_entity(dwgkit_entity_list* list, const dwgkit_handle* handle);
+                                                               // the cursor after that entity, as
+                                                               // dwgkit_get_entity_by_handle puts it, without
+                                                               // reading it; 1, or 0 as that call
 int dwgkit_next_entity_with_group(dwgkit_entity_list* list, short type, int code, adenhd* header,
                                   dwgkit_entity_body* body);   // as dwgkit_next_entity, over the entities of
                                                                // that type whose group code may hold a non-zero
@@ -749,6 +753,11 @@ int dwgkit_bulge_arc(const double* p1, const double* p2, double included_angle, 
                                                                // to p2 with that included angle (radians,
                                                                // positive counter-clockwise); 0 with radius 0
                                                                // and centre p1 when degenerate
+
+// Numbers of a drawing too large for a double ("1e999"): read as an infinity of their sign, and counted
+// (the readers of all threads together) so that the caller can warn instead of converting them silently.
+long dwgkit_out_of_range_numbers();
+void dwgkit_reset_out_of_range_numbers();
 
 static_assert(sizeof(adenhd) <= DWGKIT_ENTITY_HEADER_SIZE, "entity header too big");
 static_assert(sizeof(dwgkit_entity_body) <= DWGKIT_ENTITY_BODY_SIZE, "entity body too big");

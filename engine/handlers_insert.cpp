@@ -12,6 +12,7 @@
 // - The shapes made of a block carry the ENTITY name and the HANDLE of the top-level INSERT.
 #include "engine/handlers_insert.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include <shapefil.h>
@@ -24,6 +25,7 @@
 #include "engine/attrib_values.h"
 #include "engine/attrib_tags.h"
 #include "engine/block_cache.h"
+#include "engine/expansion_bounds.h"
 #include "engine/handlers_line.h"
 #include "engine/handlers_pending.h"
 #include "engine/handlers_text.h"
@@ -137,14 +139,28 @@ int write_insert_and_attrib_fields(int record) {
 // Block parts
 // ---------------------------------------------------------------------------------------------------------
 
+// An insert's parts no longer fit in memory: the set ends with an error, not with a shape short of parts.
+static int expansion_out_of_memory() {
+    if (!writers_error) {
+        writers_error = BUFFER_NO_MEMORY;
+        message_printf("\nError: not enough memory for the parts of an insert (%d points); the conversion stops.\n",
+                       block_point_store.count);
+    }
+    return 0;
+}
+
 int collect_block_part(int n) {
     if (n <= 0) return 1;
+    if (writers_error) return 0;
+    // The estimate made before the insert is a lower bound; the parts themselves are counted too.
+    if (is_grouped_shape(output_shape_type) && !check_record_room(static_cast<std::int64_t>(block_point_store.count) + n))
+        return 0;
     if (block_parts.count >= block_parts.capacity) {
         int want = block_parts.capacity < 50 ? 100 : block_parts.capacity * 2;
-        if (!grow_block_parts(want)) return 0;
+        if (!grow_block_parts(want)) return expansion_out_of_memory();
     }
     block_point_store.request = block_point_store.count + n;
-    if (!grow_block_point_store()) return 0;
+    if (!grow_block_point_store()) return expansion_out_of_memory();
     block_part_record &r = block_parts.items[block_parts.count];
     std::memset(&r, 0, sizeof r);
     r.first = block_point_store.count;
@@ -355,13 +371,27 @@ static int walk_insert_cells(const dwgkit_insert_fields &f, const insert_array &
 
 // Makes the INSERT the current entity again, in the list of depth d that met it, with the cursor after it.
 // 1, or 0 (traced) when the list no longer has it.
+// With saved (the insert as it was read, when it holds no data stream that a later read of its list would
+// replace), its records are put back from there and only the cursor moves: the same records a second read
+// gives, without the parse.
 static int return_to_insert(dwgkit_drawing *drawing, adenhd *header, dwgkit_entity_body *body,
-                            const dwgkit_handle &insert_handle, int d) {
+                            const dwgkit_handle &insert_handle, int d, const adenhd *saved_header,
+                            const dwgkit_entity_body *saved_body) {
     dwgkit_entity_list *list = dwgkit_open_block_entities(drawing, &block_handle_stack[d]);
     current_drawing = drawing;
     current_entity_header = header;
     current_entity_body = body;
-    if (!list || !dwgkit_get_entity_by_handle(list, &insert_handle, header, body)) {
+    bool back = false;
+    if (list && saved_header) {
+        back = dwgkit_seek_past_entity(list, &insert_handle) == 1;
+        if (back) {
+            *header = *saved_header;
+            std::memcpy(body, saved_body, sizeof *saved_body);
+        }
+    } else if (list) {
+        back = dwgkit_get_entity_by_handle(list, &insert_handle, header, body) == 1;
+    }
+    if (!back) {
         trace_printf("Error: the insert could not be found again in its entity list\n");
         return 0;
     }
@@ -376,6 +406,12 @@ int expand_block_insert() {
     dwgkit_entity_body *body = current_entity_body;
     const dwgkit_insert_fields f = current_insert_fields();
     const dwgkit_handle insert_handle = header->handle;
+    // The records as read, to be put back after the walk of the block (INSERT and DIMENSION bodies hold no
+    // data stream; the header's XDATA or proxy stream would be replaced by the reads of the ATTRIBs).
+    const bool keep_records = header->xdblob == nullptr && header->proxyblob == nullptr;
+    const adenhd saved_header = *header;
+    dwgkit_entity_body saved_body;
+    if (keep_records) std::memcpy(&saved_body, body, sizeof saved_body);
     if (d >= MAX_BLOCK_NESTING) {
         trace_printf("Blocks nested deeper than %d levels: insert left out\n", MAX_BLOCK_NESTING);
         skip_insert_attribs();
@@ -386,9 +422,14 @@ int expand_block_insert() {
         skip_insert_attribs();
         return 0;
     }
+    const insert_array cells = current_insert_array();
+    if (d == 0 && !check_insert_expansion(drawing, &f.block_handle, static_cast<double>(cells.columns) * cells.rows,
+                                          is_grouped_shape(output_shape_type))) {
+        skip_insert_attribs();
+        return 0;
+    }
     insert_handle_stack[d] = insert_handle;
     block_handle_stack[d + 1] = f.block_handle;
-    const insert_array cells = current_insert_array();
     if (d == 0) {
         copy_bounded(insert_entity_name, current_attribute_values.entity_name, ENTITY_NAME_SIZE - 1);
         save_insert();
@@ -396,7 +437,8 @@ int expand_block_insert() {
         insert_values_active = 1;
     }
     int shapes = walk_insert_cells(f, cells, d);
-    if (!return_to_insert(drawing, header, body, insert_handle, d)) {
+    if (!return_to_insert(drawing, header, body, insert_handle, d, keep_records ? &saved_header : nullptr,
+                          &saved_body)) {
         if (d == 0) insert_values_active = 0;
         return 0;
     }

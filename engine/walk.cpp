@@ -251,6 +251,7 @@ int walk_model_space(int insert_pass) {
         if (writers_error) return 0;  // a record could not be written: the set ends with the error
     }
     finish_progress(progress);
+    if (insert_pass) return 0;  // the second walk writes nothing: the region's outline is written once
     build_island_polygons();
     if (!area_settings.WholeArea && area_settings.DrawBoundary && output_kind == KIND_LINES &&
         output_class != CLASS_TEXT)

@@ -23,11 +23,16 @@
 int insert_polygon_count = 0;
 int writers_error = 0;
 int *multipatch_part_types = nullptr;
+long nonfinite_vertices_dropped = 0;
+// The first dropped vertex of the set was reported.
+static int nonfinite_warned = 0;
 
 void writers_reset() {
     insert_polygon_count = 0;
     writers_error = 0;
     multipatch_part_types = nullptr;
+    nonfinite_vertices_dropped = 0;
+    nonfinite_warned = 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -40,6 +45,96 @@ static bool is_multipoint_type(int t) {
 }
 static bool is_line_type(int t) { return t == SHPT_ARC || t == SHPT_ARCZ || t == SHPT_ARCM; }
 static bool is_polygon_type(int t) { return t == SHPT_POLYGON || t == SHPT_POLYGONZ || t == SHPT_POLYGONM; }
+
+// ---------------------------------------------------------------------------------------------------------
+// Vertices that are no numbers
+// ---------------------------------------------------------------------------------------------------------
+
+// A NaN or an infinity (from "nan" or "1e999" in a drawing, or a transform that overflowed) would be
+// written into the record and into the file's bounding box, which no reader can use: such a vertex is left
+// out, counted, and reported once per set.
+static void note_nonfinite_vertex(double x, double y, double z) {
+    ++nonfinite_vertices_dropped;
+    if (nonfinite_warned) return;
+    nonfinite_warned = 1;
+    ++batch_warnings;
+    message_printf("\nWarning: a vertex that is not a finite number (%g, %g, %g) was left out; any others are "
+                   "counted.\n",
+                   x, y, z);
+}
+
+int vertex_is_finite(double x, double y, double z) {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) ? 1 : 0;
+}
+
+int drop_nonfinite_points(double *x, double *y, double *z, int n) {
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        double zi = z ? z[i] : 0.0;
+        if (!vertex_is_finite(x[i], y[i], zi)) {
+            note_nonfinite_vertex(x[i], y[i], zi);
+            continue;
+        }
+        x[kept] = x[i];
+        y[kept] = y[i];
+        if (z) z[kept] = z[i];
+        ++kept;
+    }
+    return kept;
+}
+
+// The object's vertices that are not finite left out, parts that lose all their vertices with them; an
+// object left without any vertex becomes a null shape, so its row of the table stays in step.
+static void drop_nonfinite_object_vertices(SHPObject *object) {
+    int n = object->nVertices;
+    bool any = false;
+    for (int i = 0; i < n && !any; ++i)
+        any = !vertex_is_finite(object->padfX[i], object->padfY[i], object->padfZ ? object->padfZ[i] : 0.0);
+    if (!any) return;
+    int parts = object->nParts, kept = 0, kept_parts = 0;
+    // A line part needs two vertices, a ring three: a part left shorter goes.
+    int type = object->nSHPType;
+    int fewest = is_line_type(type) ? 2 : is_polygon_type(type) || type == SHPT_MULTIPATCH ? 3 : 1;
+    for (int p = 0; p < (parts > 0 ? parts : 1); ++p) {
+        int first = parts > 0 ? object->panPartStart[p] : 0;
+        int end = parts > 0 && p + 1 < parts ? object->panPartStart[p + 1] : n;
+        int start = kept;
+        for (int i = first; i < end && i < n; ++i) {
+            double z = object->padfZ ? object->padfZ[i] : 0.0;
+            if (!vertex_is_finite(object->padfX[i], object->padfY[i], z)) {
+                note_nonfinite_vertex(object->padfX[i], object->padfY[i], z);
+                continue;
+            }
+            object->padfX[kept] = object->padfX[i];
+            object->padfY[kept] = object->padfY[i];
+            if (object->padfZ) object->padfZ[kept] = object->padfZ[i];
+            if (object->padfM) object->padfM[kept] = object->padfM[i];
+            ++kept;
+        }
+        if (kept - start < fewest) {
+            kept = start;
+        } else if (parts > 0) {
+            object->panPartStart[kept_parts] = start;
+            if (object->panPartType) object->panPartType[kept_parts] = object->panPartType[p];
+            ++kept_parts;
+        }
+    }
+    object->nVertices = kept;
+    object->nParts = parts > 0 ? kept_parts : 0;
+    if (kept == 0) {
+        object->nSHPType = SHPT_NULL;
+        object->nParts = 0;
+    }
+    SHPComputeExtents(object);
+}
+
+void report_nonfinite_vertices() {
+    if (nonfinite_vertices_dropped > 0)
+        message_printf("Warning: %ld vertex(es) that are not finite numbers were left out.\n",
+                       nonfinite_vertices_dropped);
+    nonfinite_vertices_dropped = 0;
+    nonfinite_warned = 0;
+}
 
 int polyline_shape_type() {
     if (output_shape_type == SHPT_ARC || output_shape_type == SHPT_ARCM) return output_shape_type;
@@ -164,7 +259,13 @@ int split_parts_by_area(int part_count, const int *starts, int n, const double *
 }
 
 void drop_degenerate_parts(split_result &run) {
-    split_result kept;
+    // The kept parts are built in a buffer that stays from call to call (it trades places with run at the
+    // end), so the writers of every insert and polyline do not allocate them anew.
+    static split_result kept;
+    kept.x.clear();
+    kept.y.clear();
+    kept.z.clear();
+    kept.starts.clear();
     int parts = static_cast<int>(run.starts.size());
     int n = static_cast<int>(run.x.size());
     for (int p = 0; p < parts; ++p) {
@@ -180,7 +281,7 @@ void drop_degenerate_parts(split_result &run) {
             kept.z.push_back(run.z[i]);
         }
     }
-    run = std::move(kept);
+    std::swap(run, kept);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -202,6 +303,7 @@ int write_shape_record(SHPObject *object) {
         write_failed("shape", records_written);
         return -1;
     }
+    drop_nonfinite_object_vertices(object);
     int index = SHPWriteObject(shape_file_handle, -1, object);
     if (index < 0) {
         write_failed("shape", records_written);
@@ -213,6 +315,7 @@ int write_shape_record(SHPObject *object) {
     ok = write_xdata_fields(record_table, index) && ok;
     ok = write_user_table_fields(record_table, index, -1) && ok;
     ok = write_insert_and_attrib_fields(index) && ok;
+    ok = keep_table_row(record_table, index) && ok;
     if (!ok) {
         write_failed("attribute values", index);
         return -1;
@@ -516,10 +619,11 @@ int write_multipatch_part_record(int n, int *part_types) {
     return write_object(object, "psObject=NULL ??:\n");
 }
 
-// The parts as a run of their own (the caller's arrays are never written to).
-static split_result copy_parts(int part_count, const int *starts, int n, const double *x, const double *y,
-                               const double *z) {
-    split_result run;
+// The parts as a run of their own (the caller's arrays are never written to), in the one run buffer of the
+// multipart writers: it keeps its room from record to record.
+static split_result &copy_parts(int part_count, const int *starts, int n, const double *x, const double *y,
+                                const double *z) {
+    static split_result run;
     run.x.assign(x, x + n);
     run.y.assign(y, y + n);
     if (z)
@@ -547,7 +651,7 @@ static int write_parts_as_text(const split_result &run) {
 
 int emit_multipart_line(int part_count, int *starts, int n, double *x, double *y, double *z, int drop) {
     if (part_count <= 0 || n <= 0 || run_outside_area(n, x, y)) return 0;
-    split_result run = copy_parts(part_count, starts, n, x, y, z);
+    split_result &run = copy_parts(part_count, starts, n, x, y, z);
     if (drop) drop_degenerate_parts(run);
     if (run.starts.empty()) return 0;
     if (text_output()) return write_parts_as_text(run);
@@ -567,7 +671,7 @@ int emit_multipart_line(int part_count, int *starts, int n, double *x, double *y
 
 int emit_multipart_polygon(int part_count, int *starts, int n, double *x, double *y, double *z, int drop) {
     if (part_count <= 0 || n <= 0 || run_outside_area(n, x, y)) return 0;
-    split_result run = copy_parts(part_count, starts, n, x, y, z);
+    split_result &run = copy_parts(part_count, starts, n, x, y, z);
     if (text_output()) return write_parts_as_text(run);
     close_run_rings(run);
     int written = write_pieces_record(polygon_shape_type(), run);
@@ -577,7 +681,7 @@ int emit_multipart_polygon(int part_count, int *starts, int n, double *x, double
 
 int emit_multipatch(int part_count, int *starts, int n, double *x, double *y, double *z, int drop) {
     if (part_count <= 0 || n <= 0 || run_outside_area(n, x, y)) return 0;
-    split_result run = copy_parts(part_count, starts, n, x, y, z);
+    split_result &run = copy_parts(part_count, starts, n, x, y, z);
     if (text_output()) return write_parts_as_text(run);
     if (project_run(run.x.data(), run.y.data(), n) > 0) return 0;
     SHPObject *object = SHPCreateObject(SHPT_MULTIPATCH, records_written, part_count, run.starts.data(),
@@ -595,12 +699,19 @@ static bool same_record_values(const block_part_record &a, const block_part_reco
 int write_insert_geometry(int part_count, const block_part_record *parts, int n, double *x, double *y,
                           double *z, int drop) {
     if (part_count <= 0 || n <= 0) return 0;
-    std::vector<char> taken(part_count, 0);
+    // Buffers kept from insert to insert: a drawing of a million inserts would otherwise allocate them all
+    // a million times.
+    static std::vector<char> taken;
+    static std::vector<double> sx, sy, sz;
+    static std::vector<int> starts;
+    taken.assign(static_cast<size_t>(part_count), 0);
     int records = 0;
     for (;;) {
         // One pass: the first part not taken and every later part with the same values; its own arrays.
-        std::vector<double> sx, sy, sz;
-        std::vector<int> starts;
+        sx.clear();
+        sy.clear();
+        sz.clear();
+        starts.clear();
         int lead = -1;
         for (int p = 0; p < part_count; ++p) {
             if (taken[p] || (lead >= 0 && !same_record_values(parts[lead], parts[p]))) continue;

@@ -136,6 +136,9 @@ void layout_shape_type_icons(HWND dialog);
 void draw_shape_type_icon(const DRAWITEMSTRUCT *item);
 void set_status_glyph_font(HWND dialog);
 void set_status_glyphs(HWND dialog);
+// 1 for the ids of the five status labels, which are owner-drawn: draw_status_label paints the tick.
+int is_status_label(int id);
+void draw_status_label(const DRAWITEMSTRUCT *item);
 void set_status_tick(HWND dialog, int id);
 void nudge_focus_keys();
 

@@ -159,7 +159,7 @@ void enable_main_controls(HWND dialog)
 {
     if (!main_window_state.first_enable_done) {
         main_window_state.first_enable_done = 1;
-        read_last_translation();
+        reread_last_shape_type();
         update_shape_type_buttons(dialog);
         propose_output_name(dialog);
     }
@@ -577,6 +577,10 @@ UINT_PTR CALLBACK main_window_hook(HWND dialog, UINT message, WPARAM wparam, LPA
     case WM_DRAWITEM:
         if (wparam >= IDC_ICON_POINT && wparam <= IDC_ICON_TEXT) {
             draw_shape_type_icon(reinterpret_cast<const DRAWITEMSTRUCT *>(lparam));
+            return TRUE;
+        }
+        if (is_status_label(static_cast<int>(wparam))) {
+            draw_status_label(reinterpret_cast<const DRAWITEMSTRUCT *>(lparam));
             return TRUE;
         }
         return FALSE;

@@ -187,4 +187,32 @@ TEST_F(TextLinesTest, NearerOfTwoStreetsAndWalkShapesFirst) {
     for (size_t r = 0; r < 3; ++r) EXPECT_EQ(value(c, r, "ID"), std::to_string(r + 1));
 }
 
+// The insert pass's second walk writes nothing of its own: the region's outline is one record.
+TEST_F(TextLinesTest, InsertPassWritesTheRegionOutlineOnce) {
+    attrib_tags_install();
+    area_settings.WholeArea = 0;
+    area_settings.DrawBoundary = 1;
+    area_settings.minx = area_settings.miny = -50;
+    area_settings.maxx = area_settings.maxy = 50;
+    dxf_builder b;
+    b.begin_block("TAGS", 0, 0, 0).end_block();
+    b.line(0, 0, 0, 10, 0, 0);
+    b.entity("INSERT").g(66, 1).g(2, "TAGS").point(10, 5, 1, 0);
+    b.entity("ATTRIB").point(10, 5, 1, 0).g(40, 1.0).g(1, "N-1").g(2, "NAME").g(70, 0);
+    b.entity("SEQEND");
+    use_drawing(b);
+    output_settings.ShapeType = 3;
+    derive_output_values();
+    attribute_settings.AttribsFromAttribs[output_class] = 1;
+    attribute_settings.AttribsSource[output_class] = 1;
+    ASSERT_EQ(collect_attrib_tags(), 1);
+    select_attrib_tag(0, 1);
+    std::snprintf(output_file_path, PATH_SIZE, "%s", scratch_file("out.shp").c_str());
+    ASSERT_EQ(run_conversion(nullptr), 0) << recorded().messages;
+    shapefile_contents c = read_back();
+    ASSERT_EQ(c.records.size(), 2u);
+    EXPECT_EQ(value(c, 0, "NAME"), "N-1");
+    EXPECT_NEAR(c.records[1].max_bound[0], 50.0, 1e-9);
+}
+
 }  // namespace
