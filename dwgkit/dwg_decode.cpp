@@ -9,6 +9,7 @@
 
 #include "dwgkit/dwg_bits.h"
 #include "dwgkit/dwg_container_check.h"
+#include "dwgkit/dwg_dxfout.h"
 #include "dwgkit/dwg_reader.h"
 
 #include <algorithm>
@@ -22,14 +23,11 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
+} // namespace
+
 // ---------------------------------------------------------------------------------------------------------
 // Binary DXF writer
 // ---------------------------------------------------------------------------------------------------------
-
-struct dxf_out {
-    kit_bytes* b;
-    bool failed;                       // a memory failure: the image is incomplete
-};
 
 void put_raw(dxf_out& o, const void* p, std::size_t n)
 {
@@ -80,7 +78,7 @@ void put_bool(dxf_out& o, int code, int v)
     put_raw(o, &c, 1);
 }
 
-void put_pt(dxf_out& o, int code, const double* p, int axes = 3)
+void put_pt(dxf_out& o, int code, const double* p, int axes)
 {
     for (int i = 0; i < axes; ++i) put_dbl(o, code + 10 * i, p[i]);
 }
@@ -102,6 +100,8 @@ void put_chunks(dxf_out& o, int code, const std::string& bytes)
         put_raw(o, bytes.data() + at, n);
     }
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------------------
 // Fixed object types

@@ -7,6 +7,7 @@
 #include "dwgkit/dwg_container.h"
 #include "dwgkit/dwg_container_check.h"
 #include "dwgkit/dwg_decode.h"
+#include "dwgkit/dwg_pre13.h"
 
 #include <cstdio>
 #include <cstring>
@@ -161,6 +162,7 @@ int kit_dwg_translate_memory(const unsigned char* data, std::size_t size, const 
     const release_name* r = find_release(data, size);
     if (!r) return kit_fail(DWGKIT_ERR_NOT_DRAWING, "\"%s\" is neither DXF nor DWG", path);
     if (r->version == 0) {
+        if (kit_dwg_pre13_reads(data, size)) return kit_dwg_pre13_translate(data, size, path, image);
         if (std::strcmp(r->magic, "AC1003") >= 0 && r->magic[2] != '.' && std::strncmp(r->magic, "AC2", 3) != 0)
             return kit_fail(DWGKIT_ERR_DWG_UNSUPPORTED, "\"%s\": DWG of %s (%s): not read yet", path, r->release,
                             r->magic);

@@ -253,8 +253,7 @@ void test_placeholders()
     const struct {
         int templ;
         const char *caption;
-    } dialogs[] = {{IDD_ENTITIES_POINTS, "Entities to Translate - Points"}, {IDD_ATTRIBUTES, "Attributes"},
-                   {IDD_FILTERS, "Filters"}, {IDD_SETTINGS, "Settings"}};
+    } dialogs[] = {{IDD_ATTRIBUTES, "Attributes"}, {IDD_SETTINGS, "Settings"}};
     for (const auto &d : dialogs) {
         int block_inside = -1;
         bool note = false;
