@@ -422,7 +422,9 @@ TEST_F(HatchChainTest, NormalisedRingsHaveTheClippersEvenOddArea) {
             if (edge_distance({r}, px, py) < 1e-6) continue;
             const bool want = inside_even_odd(expected, px, py);
             EXPECT_EQ(inside_even_odd(got, px, py), want) << px << "," << py;
-            if (simple) EXPECT_EQ(inside_even_odd({r}, px, py), want) << px << "," << py;
+            if (simple) {
+                EXPECT_EQ(inside_even_odd({r}, px, py), want) << px << "," << py;
+            }
         }
     }
     EXPECT_GT(simple_seen, 50);
