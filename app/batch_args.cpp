@@ -94,6 +94,12 @@ std::string format_string(int id, const char *value)
 
 // The check's message box: captioned "Plandor", exclamation icon; the log gets the text as well, so that
 // a batch log says which command was refused.
+// Why platform_is_regular_file refused a file, in words.
+static std::string refusal_text(int reason)
+{
+    return reason == EINVAL ? "not a regular file" : platform_errno_text(reason);
+}
+
 void validation_box(const std::string &text)
 {
     log_printf("%s\n", text.c_str());
@@ -230,7 +236,7 @@ int parse_program_arguments(const std::vector<std::string> &arguments)
     std::string name = arguments[0][0] == '@' ? arguments[0].substr(1) : arguments[0];
     std::FILE *file = open_command_file(name);
     if (file == nullptr) {
-        std::string reason = platform_errno_text(platform_last_errno());
+        std::string reason = refusal_text(platform_last_errno());
         std::string text = "\n" + format_string(STR_COMMAND_FILE_OPEN, name.c_str()) + "\n" + reason + "\n";
         error_display(text.c_str(), 1);
         return 1;
@@ -256,12 +262,12 @@ int read_joined_line(std::FILE *file, char *line, int *physical_lines)
             break;
         any = 1;
         if (c == '\r') {
-            // A CR LF line end counts as a line feed; a lone CR is text.
+            // CR LF and a lone CR (files of old Mac editors) end a line as a line feed does; taken as
+            // text, a lone CR would run two commands as one under a wrong output name.
             int next = std::fgetc(file);
-            if (next == '\n')
-                c = '\n';
-            else if (next != EOF)
+            if (next != '\n' && next != EOF)
                 std::ungetc(next, file);
+            c = '\n';
         }
         if (c == '\n') {
             if (physical_lines != nullptr)
@@ -290,6 +296,12 @@ int read_joined_line(std::FILE *file, char *line, int *physical_lines)
 
 std::FILE *open_command_file(const std::string &name)
 {
+    // A FIFO would block the program and a device would never end: only a regular file is read.
+    int reason = 0;
+    if (!platform_is_regular_file(name.c_str(), &reason)) {
+        errno = reason;
+        return nullptr;
+    }
     std::FILE *file = platform_fopen(name.c_str(), "r");
     if (file == nullptr)
         return nullptr;
@@ -562,8 +574,12 @@ int validate_command(const batch_command &command)
 
     // One input and at most one output: a further name (a folder given without the extension that would
     // make it one, a second output) would otherwise be dropped without a word.
-    if (argv.size() > input + 2) {
-        validation_box("\nError: " + argv[input + 2] +
+    std::vector<size_t> names;
+    for (size_t i = input + 1; i < argv.size(); ++i)
+        if (!is_switch(argv[i]))
+            names.push_back(i);
+    if (names.size() > 1) {
+        validation_box("\nError: " + argv[names[1]] +
                        " is neither the output nor an output folder (a folder, given last, has a name with an "
                        "extension such as out.d); the command is not run.\n");
         return BATCH_FORMAT_ERROR;
@@ -577,8 +593,13 @@ int validate_command(const batch_command &command)
         }
     }
 
-    // 4. The input must exist.
+    // 4. The input must exist, as a regular file: a FIFO would block the run and a device never end.
     const std::string &name = argv[input];
+    int reason = 0;
+    if (!platform_is_regular_file(name.c_str(), &reason) && reason != ENOENT && reason != ENOTDIR) {
+        validation_box("\nError: " + name + " cannot be read (" + refusal_text(reason) + "); it is not read.\n");
+        return BATCH_FILE_MISSING;
+    }
     if (!file_exists(name.c_str())) {
         validation_box(format_string(STR_FILE_MISSING, name.c_str()) + string_table_text(STR_QUOTE_HINT));
         return BATCH_FILE_MISSING;
@@ -594,8 +615,8 @@ int validate_command(const batch_command &command)
     // 6. The current input and output paths.
     copy_bounded(batch_input_path, name.c_str(), PATH_SIZE - 1);
     batch_output_path[0] = '\0';
-    if (argv.size() == input + 2)
-        copy_bounded(batch_output_path, argv[input + 1].c_str(), PATH_SIZE - 1);
+    if (names.size() == 1)
+        copy_bounded(batch_output_path, argv[names[0]].c_str(), PATH_SIZE - 1);
     return 0;
 }
 
@@ -677,8 +698,14 @@ int read_switch_pattern_file(const char *value)
         if (!path_join(folder, name, path))
             return 0;
     }
-    if (!file_exists(path))
+    int reason = 0;
+    if (!platform_is_regular_file(path, &reason)) {
+        // The layer choice the user asked for cannot be made: every layer would be converted without a word.
+        std::string text = "The layer list file " + std::string(path) + " cannot be read (" +
+                           refusal_text(reason) + "); the switch is ignored.";
+        warning_box(nullptr, text.c_str(), load_string_b(STR_PROGRAM_NAME), 0);
         return 0;
+    }
     return read_layer_pattern_file(path);
 }
 
@@ -885,7 +912,19 @@ struct switch_entry {
     int exact;
     int (*apply)(const char *value, switch_requests &r); // 0: the value cannot be read
 };
+// /XYZ= was applied by the pre-scan of the line (it chooses the command's format); here its word is only
+// checked, so that a mistyped one is reported.
+int on_xyz_format(const char *value, switch_requests &)
+{
+    static const char *const words[] = {"RAW", "MOVEDRAW", "IDXYZ", "RAWH", "MOVEDRAWH", "IDXYZH"};
+    for (const char *word : words)
+        if (same_nocase(value, word))
+            return 1;
+    return 0;
+}
+
 const switch_entry switch_table[] = {
+    {"XYZ=", 0, on_xyz_format},
     {"SHP=", 0, on_shape_type},      {"E=", 0, on_entity_mask},        {"AEB=", 0, on_insert_columns},
     {"AET=", 0, on_text_columns},    {"AE=", 0, on_attrib_mask},       {"AA", 1, on_all_tags},
     {"AD=", 0, on_tags_too},         {"AN=", 0, on_only_tags},         {"AB=", 0, on_nothing},

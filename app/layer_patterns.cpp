@@ -3,6 +3,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "core/output.h"
 #include "core/platform.h"
@@ -11,6 +14,30 @@
 std::vector<layer_pattern_rec> layer_pattern_list;
 
 namespace {
+
+// The upper-case texts of layer_pattern_list, for the duplicate test and the exact names' lookup: a list of
+// tens of thousands of names would otherwise cost a scan of the list per name read and per layer tested.
+std::unordered_set<std::string> pattern_texts;
+size_t pattern_texts_of = 0; // entries of layer_pattern_list that pattern_texts holds
+
+std::string upper_key(const std::string &text)
+{
+    std::string key = text;
+    for (char &c : key)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+// Brings pattern_texts up to the list (which tests and callers may also fill or empty directly).
+void sync_pattern_texts()
+{
+    if (pattern_texts_of > layer_pattern_list.size()) {
+        pattern_texts.clear();
+        pattern_texts_of = 0;
+    }
+    for (; pattern_texts_of < layer_pattern_list.size(); ++pattern_texts_of)
+        pattern_texts.insert(upper_key(layer_pattern_list[pattern_texts_of].text));
+}
 
 int same_char(char a, char b)
 {
@@ -152,10 +179,11 @@ int add_layer_pattern(const char *text)
         return 0;
     size_t e = s.find_last_not_of(trim);
     s = s.substr(b, e - b + 1);
-    for (const layer_pattern_rec &p : layer_pattern_list)
-        if (same_text(p.text.c_str(), s.c_str()))
-            return 0;
+    sync_pattern_texts();
+    if (!pattern_texts.insert(upper_key(s)).second)
+        return 0;
     layer_pattern_list.push_back(layer_pattern_rec{pattern_kind(s), s});
+    pattern_texts_of = layer_pattern_list.size();
     return 1;
 }
 
@@ -163,6 +191,8 @@ void free_layer_patterns()
 {
     layer_pattern_list.clear();
     layer_pattern_list.shrink_to_fit();
+    pattern_texts.clear();
+    pattern_texts_of = 0;
 }
 
 int read_pattern_line(std::FILE *file, char *line)
@@ -171,12 +201,15 @@ int read_pattern_line(std::FILE *file, char *line)
     int c = std::fgetc(file);
     if (c == EOF)
         return -1;
-    for (; c != EOF && c != '\n'; c = std::fgetc(file))
+    for (; c != EOF && c != '\n' && c != '\r'; c = std::fgetc(file))
         if (n < PATTERN_LINE_SIZE - 1)
             line[n++] = static_cast<char>(c);
-    // A file written on Windows ends its lines with CR LF.
-    if (n > 0 && line[n - 1] == '\r')
-        --n;
+    // CR LF (Windows) and a lone CR (old Mac editors) end a line as LF does.
+    if (c == '\r') {
+        int next = std::fgetc(file);
+        if (next != '\n' && next != EOF)
+            std::ungetc(next, file);
+    }
     line[n] = '\0';
     return n;
 }
@@ -232,14 +265,20 @@ int layer_pattern_matches(const layer_pattern_rec &pattern, const char *layer_na
 
 void apply_layer_patterns(layer_rec *layers, int count, int mode)
 {
+    // Exact names are looked up; only the wildcard patterns are tried one by one.
+    sync_pattern_texts();
+    std::vector<const layer_pattern_rec *> wildcards;
+    bool exact_names = false;
+    for (const layer_pattern_rec &pattern : layer_pattern_list) {
+        if (pattern.kind == 0)
+            exact_names = true;
+        else
+            wildcards.push_back(&pattern);
+    }
     for (int i = 0; i < count; ++i) {
-        int matched = 0;
-        for (const layer_pattern_rec &pattern : layer_pattern_list) {
-            if (layer_pattern_matches(pattern, layers[i].name)) {
-                matched = 1;
-                break;
-            }
-        }
+        int matched = exact_names && pattern_texts.count(upper_key(layers[i].name)) ? 1 : 0;
+        for (size_t k = 0; !matched && k < wildcards.size(); ++k)
+            matched = layer_pattern_matches(*wildcards[k], layers[i].name);
         if (matched)
             layers[i].translate = mode == PATTERNS_ONLY_THESE ? 1 : 0;
         else if (mode == PATTERNS_ONLY_THESE)

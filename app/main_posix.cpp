@@ -19,6 +19,7 @@
 #include "engine/attrib_tags.h"
 #include "engine/run.h"
 #include "engine/summary.h"
+#include "engine/temp_drawing.h"
 #include "engine/xdata_fields.h"
 
 namespace {
@@ -83,6 +84,8 @@ int main(int argc, char **argv)
     platform_set_frontend(&frontend);
     bind_batch_engine();
     batch_no_window = 1;
+    // Ctrl+C or a kill ends the run without leaving its copies of the drawing and its fonts behind.
+    platform_on_interrupt(temp_drawing_interrupt_cleanup);
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc && static_cast<int>(arguments.size()) < MAX_ARGUMENTS; ++i)

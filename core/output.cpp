@@ -430,6 +430,14 @@ void error_display(const char *text, int show)
 {
     if (message_batch_mode && (working_batch_flags.HideBatch || log_level > 2))
         show = 0;
+    // A batch's log is where its failures are looked up afterwards: the error goes there as well.
+    if (message_batch_mode && text != nullptr && text[0] != '\0') {
+        const char *start = text;
+        while (*start == '\n' || *start == '\r')
+            ++start;
+        size_t n = std::strlen(start);
+        log_printf("%s%s", start, n > 0 && start[n - 1] == '\n' ? "" : "\n");
+    }
     error_box(text, show);
 }
 

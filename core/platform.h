@@ -221,6 +221,21 @@ int platform_wait_program(platform_process *process, int *exit_code);
 // Releases a started program without waiting for it (it goes on running).
 void platform_release_program(platform_process *process);
 
+// This process's id.
+int64_t platform_process_id();
+// 1 while a process with the id exists (also one of another user), 0 when none does.
+int platform_process_exists(int64_t id);
+// 1 when path is a folder itself (not a link), owned by this user and closed to every other user.
+int platform_folder_is_private(const char *path);
+// Removes the files of folder, the files of its subfolders, the subfolders and the folder; links are
+// removed, never followed. Safe inside a signal handler (no allocation, system calls only). 1 when the
+// folder is gone.
+int platform_remove_folder_tree(const char *folder);
+// Calls handler once when the process is interrupted or asked to end (SIGINT, SIGTERM; a console's
+// Ctrl+C or close on Windows); the process then ends as the signal would have ended it. The handler must
+// be safe inside a signal handler.
+void platform_on_interrupt(void (*handler)());
+
 // Opens a document with the program the desktop associates with it (ShellExecute's default verb on
 // Windows, xdg-open elsewhere), with the argument text as parameters and working_folder as its folder.
 // Returns a platform_shell_code: above 32 on success.

@@ -23,6 +23,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -174,7 +176,8 @@ int platform_is_link(const char *path)
 
 int platform_file_can_open(const char *path)
 {
-    return platform_path_kind_of(path) == PLATFORM_PATH_FILE;
+    // Only a regular file: a FIFO, a socket or a device is no drawing, font or settings file.
+    return platform_is_regular_file(path, nullptr);
 }
 
 int platform_output_can_replace(const char *path)
@@ -619,4 +622,118 @@ int platform_registry_read_default(int root, const char *subkey, int *value_type
     if (result != nullptr && size > 0)
         result[size - 1] = '\0';
     return rc;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The process, private folders, interruption
+// ---------------------------------------------------------------------------------------------------------
+
+int64_t platform_process_id()
+{
+    return static_cast<int64_t>(getpid());
+}
+
+int platform_process_exists(int64_t id)
+{
+    if (id <= 0 || id != static_cast<int64_t>(static_cast<pid_t>(id)))
+        return 0;
+    return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM ? 1 : 0;
+}
+
+int platform_folder_is_private(const char *path)
+{
+    struct stat st;
+    if (path == nullptr || path[0] == '\0')
+        return 0;
+    std::string text = path;
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    if (lstat(text.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return 0;
+    return st.st_uid == geteuid() && (st.st_mode & 077) == 0 ? 1 : 0;
+}
+
+namespace {
+
+// The raw directory entry of getdents64.
+struct linux_dirent64 {
+    uint64_t d_ino;
+    int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+// Removes every entry of the open folder; subfolders (depth levels deep at most) emptied and removed.
+void remove_entries(int folder_fd, int depth)
+{
+    char buffer[4096];
+    for (;;) {
+        long n = syscall(SYS_getdents64, folder_fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        for (long offset = 0; offset < n;) {
+            linux_dirent64 *entry = reinterpret_cast<linux_dirent64 *>(buffer + offset);
+            offset += entry->d_reclen;
+            const char *name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            if (unlinkat(folder_fd, name, 0) == 0)
+                continue;
+            if (depth > 0) {
+                int sub = openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (sub >= 0) {
+                    remove_entries(sub, depth - 1);
+                    close(sub);
+                }
+                unlinkat(folder_fd, name, AT_REMOVEDIR);
+            }
+        }
+        // The listing goes on from where the kernel left it.
+    }
+}
+
+void (*interrupt_handler)() = nullptr;
+
+void on_interrupt_signal(int signal_number)
+{
+    void (*handler)() = interrupt_handler;
+    interrupt_handler = nullptr;
+    if (handler != nullptr)
+        handler();
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+    raise(signal_number);
+}
+
+} // namespace
+
+int platform_remove_folder_tree(const char *folder)
+{
+    if (folder == nullptr || folder[0] == '\0')
+        return 0;
+    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    remove_entries(fd, 2);
+    close(fd);
+    return rmdir(folder) == 0 ? 1 : 0;
+}
+
+void platform_on_interrupt(void (*handler)())
+{
+    interrupt_handler = handler;
+    struct sigaction action = {};
+    action.sa_handler = on_interrupt_signal;
+    sigemptyset(&action.sa_mask);
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int signal_number : signals) {
+        struct sigaction old = {};
+        // A signal the caller ignores (nohup, a background job) stays ignored.
+        if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signal_number, &action, nullptr);
+    }
 }

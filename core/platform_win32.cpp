@@ -557,3 +557,95 @@ int platform_registry_read_default(int root, const char *subkey, int *value_type
         *value_type = type;
     return rc;
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// The process, private folders, interruption
+// ---------------------------------------------------------------------------------------------------------
+
+int64_t platform_process_id()
+{
+    return static_cast<int64_t>(GetCurrentProcessId());
+}
+
+int platform_process_exists(int64_t id)
+{
+    if (id <= 0)
+        return 0;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr)
+        return GetLastError() == ERROR_ACCESS_DENIED ? 1 : 0;
+    DWORD waited = WaitForSingleObject(process, 0);
+    CloseHandle(process);
+    return waited == WAIT_TIMEOUT ? 1 : 0;
+}
+
+int platform_folder_is_private(const char *path)
+{
+    // The user's own temporary folder is closed to others by its access list; what is checked here is
+    // that the folder is one and not a junction or link leading elsewhere.
+    DWORD attributes = path != nullptr && path[0] ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                   !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+               ? 1
+               : 0;
+}
+
+namespace {
+
+void remove_tree_level(const char *folder, int depth)
+{
+    char pattern[MAX_PATH + 4];
+    if (std::snprintf(pattern, sizeof pattern, "%s\\*", folder) >= static_cast<int>(sizeof pattern))
+        return;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(pattern, &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0)
+            continue;
+        char path[MAX_PATH + 4];
+        if (std::snprintf(path, sizeof path, "%s\\%s", folder, data.cFileName) >= static_cast<int>(sizeof path))
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (depth > 0 && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                remove_tree_level(path, depth - 1);
+            RemoveDirectoryA(path);
+        } else {
+            DeleteFileA(path);
+        }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
+void (*interrupt_handler)() = nullptr;
+
+BOOL WINAPI on_console_event(DWORD)
+{
+    void (*handler)() = interrupt_handler;
+    interrupt_handler = nullptr;
+    if (handler != nullptr)
+        handler();
+    return FALSE;
+}
+
+} // namespace
+
+int platform_remove_folder_tree(const char *folder)
+{
+    if (folder == nullptr || folder[0] == '\0')
+        return 0;
+    char text[MAX_PATH + 4];
+    std::snprintf(text, sizeof text, "%s", folder);
+    size_t n = std::strlen(text);
+    while (n > 3 && (text[n - 1] == '\\' || text[n - 1] == '/'))
+        text[--n] = '\0';
+    remove_tree_level(text, 2);
+    return RemoveDirectoryA(text) ? 1 : 0;
+}
+
+void platform_on_interrupt(void (*handler)())
+{
+    interrupt_handler = handler;
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}

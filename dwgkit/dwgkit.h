@@ -750,6 +750,11 @@ int dwgkit_bulge_arc(const double* p1, const double* p2, double included_angle, 
                                                                // positive counter-clockwise); 0 with radius 0
                                                                // and centre p1 when degenerate
 
+// Numbers of a drawing too large for a double ("1e999"): read as an infinity of their sign, and counted
+// (the readers of all threads together) so that the caller can warn instead of converting them silently.
+long dwgkit_out_of_range_numbers();
+void dwgkit_reset_out_of_range_numbers();
+
 static_assert(sizeof(adenhd) <= DWGKIT_ENTITY_HEADER_SIZE, "entity header too big");
 static_assert(sizeof(dwgkit_entity_body) <= DWGKIT_ENTITY_BODY_SIZE, "entity body too big");
 static_assert(sizeof(dwgkit_table_record) <= DWGKIT_TABLE_RECORD_SIZE, "table record too big");

@@ -2,7 +2,11 @@
 // DXF code/value pairs on it (ASCII with any line ends, or binary), with one pair of push-back.
 #include "dwgkit/dwgkit_internal.h"
 
+#include <atomic>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 #include <cstdio>
 
 // ---------------------------------------------------------------------------------------------------------
@@ -251,6 +255,22 @@ static inline bool fast_real(const char* s, int n, double* value)
     return true;
 }
 
+// Reals too large for a double, counted by every reader thread.
+static std::atomic<long> out_of_range_reals{0};
+
+long dwgkit_out_of_range_numbers() { return out_of_range_reals.load(); }
+void dwgkit_reset_out_of_range_numbers() { out_of_range_reals.store(0); }
+
+// A real that from_chars found out of range: an overflow is an infinity of its sign (counted), an
+// underflow the zero (or tiny number) it nearly is. strtod tells the two apart; "C" numbers only.
+static double out_of_range_real(const char* begin, const char* end)
+{
+    std::string text(begin, end);
+    double value = std::strtod(text.c_str(), nullptr);
+    if (std::isinf(value)) ++out_of_range_reals;
+    return value;
+}
+
 // Any other form of a real, by from_chars. Kept out of kit_pair_real so that the fast path stays a leaf
 // function that saves no registers.
 #if defined(__GNUC__) || defined(__clang__)
@@ -264,6 +284,7 @@ static double real_by_from_chars(const kit_pair* pair)
     if (n > 0 && *s == '+') ++s, --n;
     double value = 0.0;
     auto result = std::from_chars(s, s + n, value);
+    if (result.ec == std::errc::result_out_of_range) return out_of_range_real(s, result.ptr);
     if (result.ec != std::errc()) return 0.0;
     return value;
 }

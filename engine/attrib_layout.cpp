@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/output.h"
 #include "core/platform.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "engine/attrib_tags.h"
 #include "engine/drawing.h"
 #include "engine/output_set.h"
 #include "engine/run.h"
@@ -283,6 +285,32 @@ void add_xdata_columns(layout_cursor &cursor) {
     }
 }
 
+// A table has at most MAX_OUTPUT_COLUMNS columns: the selected tags and XDATA fields that found no
+// place are named, so that no column goes missing without a word.
+void warn_columns_left_out(bool full, bool tags_wanted) {
+    std::vector<std::string> names;
+    for (int i = 0; full && i < layout_tag_count; ++i)
+        if (layout_tags[i].selected && !layout_tags[i].added) names.push_back(layout_tags[i].field.full_name);
+    for (int i = 0; full && i < layout_xdata_count; ++i)
+        if (layout_xdata[i].selected && !layout_xdata[i].added) names.push_back(layout_xdata[i].field.full_name);
+    if (tags_wanted) names.insert(names.end(), attrib_tags_over_limit.begin(), attrib_tags_over_limit.end());
+    if (names.empty()) return;
+    ++batch_warnings;
+    message_printf("\nWarning: a table holds at most %d columns; %d ATTRIB tag or XDATA column(s) get none and "
+                   "are left out:\n",
+                   MAX_OUTPUT_COLUMNS, static_cast<int>(names.size()));
+    // In lines the message output takes whole.
+    std::string line;
+    for (size_t i = 0; i < names.size(); ++i) {
+        line += names[i];
+        if (i + 1 < names.size()) line += ", ";
+        if (line.size() > 300 || i + 1 == names.size()) {
+            message_printf("  %s\n", line.c_str());
+            line.clear();
+        }
+    }
+}
+
 }  // namespace
 
 int add_attribute_fields(DBFHandle table, int text_fields, int all_tags) {
@@ -334,6 +362,9 @@ int add_attribute_fields(DBFHandle table, int text_fields, int all_tags) {
     if (all_tags) add_tag_columns(cursor, true);
     add_xdata_columns(cursor);
     add_user_columns(cursor, -1);
+    // The second table of the in-memory mode repeats the first's layout: one warning per set.
+    if (!table || table != second_temp_table)
+        warn_columns_left_out(cursor.full(), attribute_settings.AttribsFromAttribs[c] || all_tags);
     // Step 15.
     if (output_settings.SaveFileType == SAVE_SHAPEFILE && check_duplicate_dbf_fields(table) < 0) return -1;
     return cursor.next;

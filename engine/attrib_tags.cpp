@@ -15,6 +15,8 @@
 //   is handed back to the walk rather than read over.
 #include "engine/attrib_tags.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +36,7 @@
 attrib_tag_def attrib_tags[MAX_ATTRIB_TAGS];
 found_column_rec attrib_tag_columns[MAX_ATTRIB_TAGS];
 int attrib_tag_count = -1;
+std::vector<std::string> attrib_tags_over_limit;
 
 // The drawing whose tags the table holds (drawing_input_path when they were collected).
 static std::string collected_drawing;
@@ -163,7 +166,13 @@ static void add_attrib_tag(dwgkit_drawing *drawing, const char *tag_text, const 
     int i = 0;
     while (i < attrib_tag_count && attrib_tags[i].tag != tag) ++i;
     if (i == attrib_tag_count) {
-        if (attrib_tag_count >= MAX_ATTRIB_TAGS) return;
+        if (attrib_tag_count >= MAX_ATTRIB_TAGS) {
+            // Named in the warning of the column layout (a few hundred at most: the rest are only counted).
+            if (attrib_tags_over_limit.size() < 1000 &&
+                std::find(attrib_tags_over_limit.begin(), attrib_tags_over_limit.end(), tag) == attrib_tags_over_limit.end())
+                attrib_tags_over_limit.push_back(tag);
+            return;
+        }
         attrib_tag_def &t = attrib_tags[i];
         t = attrib_tag_def{};
         t.tag = tag;
@@ -223,6 +232,7 @@ int collect_attrib_tags() {
     // Step 1.
     free_attrib_tags();
     attrib_tag_count = 0;
+    attrib_tags_over_limit.clear();
     collected_drawing = drawing_input_path;
     dbf_name_counter = header_name_counter = 0;
     if (drawing_open(DRAWING_OPEN_QUERY) != 0 || !dwghandle) return 0;

@@ -44,6 +44,7 @@ struct attrib_tag_def {
 extern attrib_tag_def attrib_tags[MAX_ATTRIB_TAGS];
 extern found_column_rec attrib_tag_columns[MAX_ATTRIB_TAGS]; // selected, column added, column of each tag
 extern int attrib_tag_count;  // tags in the table; -1 while the current drawing's have not been collected
+extern std::vector<std::string> attrib_tags_over_limit; // tags the last collection found beyond the table
 
 // ---------------------------------------------------------------------------------------------------------
 // Functions

@@ -291,8 +291,8 @@ int input_type_from_extension(const char *path)
 // The error box by the program's rule.
 void drawing_error_box(const char *text)
 {
-    int show = !(message_batch_mode && (working_batch_flags.HideBatch || log_level > 2));
-    error_box(text, show);
+    // The error box rule of the batch, and the batch log gets the text.
+    error_display(text, 1);
 }
 
 // Case-insensitive name comparison.

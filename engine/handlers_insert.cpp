@@ -12,6 +12,7 @@
 // - The shapes made of a block carry the ENTITY name and the HANDLE of the top-level INSERT.
 #include "engine/handlers_insert.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include <shapefil.h>
@@ -24,6 +25,7 @@
 #include "engine/attrib_values.h"
 #include "engine/attrib_tags.h"
 #include "engine/block_cache.h"
+#include "engine/expansion_bounds.h"
 #include "engine/handlers_line.h"
 #include "engine/handlers_pending.h"
 #include "engine/handlers_text.h"
@@ -137,14 +139,28 @@ int write_insert_and_attrib_fields(int record) {
 // Block parts
 // ---------------------------------------------------------------------------------------------------------
 
+// An insert's parts no longer fit in memory: the set ends with an error, not with a shape short of parts.
+static int expansion_out_of_memory() {
+    if (!writers_error) {
+        writers_error = BUFFER_NO_MEMORY;
+        message_printf("\nError: not enough memory for the parts of an insert (%d points); the conversion stops.\n",
+                       block_point_store.count);
+    }
+    return 0;
+}
+
 int collect_block_part(int n) {
     if (n <= 0) return 1;
+    if (writers_error) return 0;
+    // The estimate made before the insert is a lower bound; the parts themselves are counted too.
+    if (is_grouped_shape(output_shape_type) && !check_record_room(static_cast<std::int64_t>(block_point_store.count) + n))
+        return 0;
     if (block_parts.count >= block_parts.capacity) {
         int want = block_parts.capacity < 50 ? 100 : block_parts.capacity * 2;
-        if (!grow_block_parts(want)) return 0;
+        if (!grow_block_parts(want)) return expansion_out_of_memory();
     }
     block_point_store.request = block_point_store.count + n;
-    if (!grow_block_point_store()) return 0;
+    if (!grow_block_point_store()) return expansion_out_of_memory();
     block_part_record &r = block_parts.items[block_parts.count];
     std::memset(&r, 0, sizeof r);
     r.first = block_point_store.count;
@@ -386,9 +402,14 @@ int expand_block_insert() {
         skip_insert_attribs();
         return 0;
     }
+    const insert_array cells = current_insert_array();
+    if (d == 0 && !check_insert_expansion(drawing, &f.block_handle, static_cast<double>(cells.columns) * cells.rows,
+                                          is_grouped_shape(output_shape_type))) {
+        skip_insert_attribs();
+        return 0;
+    }
     insert_handle_stack[d] = insert_handle;
     block_handle_stack[d + 1] = f.block_handle;
-    const insert_array cells = current_insert_array();
     if (d == 0) {
         copy_bounded(insert_entity_name, current_attribute_values.entity_name, ENTITY_NAME_SIZE - 1);
         save_insert();

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "core/drawing_settings.h"
 #include "core/profile.h"
@@ -116,8 +117,27 @@ int alloc_layer_tables(int n)
 }
 
 // Frees both arrays.
+namespace {
+
+// Layer index by name, a to z folded as the drawing's tables compare names: an entity's layer is found
+// without a scan of the table (with one output per layer a scan per entity made the run cost the cube of
+// the layer count).
+std::unordered_map<std::string, int> layer_index_by_name;
+
+std::string layer_key(const char *name)
+{
+    std::string key = name;
+    for (char &c : key)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return key;
+}
+
+} // namespace
+
 void free_layer_tables()
 {
+    layer_index_by_name.clear();
     std::free(layer_table);
     std::free(saved_layer_table);
     layer_table = nullptr;
@@ -170,6 +190,11 @@ int read_layer_table(int force)
         layer.translate = 0;
         layer.index = position;
     }
+
+    // The first of two records whose names differ only in case keeps the name, as the scan found it.
+    layer_index_by_name.reserve(static_cast<size_t>(layer_count));
+    for (int i = 0; i < layer_count; i++)
+        layer_index_by_name.emplace(layer_key(layer_table[i].name), i);
 
     // 5. The visible layers.
     visible_layer_count = 0;
@@ -244,12 +269,20 @@ int layer_is_translated(const char *layer_name)
     // 3. The record, through the one-name cache; an unknown layer is translated.
     if (layer_cache_name[0] == '\0' || drawing_name_compare(layer_name, layer_cache_name) != 0) {
         clear_layer_cache();
-        for (int i = 0; i < layer_count; i++) {
-            if (drawing_name_compare(layer_name, layer_table[i].name) == 0) {
-                copy_bounded(layer_cache_name, layer_name, LAYER_NAME_SIZE - 1);
-                layer_cache_index = i;
-                break;
-            }
+        int found = -1;
+        if (!layer_index_by_name.empty()) {
+            auto hit = layer_index_by_name.find(layer_key(layer_name));
+            if (hit != layer_index_by_name.end() && hit->second < layer_count)
+                found = hit->second;
+        } else {
+            // A table filled without read_layer_table (tests): the scan.
+            for (int i = 0; i < layer_count && found < 0; i++)
+                if (drawing_name_compare(layer_name, layer_table[i].name) == 0)
+                    found = i;
+        }
+        if (found >= 0) {
+            copy_bounded(layer_cache_name, layer_name, LAYER_NAME_SIZE - 1);
+            layer_cache_index = found;
         }
         if (layer_cache_index < 0)
             return 1;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/attrib_tables.h"
 #include "core/buffers.h"
@@ -126,6 +127,37 @@ int keep_memory_line_parts(int parts, const int *starts, int n, const double *x,
         return 0;
     }
     int row = kept_lines.count();
+    // Vertices that are not finite are left out, and a part left shorter than a line with them; a line
+    // left without any part keeps its row with an empty shape.
+    std::vector<double> fx, fy, fz;
+    std::vector<int> fstarts;
+    bool all_finite = true;
+    for (int i = 0; i < n && all_finite; ++i) all_finite = vertex_is_finite(x[i], y[i], z ? z[i] : 0.0) != 0;
+    if (!all_finite) {
+        for (int p = 0; p < parts; ++p) {
+            int first = starts[p], end = p + 1 < parts ? starts[p + 1] : n;
+            size_t at = fx.size();
+            for (int i = first; i < end && i < n; ++i) {
+                fx.push_back(x[i]);
+                fy.push_back(y[i]);
+                fz.push_back(z ? z[i] : 0.0);
+            }
+            int kept = drop_nonfinite_points(fx.data() + at, fy.data() + at, fz.data() + at,
+                                             static_cast<int>(fx.size() - at));
+            if (kept < 2) kept = 0;
+            fx.resize(at + kept);
+            fy.resize(at + kept);
+            fz.resize(at + kept);
+            if (kept > 0) fstarts.push_back(static_cast<int>(at));
+        }
+        n = static_cast<int>(fx.size());
+        if (fstarts.empty()) fstarts.push_back(0);
+        parts = static_cast<int>(fstarts.size());
+        starts = fstarts.data();
+        x = fx.data();
+        y = fy.data();
+        z = z ? fz.data() : nullptr;
+    }
     if (!spill_line(polyline_shape_type(), parts, starts, n, x, y, z)) {
         writers_error = WRITE_FAILED;
         if (!report_output_write_failure()) message_printf("\nError: could not write %s.\n", kept_lines.spill_path);
@@ -137,6 +169,7 @@ int keep_memory_line_parts(int parts, const int *starts, int n, const double *x,
     ok = write_standard_fields(second_temp_table, row) && ok;
     ok = write_xdata_fields(second_temp_table, row) && ok;
     ok = write_user_table_fields(second_temp_table, row, -1) && ok;
+    ok = keep_table_row(second_temp_table, row) && ok;
     if (!ok && !writers_error) {
         writers_error = WRITE_FAILED;
         message_printf("\nError: could not write the attribute values of a line to %s.\n", output_file_path);

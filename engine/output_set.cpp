@@ -425,6 +425,15 @@ int check_duplicate_dbf_fields(DBFHandle table) {
     return 0;
 }
 
+// shapelib appends a row only when the row just before it exists: a record none of whose columns had a
+// value (no standard column, an entity without ATTRIBs) would leave a gap that fails every later row.
+int keep_table_row(DBFHandle table, int row) {
+    if (!table || row < 0 || DBFGetFieldCount(table) == 0) return 1;
+    for (int r = DBFGetRecordCount(table); r <= row; ++r)
+        if (!DBFWriteNULLAttribute(table, r, 0)) return 0;
+    return 1;
+}
+
 void dbf_close_handle(DBFHandle *table) {
     if (*table) DBFClose(*table);
     *table = nullptr;

@@ -68,6 +68,9 @@ int add_dbf_field(DBFHandle table, int index, const char *name, const char *head
                   int decimals);
 // 0, or -1 after the "2 fields both have the name" message when two columns differ at most in letter case.
 int check_duplicate_dbf_fields(DBFHandle table);
+// Makes sure the table has rows up to row (empty ones where a record had no value to write), so the table
+// stays in step with the shapes. 1, or 0 when shapelib refuses a row.
+int keep_table_row(DBFHandle table, int row);
 // Close when not null, then clear.
 void dbf_close_handle(DBFHandle *table);
 void shp_close_handle(SHPHandle *shape_file);

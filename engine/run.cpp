@@ -21,6 +21,7 @@
 #include "core/user_tables.h"
 #include "core/utils.h"
 #include "engine/drawing.h"
+#include "engine/expansion_bounds.h"
 #include "engine/handlers_insert.h"
 #include "engine/handlers_pending.h"
 #include "engine/handlers_polyline.h"
@@ -62,13 +63,15 @@ int run_is_batch = 0;
 // Boundary objects of associative hatches, by handle value: the walk asks once per entity.
 static std::unordered_set<std::uint64_t> hatch_boundaries;
 // Layer output names given out in the current per-layer run (upper case), so two layers never share one.
-static std::vector<std::string> layer_names_used;
+static std::unordered_set<std::string> layer_names_used;
 // Some output set of the current run wrote something (the per-set count is reset after each set).
 static int run_wrote_output = 0;
 // The layer whose output set runs (per layer), for the report lines.
 static char report_layer_name[DWGKIT_NAME_SIZE] = "";
-// The input path remembered by count_source_files.
+// The input path remembered by count_source_files, and every source file it counted (upper case).
 static char counted_input_path[PATH_SIZE] = "";
+static std::vector<std::string> counted_sources;
+static std::string upper_text(const std::string &text);
 
 // 1 when two paths are equal without regard to letter case.
 static int names_equal_paths(const char *a, const char *b) {
@@ -123,6 +126,7 @@ void run_reset() {
     hatch_boundaries.clear();
     layer_names_used.clear();
     report_layer_name[0] = counted_input_path[0] = '\0';
+    counted_sources.clear();
     free_kept_lines();
     if (text_output_file) std::fclose(text_output_file);
     text_output_file = nullptr;
@@ -168,6 +172,7 @@ void reset_run_state() {
     free_text_lines();
     insert_pass_ran = 0;
     writers_error = 0;
+    expansion_bounds_reset();
     polyline_reset();
     insert_state_reset();
 }
@@ -397,8 +402,16 @@ void trim_message_box() {
 
 void count_source_files() {
     if (!message_batch_mode && !run_is_batch) return;
-    if (!counted_input_path[0] || !names_equal_paths(counted_input_path, drawing_input_path)) ++batch_source_files;
-    copy_bounded(counted_input_path, drawing_input_path, PATH_SIZE - 1);
+    // The user's drawing, not the input of the moment: a text pass reads its own copy, which is no
+    // further source file.
+    // A drawing that a later command converts again is the same source file.
+    const char *source = selected_drawing_path[0] ? selected_drawing_path : drawing_input_path;
+    if (counted_input_path[0] && names_equal_paths(counted_input_path, source)) return;
+    copy_bounded(counted_input_path, source, PATH_SIZE - 1);
+    std::string key = upper_text(source);
+    if (std::find(counted_sources.begin(), counted_sources.end(), key) != counted_sources.end()) return;
+    counted_sources.push_back(key);
+    ++batch_source_files;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -503,6 +516,16 @@ int translate_drawing() {
     return walk_model_space(0);
 }
 
+// Numbers of the drawing too large for a double were read as infinite (and their vertices left out): the
+// user hears of it once, not of a silent 0.
+static void report_out_of_range_numbers() {
+    long count = dwgkit_out_of_range_numbers();
+    if (count <= 0) return;
+    dwgkit_reset_out_of_range_numbers();
+    ++batch_warnings;
+    message_printf("\nWarning: %ld number(s) of the drawing are out of range; they were read as infinite.\n", count);
+}
+
 // The end of a set that failed after its outputs were opened: everything closed, nothing half-written left.
 static int fail_output_set(int mode, int result) {
     free_projection();
@@ -594,6 +617,8 @@ int run_output_set(void *window, int mode) {
         int result = prepare_output_set(window, mode);
         if (result != 0) return result;
         result = translate_drawing();
+        // A failed write or a refused insert: its message says why.
+        int reason_given = writers_error != 0;
         if (writers_error) result = writers_error;
         if (result == WALK_ACIS_FOUND) {
             // Once only: the set starts over with ACIS entities left out, so a drawing whose ACIS entities
@@ -614,9 +639,11 @@ int run_output_set(void *window, int mode) {
             result = write_memory_lines();
             if (result == 0) result = merge_attribute_tables();
         }
+        report_nonfinite_vertices();
+        report_out_of_range_numbers();
         if (result != 0) {
             fail_output_set(mode, result);
-            if (result == WRITE_FAILED) {
+            if (result == WRITE_FAILED || reason_given) {
                 // The reason was given where the write failed; "cancellation" would hide it.
                 report_output_write_failure();
                 message_printf("File not translated.\n");
@@ -682,16 +709,14 @@ int make_layer_output_name(int layer_index, const char *base_path, char *out_pat
     std::string stem = std::string(base) + "_" + safe_layer_file_part(layer_table[layer_index].name);
     // Two layers whose names differ only in unsafe characters or letter case get numbered names.
     std::string name = stem;
-    for (int k = 2; std::find(layer_names_used.begin(), layer_names_used.end(), upper_text(name)) !=
-                    layer_names_used.end();
-         ++k)
+    for (int k = 2; layer_names_used.count(upper_text(name)) != 0; ++k)
         name = stem + "_" + std::to_string(k);
     std::string full = std::string(folder) + name + extension;
     if (full.size() >= static_cast<size_t>(PATH_SIZE)) {
         message_printf("\nLayer %s: the output name is too long for a path\n", layer_table[layer_index].name);
         return 0;
     }
-    layer_names_used.push_back(upper_text(name));
+    layer_names_used.insert(upper_text(name));
     std::memcpy(out_path, full.c_str(), full.size() + 1);
     return 1;
 }

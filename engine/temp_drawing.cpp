@@ -4,6 +4,9 @@
 // - The copies live in a folder of their own, made once per process inside the temporary folder with a name
 //   nobody else can predict or claim (created exclusively, then closed to other users). Two runs of the
 //   program, or two users of one /tmp, never share a copy, and nobody can plant a link where a copy goes.
+//   The folder's name holds the process id: it goes at exit and, where the program installs
+//   temp_drawing_interrupt_cleanup (a library leaves its host's signals alone), on SIGINT or SIGTERM; a later
+//   run removes the folders of processes that no longer exist (killed runs).
 // - A copy is deleted before it is remade, and it is used only when the conversion or the copy produced it:
 //   a failure is an error (-22), never a silent read of the previous drawing's copy.
 // - The library's command line quotes both paths; a path that holds a double quote would end its quoting
@@ -119,17 +122,72 @@ void temp_drawing_reset()
     dxf_line[0] = '\0';
 }
 
+namespace {
+
+// The folders of copies are named PRIVATE_FOLDER_PREFIX, the process id, '.', PRIVATE_FOLDER_RANDOM letters,
+// so that a later run can tell whose folder it is and whether that process still runs.
+constexpr char PRIVATE_FOLDER_PREFIX[] = "plandor.";
+constexpr size_t PRIVATE_FOLDER_RANDOM = 12;
+
+// The process id of a folder name of ours; 0 when the name is not of our naming.
+int64_t private_folder_owner(const std::string &name)
+{
+    size_t prefix = sizeof PRIVATE_FOLDER_PREFIX - 1;
+    if (name.compare(0, prefix, PRIVATE_FOLDER_PREFIX) != 0)
+        return 0;
+    size_t dot = name.find('.', prefix);
+    if (dot == std::string::npos || dot == prefix || dot - prefix > 18 || name.size() - dot - 1 != PRIVATE_FOLDER_RANDOM)
+        return 0;
+    int64_t id = 0;
+    for (size_t i = prefix; i < dot; i++) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return 0;
+        id = id * 10 + (name[i] - '0');
+    }
+    for (size_t i = dot + 1; i < name.size(); i++)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return 0;
+    return id;
+}
+
+// Removes the folders of copies that runs which no longer exist left behind (a run that was killed, or
+// the machine stopped): only folders of our naming, our own and closed to others, never through a link.
+void remove_abandoned_folders(const std::string &base)
+{
+    std::vector<std::string> names;
+    std::vector<int> is_folder;
+    if (!platform_list_folder(base.c_str(), names, &is_folder))
+        return;
+    for (size_t i = 0; i < names.size(); i++) {
+        int64_t owner = private_folder_owner(names[i]);
+        if (!is_folder[i] || owner == 0 || owner == platform_process_id() || platform_process_exists(owner))
+            continue;
+        std::string folder = base + names[i];
+        if (platform_folder_is_private(folder.c_str()))
+            platform_remove_folder_tree(folder.c_str());
+    }
+}
+
+} // namespace
+
+void temp_drawing_interrupt_cleanup()
+{
+    if (!diagnostic_settings.trace && private_folder[0] != '\0')
+        platform_remove_folder_tree(private_folder);
+}
+
 // Makes (once) and returns this process's folder of copies. 1, or 0 when no folder can be made.
 int temp_drawing_folder(char *result, int size)
 {
     if (private_folder[0] == '\0') {
         std::string base = temporary_base_folder();
+        remove_abandoned_folders(base);
         std::random_device entropy;
         std::mt19937_64 generator((static_cast<unsigned long long>(entropy()) << 32) ^ entropy());
         const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
         for (int attempt = 0; attempt < 100 && private_folder[0] == '\0'; attempt++) {
-            std::string name = "plandor-";
-            for (int i = 0; i < 12; i++)
+            std::string name = PRIVATE_FOLDER_PREFIX + std::to_string(platform_process_id()) + ".";
+            for (size_t i = 0; i < PRIVATE_FOLDER_RANDOM; i++)
                 name += digits[generator() % (sizeof digits - 1)];
             std::string folder = base + name;
             if (folder.size() + 2 >= static_cast<size_t>(PATH_SIZE))
@@ -139,6 +197,10 @@ int temp_drawing_folder(char *result, int size)
             std::error_code error;
             std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::replace, error);
+            if (!platform_folder_is_private(folder.c_str())) {
+                platform_remove_folder(folder.c_str());
+                continue;
+            }
             folder += PLATFORM_SEPARATOR;
             copy_path(private_folder, folder.c_str());
             static bool exit_cleanup_registered = false;
@@ -177,16 +239,10 @@ void remove_temp_drawing_folder()
 {
     if (diagnostic_settings.trace || private_folder[0] == '\0')
         return;
-    std::vector<std::string> names;
-    std::vector<int> is_folder;
-    if (platform_list_folder(private_folder, names, &is_folder)) {
-        for (size_t i = 0; i < names.size(); i++)
-            if (!is_folder[i])
-                platform_remove_file((std::string(private_folder) + names[i]).c_str());
-    }
+    // The fonts unpacked for text passes live in a subfolder: they go too.
     std::string folder(private_folder);
     folder.pop_back();
-    if (platform_remove_folder(folder.c_str()) || platform_path_kind_of(folder.c_str()) == PLATFORM_PATH_NONE)
+    if (platform_remove_folder_tree(folder.c_str()) || platform_path_kind_of(folder.c_str()) == PLATFORM_PATH_NONE)
         private_folder[0] = '\0';
 }
 

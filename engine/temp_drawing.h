@@ -118,6 +118,9 @@ int temp_drawing_folder(char *result, int size);
 void delete_converted_drawings();
 // Deletes the private folder with every file in it (also run at the normal exit). Kept while tracing is on.
 void remove_temp_drawing_folder();
+// Removes the private folder with everything in it, from inside a signal handler (no allocation): the
+// program hands it to platform_on_interrupt at start-up so that SIGINT and SIGTERM take the copies along.
+void temp_drawing_interrupt_cleanup();
 
 // Version index of a DXF drawing (ASCII or binary) from its $ACADVER (4 without one, or when unreadable).
 int dxf_file_version(const char *path);

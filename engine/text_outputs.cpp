@@ -240,6 +240,12 @@ int write_text_vertex_line(int draw, point3d p) {
 
 int write_text_vertex(int draw, double x, double y, double z) {
     if (!text_output_file || writers_error) return 0;
+    double written_z = output_settings.flg3D ? z : 0.0;
+    if (!vertex_is_finite(x, y, written_z)) {
+        // "nan" in an XYZ file would break every program that reads it.
+        drop_nonfinite_points(&x, &y, &written_z, 1);
+        return 0;
+    }
     // A full disk ends the set at once, not after the walk wrote the rest of the drawing into nothing.
     if (std::ferror(text_output_file)) {
         note_output_write_failure(output_file_path, errno);

@@ -23,11 +23,16 @@
 int insert_polygon_count = 0;
 int writers_error = 0;
 int *multipatch_part_types = nullptr;
+long nonfinite_vertices_dropped = 0;
+// The first dropped vertex of the set was reported.
+static int nonfinite_warned = 0;
 
 void writers_reset() {
     insert_polygon_count = 0;
     writers_error = 0;
     multipatch_part_types = nullptr;
+    nonfinite_vertices_dropped = 0;
+    nonfinite_warned = 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -40,6 +45,96 @@ static bool is_multipoint_type(int t) {
 }
 static bool is_line_type(int t) { return t == SHPT_ARC || t == SHPT_ARCZ || t == SHPT_ARCM; }
 static bool is_polygon_type(int t) { return t == SHPT_POLYGON || t == SHPT_POLYGONZ || t == SHPT_POLYGONM; }
+
+// ---------------------------------------------------------------------------------------------------------
+// Vertices that are no numbers
+// ---------------------------------------------------------------------------------------------------------
+
+// A NaN or an infinity (from "nan" or "1e999" in a drawing, or a transform that overflowed) would be
+// written into the record and into the file's bounding box, which no reader can use: such a vertex is left
+// out, counted, and reported once per set.
+static void note_nonfinite_vertex(double x, double y, double z) {
+    ++nonfinite_vertices_dropped;
+    if (nonfinite_warned) return;
+    nonfinite_warned = 1;
+    ++batch_warnings;
+    message_printf("\nWarning: a vertex that is not a finite number (%g, %g, %g) was left out; any others are "
+                   "counted.\n",
+                   x, y, z);
+}
+
+int vertex_is_finite(double x, double y, double z) {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) ? 1 : 0;
+}
+
+int drop_nonfinite_points(double *x, double *y, double *z, int n) {
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        double zi = z ? z[i] : 0.0;
+        if (!vertex_is_finite(x[i], y[i], zi)) {
+            note_nonfinite_vertex(x[i], y[i], zi);
+            continue;
+        }
+        x[kept] = x[i];
+        y[kept] = y[i];
+        if (z) z[kept] = z[i];
+        ++kept;
+    }
+    return kept;
+}
+
+// The object's vertices that are not finite left out, parts that lose all their vertices with them; an
+// object left without any vertex becomes a null shape, so its row of the table stays in step.
+static void drop_nonfinite_object_vertices(SHPObject *object) {
+    int n = object->nVertices;
+    bool any = false;
+    for (int i = 0; i < n && !any; ++i)
+        any = !vertex_is_finite(object->padfX[i], object->padfY[i], object->padfZ ? object->padfZ[i] : 0.0);
+    if (!any) return;
+    int parts = object->nParts, kept = 0, kept_parts = 0;
+    // A line part needs two vertices, a ring three: a part left shorter goes.
+    int type = object->nSHPType;
+    int fewest = is_line_type(type) ? 2 : is_polygon_type(type) || type == SHPT_MULTIPATCH ? 3 : 1;
+    for (int p = 0; p < (parts > 0 ? parts : 1); ++p) {
+        int first = parts > 0 ? object->panPartStart[p] : 0;
+        int end = parts > 0 && p + 1 < parts ? object->panPartStart[p + 1] : n;
+        int start = kept;
+        for (int i = first; i < end && i < n; ++i) {
+            double z = object->padfZ ? object->padfZ[i] : 0.0;
+            if (!vertex_is_finite(object->padfX[i], object->padfY[i], z)) {
+                note_nonfinite_vertex(object->padfX[i], object->padfY[i], z);
+                continue;
+            }
+            object->padfX[kept] = object->padfX[i];
+            object->padfY[kept] = object->padfY[i];
+            if (object->padfZ) object->padfZ[kept] = object->padfZ[i];
+            if (object->padfM) object->padfM[kept] = object->padfM[i];
+            ++kept;
+        }
+        if (kept - start < fewest) {
+            kept = start;
+        } else if (parts > 0) {
+            object->panPartStart[kept_parts] = start;
+            if (object->panPartType) object->panPartType[kept_parts] = object->panPartType[p];
+            ++kept_parts;
+        }
+    }
+    object->nVertices = kept;
+    object->nParts = parts > 0 ? kept_parts : 0;
+    if (kept == 0) {
+        object->nSHPType = SHPT_NULL;
+        object->nParts = 0;
+    }
+    SHPComputeExtents(object);
+}
+
+void report_nonfinite_vertices() {
+    if (nonfinite_vertices_dropped > 0)
+        message_printf("Warning: %ld vertex(es) that are not finite numbers were left out.\n",
+                       nonfinite_vertices_dropped);
+    nonfinite_vertices_dropped = 0;
+    nonfinite_warned = 0;
+}
 
 int polyline_shape_type() {
     if (output_shape_type == SHPT_ARC || output_shape_type == SHPT_ARCM) return output_shape_type;
@@ -202,6 +297,7 @@ int write_shape_record(SHPObject *object) {
         write_failed("shape", records_written);
         return -1;
     }
+    drop_nonfinite_object_vertices(object);
     int index = SHPWriteObject(shape_file_handle, -1, object);
     if (index < 0) {
         write_failed("shape", records_written);
@@ -213,6 +309,7 @@ int write_shape_record(SHPObject *object) {
     ok = write_xdata_fields(record_table, index) && ok;
     ok = write_user_table_fields(record_table, index, -1) && ok;
     ok = write_insert_and_attrib_fields(index) && ok;
+    ok = keep_table_row(record_table, index) && ok;
     if (!ok) {
         write_failed("attribute values", index);
         return -1;

@@ -20,6 +20,7 @@ constexpr int WRITE_FAILED = -7; // run result after a record that shapelib coul
 extern int insert_polygon_count;   // polygons written while an insert is expanded (the insert code resets it)
 extern int writers_error;          // WRITE_FAILED once a record or value could not be written; else 0
 extern int *multipatch_part_types; // part types of the next multipatch (null: rings)
+extern long nonfinite_vertices_dropped; // vertices of this set left out for a NaN or infinite coordinate
 
 // ---------------------------------------------------------------------------------------------------------
 // Functions
@@ -28,6 +29,14 @@ extern int *multipatch_part_types; // part types of the next multipatch (null: r
 void writers_reset();
 // Installs these writers as the ones the ring nesting and the hatch contours write to (idempotent).
 void ring_output_install();
+
+// 1 when the three coordinates are finite numbers.
+int vertex_is_finite(double x, double y, double z);
+// Compacts the n points (z may be null), leaving out those with a coordinate that is not finite (counted,
+// the first reported). The number kept.
+int drop_nonfinite_points(double *x, double *y, double *z, int n);
+// The end-of-set count of the vertices left out; clears it for the next set.
+void report_nonfinite_vertices();
 
 // Writers called by the handlers (n: points of vertex_buffer from index 0).
 void emit_vertex_run(int n);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <zip.h>
@@ -16,6 +17,7 @@
 #include "core/platform.h"
 #include "core/utils.h"
 #include "engine/run.h"
+#include "engine/temp_drawing.h"
 #include "fonts/font_styles.h"
 
 char temp_font_folder[PATH_SIZE] = "";
@@ -90,17 +92,33 @@ int unzip_archive(int mode, const char *archive_path, const char *folder)
     return result;
 }
 
+// The folder is "~pdz" inside this process's private folder of copies: a fixed "<temp>/~pdz" would be
+// shared by concurrent runs (each refilling it under the others' feet) and open to a planted link or to
+// fonts planted by another user. The folder is made anew, must be a real folder of ours closed to others,
+// and is listed among this run's search folders only: glyphset.ini is shared by every run of the program
+// and keeps the user's own folders alone.
 void make_temp_font_folder()
 {
     char folder[PATH_SIZE];
-    if (!temp_folder("", folder) || !path_join(folder, TEMP_FONT_FOLDER_NAME, temp_font_folder)) {
+    if (temp_font_folder[0])
+        remove_temp_font_folder();
+    temp_font_folder[0] = '\0';
+    if (!temp_drawing_folder(folder, PATH_SIZE) || !path_join(folder, TEMP_FONT_FOLDER_NAME, temp_font_folder)) {
         temp_font_folder[0] = '\0';
         return;
     }
     delete_folder_files(temp_font_folder);
-    make_folder(temp_font_folder);
+    std::error_code error;
+    if (platform_make_folder(temp_font_folder) == 1)
+        std::filesystem::permissions(temp_font_folder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, error);
+    if (!platform_folder_is_private(temp_font_folder)) {
+        trace_printf("The temporary font folder %s cannot be made for this run alone\n", temp_font_folder);
+        temp_font_folder[0] = '\0';
+        return;
+    }
     path_add_backslash(temp_font_folder);
-    add_font_search_path(temp_font_folder);
+    list_run_font_search_path(temp_font_folder);
 }
 
 void remove_temp_font_folder()
@@ -113,7 +131,7 @@ void remove_temp_font_folder()
     if (n > 0 && path_is_separator(folder[n - 1]))
         folder[n - 1] = '\0';
     delete_folder_files(folder);
-    remove_font_search_path(temp_font_folder);
+    unlist_run_font_search_path(temp_font_folder);
 }
 
 int unpack_standard_fonts(const char *archive_path)

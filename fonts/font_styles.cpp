@@ -8,6 +8,7 @@
 #include "fonts/font_styles.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/output.h"
 #include "core/platform.h"
@@ -180,6 +181,20 @@ void reset_font_state()
         trace_printf("SEVERE WARNING: NO szDefaultFont==%s\n", szDefaultFont);
 }
 
+// 1 when the folder's last element is "~pdz": the shared temporary font folder that earlier versions listed
+// in glyphset.ini. Such an entry is never searched: anyone could have filled that folder.
+static int names_temp_font_folder(const char *folder)
+{
+    std::string text = folder;
+    while (!text.empty() && path_is_separator(text.back()))
+        text.pop_back();
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); i++)
+        if (path_is_separator(text[i]))
+            start = i + 1;
+    return text_equal_nocase(text.substr(start).c_str(), TEMP_FONT_FOLDER_NAME) == 0 ? 1 : 0;
+}
+
 void read_font_settings()
 {
     font_profile_scope scope("Glyphex");
@@ -190,7 +205,7 @@ void read_font_settings()
     for (int i = 0; i < MAX_FONT_SEARCH_PATHS; i++) {
         char value[PATH_SIZE] = "";
         profile_get_indexed_string(i, "", value, PATH_SIZE - 1);
-        if (value[0] == '\0')
+        if (value[0] == '\0' || names_temp_font_folder(value))
             continue;
         path_add_backslash(value);
         copy_bounded(font_search_paths[font_search_path_count++], value, PATH_SIZE - 1);
@@ -485,6 +500,27 @@ void add_font_search_path(const char *folder)
     profile_put_indexed_string(free_key, wanted);
     if (font_search_path_count < MAX_FONT_SEARCH_PATHS && !search_path_listed(wanted))
         copy_bounded(font_search_paths[font_search_path_count++], wanted, PATH_SIZE - 1);
+}
+
+void list_run_font_search_path(const char *folder)
+{
+    char wanted[PATH_SIZE];
+    copy_bounded(wanted, folder, PATH_SIZE - 2);
+    path_add_backslash(wanted);
+    if (font_search_path_count < MAX_FONT_SEARCH_PATHS && !search_path_listed(wanted))
+        copy_bounded(font_search_paths[font_search_path_count++], wanted, PATH_SIZE - 1);
+}
+
+void unlist_run_font_search_path(const char *folder)
+{
+    char wanted[PATH_SIZE];
+    copy_bounded(wanted, folder, PATH_SIZE - 2);
+    path_add_backslash(wanted);
+    int kept = 0;
+    for (int i = 0; i < font_search_path_count; i++)
+        if (text_equal_nocase(font_search_paths[i], wanted) != 0)
+            copy_bounded(font_search_paths[kept++], font_search_paths[i], PATH_SIZE - 1);
+    font_search_path_count = kept;
 }
 
 void remove_font_search_path(const char *folder)

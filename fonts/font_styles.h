@@ -74,6 +74,9 @@ void lookup_font_mapping(const char *font_name, char *out, int truetype);
 int find_font_in_search_paths(const char *name, char *out);
 int search_path_listed(const char *folder);
 void add_font_search_path(const char *folder);
+// Lists the folder among this run's search folders, or takes it out, without writing glyphset.ini.
+void list_run_font_search_path(const char *folder);
+void unlist_run_font_search_path(const char *folder);
 void remove_font_search_path(const char *folder);
 
 #endif

@@ -273,6 +273,10 @@ TEST_F(PlandorOutputs, ANameThatIsNeitherTheOutputNorAFolderFailsTheCommand)
     r = run_plandor(scratch(), {"/SHP=lin", "few.dxf", "named.shp", "out.d"}, true);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(path_exists(scratch_file("out.d/named.shp"))) << r.out;
+    // A switch between the input and the output leaves the output its name.
+    r = run_plandor(scratch(), {"/SHP=lin", "few.dxf", "/LA", "after.shp"}, true);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(path_exists(scratch_file("after.shp"))) << r.out;
 }
 
 // Output paths from 250 to 260 characters, in folders of 40 characters: those whose temporary tables no longer fit

@@ -4,8 +4,10 @@
 #include "dwgkit_test_util.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -32,7 +34,7 @@ TEST(GroupValues, RealsAreTheCorrectlyRoundedDoubles)
     const std::pair<const char*, double> forms[] = {
         {"1.5e3", 1500}, {"  -0.25", -0.25}, {"+2", 2}, {"3.", 3}, {".5", 0.5}, {"7.25\r", 7.25},
         {"12345678901234567890", 12345678901234567890.0}, {"0.000000000000000000000000123", 1.23e-25},
-        {"abc", 0}, {"", 0}, {"1.0 ", 1.0},
+        {"abc", 0}, {"", 0}, {"1.0 ", 1.0}, {"1e999", HUGE_VAL}, {"-1e999", -HUGE_VAL}, {"1e-999", 0},
     };
     for (const auto& f : forms) EXPECT_EQ(real_of(f.first), f.second) << f.first;
 }
@@ -45,7 +47,10 @@ double from_chars_value(const char* s, int n)
         --n;
     if (n > 0 && *s == '+') ++s, --n;
     double v = 0.0;
-    if (std::from_chars(s, s + n, v).ec != std::errc()) return 0.0;
+    auto result = std::from_chars(s, s + n, v);
+    // Too large for a double: an infinity of its sign; too small: the nearest tiny number or zero.
+    if (result.ec == std::errc::result_out_of_range) return std::strtod(std::string(s, result.ptr).c_str(), nullptr);
+    if (result.ec != std::errc()) return 0.0;
     return v;
 }
 

@@ -1,9 +1,12 @@
-// Fuzz target of batch command files: any bytes as a command file are tokenized, read line by line and
-// expanded into commands, and each command is checked and its switches applied, without a crash. Checked
-// afterwards: tokens keep their limits (at most 1024, each non-empty and at most 511 characters); the
-// lines handed out are terminated, shorter than 1024 characters, never comments and in file order; every
-// expanded command begins with its "/SHP=" word, keeps the argument limit and comes from a line of the
-// file, in file order.
+// Fuzz target of the batch command line and of batch command files. An input whose first byte is 1 is a
+// command line: its bytes after that one, cut at line feeds and NULs, are the program's arguments, which
+// go through the output-folder rule and the expansion into commands. Any other input is a command file:
+// its bytes are tokenized, read line by line and expanded. Either way each command is then checked and its
+// switches applied, without a crash. Checked afterwards: tokens keep their limits (at most 1024, each
+// non-empty and at most 511 characters); the lines handed out are terminated, shorter than 1024
+// characters, never comments and in file order (a line ends at LF, CR LF or a lone CR); every expanded
+// command begins with its "/SHP=" word, keeps the argument limit and comes from a line of the file, in file
+// order; a command that names more than an input and an output is refused.
 #include <unistd.h>
 
 #include <cstddef>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "app/batch_args.h"
+#include "app/startup.h"
 #include "app/layer_patterns.h"
 #include "core/output.h"
 #include "core/platform.h"
@@ -23,6 +27,7 @@
 
 namespace {
 
+constexpr uint8_t COMMAND_LINE_MARK = 1; // the first byte of a command-line input
 std::string file_path;
 
 int quiet_message_box(void *, const char *, const char *, int, int default_answer) { return default_answer; }
@@ -47,6 +52,60 @@ bool write_input(const uint8_t *data, size_t size)
     return std::fclose(file) == 0 && ok;
 }
 
+// The commands of the batch keep their form; each is prepared as the batch run does it.
+void check_and_prepare_commands(size_t physical_total)
+{
+    int last_line = 0;
+    for (const batch_command &command : batch_settings.commands) {
+        if (command.argv.empty() || command.argv.size() > size_t(MAX_ARGUMENTS) + 1)
+            std::abort();
+        if (command.argv[0].compare(0, 5, "/SHP=") != 0)
+            std::abort();
+        if (command.line_number < last_line || size_t(command.line_number) > physical_total)
+            std::abort();
+        if (command.SaveFileType < SAVE_SHAPEFILE || command.SaveFileType > SAVE_XYZ)
+            std::abort();
+        last_line = command.line_number;
+    }
+    while (batch_settings.next_index < int(batch_settings.commands.size())) {
+        const batch_command &command = batch_settings.commands[size_t(batch_settings.next_index)];
+        // Names after the input: more than one output is never a command that runs.
+        size_t names = 0;
+        bool input_seen = false;
+        for (const std::string &a : command.argv) {
+            if (batch_is_switch(a))
+                continue;
+            if (input_seen)
+                ++names;
+            input_seen = true;
+        }
+        int result = prepare_command();
+        if (names > 1 && result == 0)
+            std::abort();
+    }
+}
+
+// The command line: the arguments, the output folder taken off the end, the expansion, the commands.
+void fuzz_command_line(const uint8_t *data, size_t size)
+{
+    std::vector<std::string> arguments;
+    std::string current;
+    for (size_t i = 0; i <= size; ++i) {
+        if (i == size || data[i] == '\n' || data[i] == '\0') {
+            if (!current.empty() && arguments.size() < size_t(MAX_ARGUMENTS))
+                arguments.push_back(current);
+            current.clear();
+        } else if (current.size() < size_t(MAX_TOKEN_LENGTH)) {
+            current += char(data[i]);
+        }
+    }
+    if (arguments.empty() || arguments[0][0] == '@' || names_command_file(arguments[0]))
+        return;  // a command file named on the command line is the other half of the target
+    take_output_folder_argument(arguments);
+    expand_command_line(arguments, 0);
+    check_and_prepare_commands(1);
+}
+
 void reset_all()
 {
     batch_args_reset();
@@ -69,6 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         platform_set_frontend(&quiet);
     }
     reset_all();
+    if (size > 0 && data[0] == COMMAND_LINE_MARK) {
+        fuzz_command_line(data + 1, size - 1);
+        reset_all();
+        return 0;
+    }
 
     // The tokenizer on the whole input as one text.
     std::string text(reinterpret_cast<const char *>(data), size);
@@ -79,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     size_t physical_total = 1;
     for (size_t i = 0; i < size; ++i)
-        physical_total += data[i] == '\n';
+        physical_total += data[i] == '\n' || (data[i] == '\r' && (i + 1 == size || data[i + 1] != '\n'));
 
     // The lines of the file as next_command_line hands them out.
     std::FILE *file = open_command_file(file_path);
@@ -108,21 +172,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     batch_settings.command_file = 1;
     read_command_file(file);
     std::fclose(file);
-    int last_line = 0;
-    for (const batch_command &command : batch_settings.commands) {
-        if (command.argv.empty() || command.argv.size() > size_t(MAX_ARGUMENTS) + 1)
+    for (const batch_command &command : batch_settings.commands)
+        if (command.line_number < 1)
             std::abort();
-        if (command.argv[0].compare(0, 5, "/SHP=") != 0)
-            std::abort();
-        if (command.line_number < last_line || command.line_number < 1 ||
-            size_t(command.line_number) > physical_total)
-            std::abort();
-        if (command.SaveFileType < SAVE_SHAPEFILE || command.SaveFileType > SAVE_XYZ)
-            std::abort();
-        last_line = command.line_number;
-    }
-    while (batch_settings.next_index < int(batch_settings.commands.size()))
-        prepare_command();
+    check_and_prepare_commands(physical_total);
 
     reset_all();
     std::remove(file_path.c_str());

@@ -1,6 +1,6 @@
 // Fuzz target of layer list files and the DOS-style layer patterns: any bytes as a layer list file give
-// exactly the patterns a plain model of the reader expects (lines cut to 1023 characters, a CR before the
-// line feed dropped, blanks and double quotes trimmed, empty and repeated names skipped without regard to
+// exactly the patterns a plain model of the reader expects (lines ended by LF, CR LF or a lone CR and cut to
+// 1023 characters, blanks and double quotes trimmed, empty and repeated names skipped without regard to
 // case), and every pattern matches the layer names a plain model of the pattern rules matches ('?' stands
 // for one character, or for none at the end; a final '*' for any rest; case ignored). The translate flags
 // set from the list are checked against the same model in both modes.
@@ -65,15 +65,13 @@ std::vector<std::string> model_patterns(const std::string &file)
     std::vector<std::string> patterns;
     size_t start = 0;
     while (start < file.size()) {
-        size_t end = file.find('\n', start);
+        size_t end = file.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = file.size();
         std::string line = file.substr(start, end - start);
-        start = end + 1;
+        start = end + (end + 1 < file.size() && file[end] == '\r' && file[end + 1] == '\n' ? 2 : 1);
         if (line.size() > size_t(PATTERN_LINE_SIZE - 1))
             line.resize(PATTERN_LINE_SIZE - 1);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         line = line.substr(0, line.find('\0'));
         size_t b = line.find_first_not_of(" \"");
         if (b == std::string::npos)
