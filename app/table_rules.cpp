@@ -10,9 +10,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/profile.h"
 #include "core/utils.h"
 
 namespace {
+
+// The profile's file and section as they were; put back when the reader is done.
+struct selection_keeper {
+    char file[PROFILE_PATH_SIZE];
+    char section[PROFILE_SECTION_SIZE];
+    selection_keeper() {
+        copy_bounded(file, profile_file_path, PROFILE_PATH_SIZE - 1);
+        copy_bounded(section, profile_section_name, PROFILE_SECTION_SIZE - 1);
+    }
+    ~selection_keeper() {
+        profile_set_file(file);
+        profile_set_section(section);
+    }
+};
 
 int name_compare(const std::string &a, const std::string &b) {
     int c = strcasecmp(a.c_str(), b.c_str());
@@ -197,6 +212,41 @@ int table_snapshot_restore(const user_table_snapshot &s, int *user_defined_attri
 // ---------------------------------------------------------------------------------------------------------
 // Value lists and dependent lists
 // ---------------------------------------------------------------------------------------------------------
+
+std::string table_format_default(const attrib_field_def &f, const userfield_defn &d) {
+    if (!d.has_default)
+        return "";
+    char text[USER_VALUE_SIZE + 32];
+    if (f.type == FIELD_INTEGER) {
+        std::snprintf(text, sizeof text, "%d", d.default_int);
+    } else if (f.type == FIELD_DOUBLE) {
+        int decimals = f.decimals < 0 ? 0 : f.decimals > 16 ? 16 : f.decimals;
+        std::snprintf(text, sizeof text, "%.*f", decimals, d.default_double);
+    } else {
+        copy_bounded(text, d.default_text, USER_VALUE_SIZE - 1);
+    }
+    return text;
+}
+
+int value_list_read(const char *section, std::vector<std::string> &values, std::vector<int> &empty_keys) {
+    values.clear();
+    empty_keys.clear();
+    if (!user_tables_path[0] || !section || !section[0])
+        return 0;
+    selection_keeper keep;
+    profile_set_file(user_tables_path);
+    profile_set_section(section);
+    int n = profile_get_int("num", 0);
+    for (int j = 0; j < n; j++) {
+        char value[USER_VALUE_SIZE];
+        profile_get_indexed_string(j, "", value, sizeof value);
+        if (value[0])
+            values.push_back(value);
+        else
+            empty_keys.push_back(j);
+    }
+    return 1;
+}
 
 int value_list_match(int type, const char *default_text, const std::vector<std::string> &values) {
     if (!default_text)

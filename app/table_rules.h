@@ -98,6 +98,12 @@ void table_snapshot_take(user_table_snapshot &s, int user_defined_attributes);
 // loaded, so it is read again. 1 when the snapshot's table was restored.
 int table_snapshot_restore(const user_table_snapshot &s, int *user_defined_attributes);
 
+// A field's default as text: "%d" for integers, the field's decimals for floating point, the text.
+std::string table_format_default(const attrib_field_def &f, const userfield_defn &d);
+// Reads the values "0" to `num`-1 of a value list section of the store; empty values are skipped and
+// their key numbers put in empty_keys. 0 when the store is not configured.
+int value_list_read(const char *section, std::vector<std::string> &values, std::vector<int> &empty_keys);
+
 // Position among values of the first one equal to the field's default: integers compared as integers,
 // floating point as doubles, character texts without regard to case. -1 when none is equal.
 int value_list_match(int type, const char *default_text, const std::vector<std::string> &values);

@@ -351,4 +351,26 @@ TEST_F(TableStoreRules, CancelAfterTheFirstTableWasDeletedKeepsTheCurrentOne) {
     EXPECT_EQ(user_table_loaded, 0);
 }
 
+TEST_F(TableStoreRules, AValueListIsReadWithItsEmptyItemsReported) {
+    scratch().write("userdefs.udf", "[Roads]\ntype=valueslist\nnum=4\n0=Main\n1=\n2=Side\n");
+    profile_reset();
+    std::vector<std::string> values;
+    std::vector<int> empty;
+    ASSERT_EQ(value_list_read("Roads", values, empty), 1);
+    EXPECT_EQ(values, (std::vector<std::string>{"Main", "Side"}));
+    EXPECT_EQ(empty, (std::vector<int>{1, 3}));
+}
+
+TEST(TableRules, ADefaultIsFormattedByItsType) {
+    userfield_defn d{};
+    attrib_field_def f = field(FIELD_DOUBLE, 10);
+    f.decimals = 2;
+    ASSERT_EQ(table_store_default(f, d, "2.125"), VALUE_OK);
+    EXPECT_EQ(table_format_default(f, d), "2.12");
+    ASSERT_EQ(table_store_default(field(FIELD_INTEGER, 5), d, "42"), VALUE_OK);
+    EXPECT_EQ(table_format_default(field(FIELD_INTEGER, 5), d), "42");
+    d.has_default = 0;
+    EXPECT_EQ(table_format_default(field(FIELD_INTEGER, 5), d), "");
+}
+
 }  // namespace

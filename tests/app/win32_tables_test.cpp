@@ -1,0 +1,383 @@
+// The table dialogs' test program (winelib, under Xvfb and Wine): opens the real templates of "Save Table
+// As..", "Field Specification" and "Enter User Attributes Values" with their real procedures on a small
+// userdefs.udf, drives them from a thread timer inside each modal loop, and checks the table name, the
+// field records and the run copy after OK and after Cancel. The last line is "N passed, N failed"; the exit
+// code is 0 only when nothing failed.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+#include <string>
+
+#include "app/startup.h"
+#include "app/win32/dlg_tables.h"
+#include "app/win32/frontend.h"
+#include "core/profile.h"
+#include "core/settings.h"
+#include "core/user_tables.h"
+#include "core/utils.h"
+#include "resources/tables_resource.h"
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const std::string &what)
+{
+    if (ok) {
+        ++passed;
+    } else {
+        ++failed;
+        std::printf("FAIL: %s\n", what.c_str());
+    }
+    std::fflush(stdout);
+}
+
+std::string item_text(HWND dialog, int id)
+{
+    char text[512] = "";
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+bool item_visible(HWND dialog, int id)
+{
+    HWND item = GetDlgItem(dialog, id);
+    return item != nullptr && (GetWindowLongA(item, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+bool item_enabled(HWND dialog, int id)
+{
+    HWND item = GetDlgItem(dialog, id);
+    return item != nullptr && IsWindowEnabled(item);
+}
+
+std::string combo_selection(HWND dialog, int id)
+{
+    LRESULT at = SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
+    if (at == CB_ERR)
+        return "<none>";
+    char text[300] = "";
+    SendDlgItemMessageA(dialog, id, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// Chooses an entry of a list as the user does: the selection, then the notification.
+void choose(HWND dialog, int id, const char *text)
+{
+    LRESULT at = SendDlgItemMessageA(dialog, id, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                     reinterpret_cast<LPARAM>(text));
+    SendDlgItemMessageA(dialog, id, CB_SETCURSEL, at, 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// The driver: steps run one per tick of a thread timer, in order, inside the modal loop; a step returns
+// false to be called again on the next tick. A dialog that waits too long is cancelled.
+std::vector<std::function<bool()>> steps;
+size_t step_at = 0;
+int ticks = 0;
+const int TICK_LIMIT = 100; // 100 ticks of 100 ms
+HWND watched = nullptr;
+
+VOID CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (step_at >= steps.size())
+        return;
+    if (++ticks > TICK_LIMIT) {
+        check(false, "a dialog did not answer in time (step " + std::to_string(step_at) + ")");
+        step_at = steps.size();
+        if (watched != nullptr)
+            PostMessageA(watched, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    std::function<bool()> current = steps[step_at];
+    if (current()) {
+        ++step_at;
+        ticks = 0;
+    }
+}
+
+void drive(std::vector<std::function<bool()>> s)
+{
+    steps = std::move(s);
+    step_at = 0;
+    ticks = 0;
+    watched = nullptr;
+}
+
+HWND find_dialog(const char *caption)
+{
+    HWND window = FindWindowA("#32770", caption);
+    return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
+// A step that waits for the dialog of that caption and keeps it in *dialog.
+std::function<bool()> wait_for(const char *caption, HWND *dialog)
+{
+    return [caption, dialog]() {
+        *dialog = find_dialog(caption);
+        if (*dialog != nullptr)
+            watched = *dialog;
+        return *dialog != nullptr;
+    };
+}
+
+// A step that waits for a message box of that caption and closes it, keeping its text.
+std::function<bool()> close_box(const char *caption, std::string *text)
+{
+    return [caption, text]() {
+        HWND box = find_dialog(caption);
+        if (box == nullptr)
+            return false;
+        *text = item_text(box, 0xFFFF);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        return true;
+    };
+}
+
+std::function<bool()> press(HWND *dialog, int id)
+{
+    return [dialog, id]() {
+        PostMessageA(*dialog, WM_COMMAND, id, 0);
+        return true;
+    };
+}
+
+void screenshot(const char *name)
+{
+    const char *folder = std::getenv("PLANDOR_SHOTS");
+    if (folder == nullptr || folder[0] == '\0')
+        return;
+    std::string command = std::string("import -window root '") + folder + "/" + name + ".png' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        std::printf("note: no screenshot %s\n", name);
+}
+
+INT_PTR open(int template_id, DLGPROC procedure)
+{
+    return DialogBoxParamA(main_window_state.instance, MAKEINTRESOURCEA(template_id), main_window_state.hidden,
+                           procedure, 0);
+}
+
+const char STORE[] =
+    "[UserDefinedTables]\nver=1\nTable=survey\nnum=2\n0=survey\n1=other\n"
+    "[ValueLists]\nnum=3\n0=Kinds\n1=Roads\n2=Rivers\n"
+    "[Kinds]\ntype=valueslist\nnum=2\n0=Road\n1=River\n"
+    "[Roads]\ntype=valueslist\nnum=2\n0=Main\n1=Side\n"
+    "[Rivers]\ntype=valueslist\nnum=2\n0=Big\n1=Small\n"
+    "[survey]\nprompt=1\n"
+    "0=NAME\nS0=1\nW0=3\nD0=ab\n"
+    "1=SKIP\nS1=0\n"
+    "2=KIND\nS2=1\nV2=2\nL2=Kinds\nD2=River\n"
+    "3=SUB\nS3=1\nV3=3\nP3=2\nPN3=2\nP3V0=Road\nP3L0=Roads\nP3D0=Side\nP3V1=River\nP3L1=Rivers\nP3D1=Small\n"
+    "4=COUNT\nS4=1\nT4=I\nW4=5\nD4=7\n"
+    "[other]\n0=PIPE\nS0=1\n";
+
+void write_store()
+{
+    const char *home = std::getenv("PLANDOR_HOME");
+    std::string path = std::string(home ? home : ".") + "/userdefs.udf";
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (f) {
+        std::fputs(STORE, f);
+        std::fclose(f);
+    }
+    profile_reset();
+    user_tables_reset();
+    copy_bounded(user_tables_path, path.c_str(), PATH_SIZE - 1);
+    load_user_table();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Cases
+// ---------------------------------------------------------------------------------------------------------
+
+void test_save_table_as()
+{
+    write_store();
+    HWND dialog = nullptr;
+    std::string blank, exists;
+    drive({wait_for("Save Table As..", &dialog), press(&dialog, IDOK), close_box("Error", &blank),
+           [&]() {
+               SetDlgItemTextA(dialog, IDC_TABLE_NEW_NAME, "OTHER");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           close_box("Error", &exists),
+           [&]() {
+               SetDlgItemTextA(dialog, IDC_TABLE_NEW_NAME, "rivers2");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    INT_PTR result = open(IDD_SAVE_TABLE_AS, SaveTableAsDlg);
+    check(blank == "Table name cannot be blank", "a blank name is refused, not '" + blank + "'");
+    check(exists == "Table 'OTHER' already exists", "a listed name is refused, not '" + exists + "'");
+    check(result == 1, "Save Table As.. ends with 1 on OK");
+    check(std::strcmp(user_table_name, "rivers2") == 0, std::string("the new name is current: ") + user_table_name);
+
+    drive({wait_for("Save Table As..", &dialog), [&]() {
+               SetDlgItemTextA(dialog, IDC_TABLE_NEW_NAME, "never");
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    result = open(IDD_SAVE_TABLE_AS, SaveTableAsDlg);
+    check(result == 0, "Save Table As.. ends with 0 on Cancel");
+    check(std::strcmp(user_table_name, "rivers2") == 0, "Cancel keeps the name");
+}
+
+void test_field_spec()
+{
+    write_store();
+    user_table_current_row = 0;
+    user_field_table[0].width = 40;
+    HWND dialog = nullptr;
+    std::string width_after_integer, decimals_enabled_for_character;
+    bool type_list_shown = false, numeric_hidden = false, decimals_off = false, decimals_on = false;
+    drive({wait_for("Field Specification", &dialog), [&]() {
+               type_list_shown = item_visible(dialog, IDC_SPEC_TYPE);
+               numeric_hidden = !item_visible(dialog, IDC_SPEC_NUMERIC);
+               decimals_off = !item_enabled(dialog, IDC_SPEC_DECIMALS);
+               choose(dialog, IDC_SPEC_TYPE, "Integer");
+               width_after_integer = combo_selection(dialog, IDC_SPEC_WIDTH);
+               screenshot("field_specification");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    open(IDD_FIELD_SPEC, UserAttribFieldSpecDlg);
+    check(type_list_shown && numeric_hidden, "the type list is shown and the static 'Numeric' hidden");
+    check(decimals_off, "decimals are disabled for a character field");
+    check(width_after_integer == "20", "Character 40 to Integer selects width 20, not " + width_after_integer);
+    check(user_field_table[0].type == FIELD_INTEGER && user_field_table[0].width == 20,
+          "OK stores Integer width 20: " + std::to_string(user_field_table[0].type) + " " +
+              std::to_string(user_field_table[0].width));
+
+    // Numeric from width 2 gives 16; decimals 8 with width 6 are stored as 4.
+    user_field_table[0].type = FIELD_CHARACTER;
+    user_field_table[0].width = 2;
+    std::string width_after_numeric;
+    drive({wait_for("Field Specification", &dialog), [&]() {
+               choose(dialog, IDC_SPEC_TYPE, "Numeric");
+               width_after_numeric = combo_selection(dialog, IDC_SPEC_WIDTH);
+               decimals_on = item_enabled(dialog, IDC_SPEC_DECIMALS);
+               choose(dialog, IDC_SPEC_WIDTH, "6");
+               choose(dialog, IDC_SPEC_DECIMALS, "8");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    open(IDD_FIELD_SPEC, UserAttribFieldSpecDlg);
+    check(width_after_numeric == "16", "Numeric from width 2 selects 16, not " + width_after_numeric);
+    check(decimals_on, "decimals are enabled for floating point");
+    check(user_field_table[0].type == FIELD_DOUBLE && user_field_table[0].width == 6 &&
+              user_field_table[0].decimals == 4,
+          "width 6 with decimals 8 is stored as 6,4: " + std::to_string(user_field_table[0].width) + "," +
+              std::to_string(user_field_table[0].decimals));
+
+    // Cancel after changing the type puts the field back.
+    drive({wait_for("Field Specification", &dialog), [&]() {
+               choose(dialog, IDC_SPEC_TYPE, "Character");
+               choose(dialog, IDC_SPEC_WIDTH, "200");
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    INT_PTR result = open(IDD_FIELD_SPEC, UserAttribFieldSpecDlg);
+    check(result == 1, "Field Specification ends with 1 on Cancel");
+    check(user_field_table[0].type == FIELD_DOUBLE && user_field_table[0].width == 6 &&
+              user_field_table[0].decimals == 4,
+          "Cancel restores type, width and decimals");
+}
+
+void test_prompt()
+{
+    write_store();
+    copy_user_tables_to_batch();
+    attribute_settings.UserDefinedAttributes = 1;
+    check(user_table_wants_prompt() == 1, "a table with prompt=1 and selected fields asks before a run");
+    HWND dialog = nullptr;
+    std::string labels[4], sub_after_open, sub_after_road, long_status, integer_status, final_status;
+    bool row4_hidden = false, edit0_shown = false, fixed1_shown = false;
+    drive({wait_for("Enter User Attributes Values", &dialog),
+           [&]() {
+               for (int r = 0; r < 4; r++)
+                   labels[r] = item_text(dialog, IDC_ROW_LABEL0 + r);
+               row4_hidden = !item_visible(dialog, IDC_ROW_LABEL0 + 4);
+               edit0_shown = item_visible(dialog, IDC_ROW_EDIT0) && !item_visible(dialog, IDC_ROW_LIST0);
+               fixed1_shown = item_visible(dialog, IDC_ROW_FIXED0 + 1);
+               sub_after_open = combo_selection(dialog, IDC_ROW_FIXED0 + 2);
+               // The parent's value changes: the dependent row follows it.
+               choose(dialog, IDC_ROW_FIXED0 + 1, "Road");
+               sub_after_road = combo_selection(dialog, IDC_ROW_FIXED0 + 2);
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("enter_user_attributes_values");
+               SetDlgItemTextA(dialog, IDC_ROW_EDIT0, "abcd");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           [&]() {
+               long_status = item_text(dialog, IDC_TABLE_STATUS);
+               SetDlgItemTextA(dialog, IDC_ROW_EDIT0, "xyz");
+               SetDlgItemTextA(dialog, IDC_ROW_EDIT0 + 3, "abc");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           [&]() {
+               integer_status = item_text(dialog, IDC_TABLE_STATUS);
+               SetDlgItemTextA(dialog, IDC_ROW_EDIT0 + 3, "12");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    int result = prompt_user_attribs(main_window_state.hidden);
+    check(labels[0] == "NAME" && labels[1] == "KIND" && labels[2] == "SUB" && labels[3] == "COUNT",
+          "rows show the selected fields in order: " + labels[0] + "," + labels[1] + "," + labels[2] + "," +
+              labels[3]);
+    check(row4_hidden, "rows beyond the selected fields are hidden");
+    check(edit0_shown && fixed1_shown, "each row shows the control of its value source");
+    check(sub_after_open == "Small", "the dependent row follows the parent's default: " + sub_after_open);
+    check(sub_after_road == "Side", "the dependent row follows the parent's new value: " + sub_after_road);
+    check(long_status == "Error: Value length (4) exceeds length of field (3)",
+          "a value longer than its field is refused: " + long_status);
+    check(integer_status.find("is not an integer") != std::string::npos,
+          "a non-integer value in an integer row is refused: " + integer_status);
+    check(result == 1, "the prompt ends with 1 on OK");
+    check(std::strcmp(batch_user_field_defns[0].default_text, "xyz") == 0,
+          std::string("the run copy holds the typed text: ") + batch_user_field_defns[0].default_text);
+    check(batch_user_field_defns[4].default_int == 12, "the run copy holds the integer");
+    check(std::strcmp(user_field_defns[0].default_text, "ab") == 0 && user_field_defns[4].default_int == 7,
+          "the working set keeps its defaults");
+
+    drive({wait_for("Enter User Attributes Values", &dialog), press(&dialog, IDCANCEL)});
+    check(prompt_user_attribs(main_window_state.hidden) == 0, "the prompt ends with 0 on Cancel");
+    attribute_settings.UserDefinedAttributes = 0;
+    check(user_table_wants_prompt() == 0, "no prompt while user columns are off");
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    main_window_state = {};
+    main_window_state.instance = instance;
+    if (!create_hidden_window(instance)) {
+        std::printf("0 passed, 1 failed\n");
+        return 1;
+    }
+    install_frontend();
+    init_paths();
+    app_startup_init();
+    settings_load();
+    UINT_PTR timer = SetTimer(nullptr, 0, 100, tick);
+
+    test_save_table_as();
+    test_field_spec();
+    test_prompt();
+
+    KillTimer(nullptr, timer);
+    destroy_hidden_window();
+    std::printf("%d passed, %d failed\n", passed, failed);
+    std::fflush(stdout);
+    return failed == 0 ? 0 : 1;
+}
