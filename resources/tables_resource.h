@@ -4,6 +4,7 @@
 #define PLANDOR_TABLES_RESOURCE_H
 
 // Dialog templates.
+#define IDD_USER_DEFINED_ATTRIBS 200 // "User Defined Attributes"
 #define IDD_SAVE_TABLE_AS 300       // "Save Table As.."
 #define IDD_PROMPT_USER_ATTRIBS 400 // "Enter User Attributes Values"
 #define IDD_FIELD_SPEC 1500         // "Field Specification"
@@ -13,6 +14,25 @@
 #define IDC_TABLE_HELP 1015         // "&Help"
 #define IDC_TABLE_NAME_LABEL 244    // "Enter New Table Name:"
 #define IDC_TABLE_NEW_NAME 301      // the new table's name
+
+// "User Defined Attributes"; row i from 0 to 7: select box 203+i, name 213+i, field "..." 223+i, default
+// edit 233+i, editable list 253+i, fixed list 265+i, value "..." 276+i.
+#define IDC_UDA_OUTPUT 202          // "Output User Defined Attributes"
+#define IDC_UDA_SELECT0 203
+#define IDC_UDA_NAME0 213
+#define IDC_UDA_FIELD_SPEC0 223
+#define IDC_UDA_VALUE_SPEC0 276
+#define IDC_UDA_SAVE 120            // "Save Table"
+#define IDC_UDA_TABLES 243          // the table list
+#define IDC_UDA_DELETE 245          // "Delete Table"
+#define IDC_UDA_SAVE_AS 246         // "Save Table As.."
+#define IDC_UDA_POS_LABEL 247       // "Position relative to other attributes:"
+#define IDC_UDA_POS 248             // "Before" / "After"
+#define IDC_UDA_PROMPT 252          // "Prompt for values before each conversion"
+#define IDC_UDA_FILE_SAVE_AS 212    // kept disabled: one definitions file
+#define IDC_UDA_FILE_LOAD 221
+#define IDC_UDA_FILE_LABEL 222
+#define IDC_UDA_FILE_FRAME 231
 
 // "Field Specification".
 #define IDC_SPEC_FIELD_NAME 138     // the field's name

@@ -47,6 +47,8 @@ std::string store_name_upper()
     return upper;
 }
 
+}  // namespace
+
 void report_empty_items(HWND dialog, const char *section, const std::vector<int> &empty_keys)
 {
     for (int key : empty_keys) {
@@ -58,12 +60,16 @@ void report_empty_items(HWND dialog, const char *section, const std::vector<int>
     }
 }
 
+namespace {
+
 void fill_combo(HWND control, const std::vector<std::string> &values)
 {
     SendMessageA(control, CB_RESETCONTENT, 0, 0);
     for (const std::string &v : values)
         SendMessageA(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(v.c_str()));
 }
+
+}  // namespace
 
 // The selected text of a list, or what is typed into an editable one.
 std::string combo_text(HWND control)
@@ -81,8 +87,6 @@ std::string combo_text(HWND control)
     SendMessageA(control, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(text));
     return text;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
 // Value lists and dependent lists

@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "core/user_tables.h"
 
 // The field whose "..." button was pressed last; the field and value dialogs work on it.
@@ -13,6 +16,16 @@ extern int user_table_current_row;
 INT_PTR CALLBACK SaveTableAsDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK UserAttribFieldSpecDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK PromptUserAttribsDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The "User Defined Attributes" dialog, opened by the attributes dialog's user-table button.
+INT_PTR CALLBACK UserDefinedAttribsDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+// Opens it over owner with the help context of the calling dialog kept for its Help button; 1.
+INT_PTR open_user_tables_dialog(HWND owner);
+
+// One "Error in definition of [section] ..." box per empty numbered item of the store.
+void report_empty_items(HWND dialog, const char *section, const std::vector<int> &empty_keys);
+// The selected text of a list control, or the text typed into an editable one.
+std::string combo_text(HWND control);
 
 // Asks the values of the current table's selected fields into the run copy: 1 OK, 0 Cancel.
 int prompt_user_attribs(HWND owner);

@@ -1,7 +1,7 @@
 // The table dialogs' test program (winelib, under Xvfb and Wine): opens the real templates of "Save Table
-// As..", "Field Specification" and "Enter User Attributes Values" with their real procedures on a small
+// As..", "Field Specification", "Enter User Attributes Values" and "User Defined Attributes" with their real procedures on a small
 // userdefs.udf, drives them from a thread timer inside each modal loop, and checks the table name, the
-// field records and the run copy after OK and after Cancel. The last line is "N passed, N failed"; the exit
+// field records, the run copy and the store after OK and after Cancel. The last line is "N passed, N failed"; the exit
 // code is 0 only when nothing failed.
 #include <windows.h>
 
@@ -193,6 +193,31 @@ void write_store()
     load_user_table();
 }
 
+std::string store_text()
+{
+    profile_flush_all();
+    std::string text;
+    FILE *f = std::fopen(user_tables_path, "rb");
+    if (f == nullptr)
+        return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+bool has(const std::string &text, const char *part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+bool checked(HWND dialog, int id)
+{
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Cases
 // ---------------------------------------------------------------------------------------------------------
@@ -355,6 +380,100 @@ void test_prompt()
     check(user_table_wants_prompt() == 0, "no prompt while user columns are off");
 }
 
+void test_user_tables_cancel_after_switch()
+{
+    write_store();
+    attribute_settings.UserDefinedAttributes = 1;
+    HWND dialog = nullptr;
+    std::string name0, table, name0_after, skip_default_enabled;
+    bool select0 = false, select1 = false, default1_enabled = true, delete_enabled = false;
+    drive({wait_for("User Defined Attributes", &dialog), [&]() {
+               name0 = item_text(dialog, IDC_UDA_NAME0);
+               table = combo_selection(dialog, IDC_UDA_TABLES);
+               select0 = checked(dialog, IDC_UDA_SELECT0);
+               select1 = checked(dialog, IDC_UDA_SELECT0 + 1);
+               default1_enabled = item_enabled(dialog, IDC_ROW_EDIT0 + 1);
+               delete_enabled = item_enabled(dialog, IDC_UDA_DELETE);
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("user_defined_attributes");
+               choose(dialog, IDC_UDA_TABLES, "other");
+               name0_after = item_text(dialog, IDC_UDA_NAME0);
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    INT_PTR result = open_user_tables_dialog(main_window_state.hidden);
+    check(name0 == "NAME" && table == "survey", "the dialog opens on the current table: " + table + "/" + name0);
+    check(select0 && !select1, "the select boxes show the fields' flags");
+    check(!default1_enabled, "an unselected row's value is disabled");
+    check(delete_enabled, "Delete Table is enabled with two tables");
+    check(name0_after == "PIPE", "switching the table shows its fields: " + name0_after);
+    check(result == 1, "the dialog ends with 1 on Cancel");
+    check(std::strcmp(user_table_name, "survey") == 0, std::string("Cancel brings back the table's name: ") +
+                                                           user_table_name);
+    check(std::strcmp(user_field_table[0].name, "NAME") == 0, "Cancel brings back the table's fields");
+    check(has(store_text(), "Table=survey"), "Cancel writes the first table back as current");
+    // The next load reads the first table, not the one switched to.
+    user_table_loaded = 0;
+    load_user_table();
+    check(std::strcmp(user_field_table[0].name, "NAME") == 0, "the store's current table is the first again");
+}
+
+void test_user_tables_bad_default()
+{
+    write_store();
+    attribute_settings.UserDefinedAttributes = 1;
+    HWND dialog = nullptr;
+    std::string box, save_box, save_status;
+    drive({wait_for("User Defined Attributes", &dialog),
+           [&]() {
+               SetDlgItemTextA(dialog, IDC_ROW_EDIT0 + 4, "-5");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           close_box("Plandor", &box), press(&dialog, IDC_UDA_SAVE), close_box("Plandor", &save_box),
+           [&]() {
+               save_status = item_text(dialog, IDC_TABLE_STATUS);
+               SetDlgItemTextA(dialog, IDC_ROW_EDIT0 + 4, "12");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    open_user_tables_dialog(main_window_state.hidden);
+    check(has(box, "Default value '-5' for field 'COUNT' is not an integer."), "a signed integer default is refused: " + box);
+    check(save_status == "Error in data. Table not saved", "Save Table after a bad default: " + save_status);
+    std::string store = store_text();
+    check(has(store, "D4=12") || has(store, "D3=12"), "OK writes the table with the new default");
+}
+
+void test_user_tables_delete()
+{
+    write_store();
+    attribute_settings.UserDefinedAttributes = 1;
+    HWND dialog = nullptr;
+    std::string confirm, table_after;
+    bool delete_after = true, rows_off = false, delete_off = false;
+    drive({wait_for("User Defined Attributes", &dialog), press(&dialog, IDC_UDA_DELETE),
+           close_box("Confirm", &confirm), [&]() {
+               table_after = combo_selection(dialog, IDC_UDA_TABLES);
+               delete_after = item_enabled(dialog, IDC_UDA_DELETE);
+               // Switching user columns off disables every row.
+               CheckDlgButton(dialog, IDC_UDA_OUTPUT, BST_UNCHECKED);
+               SendMessageA(dialog, WM_COMMAND, IDC_UDA_OUTPUT, 0);
+               rows_off = !item_enabled(dialog, IDC_UDA_SELECT0) && !item_enabled(dialog, IDC_UDA_NAME0);
+               delete_off = !item_enabled(dialog, IDC_UDA_DELETE);
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    open_user_tables_dialog(main_window_state.hidden);
+    check(confirm == "Delete table 'survey' ?", "deleting asks first: " + confirm);
+    check(table_after == "other", "the remaining table becomes current: " + table_after);
+    check(!delete_after, "the last table cannot be deleted");
+    check(rows_off && delete_off, "with user columns off the rows and Delete Table are disabled");
+    std::string store = store_text();
+    check(!has(store, "[survey]") && has(store, "0=other") && has(store, "num=1"), "the table list is renumbered");
+    check(attribute_settings.UserDefinedAttributes == 1, "Cancel brings back the user columns switch");
+    check(std::strcmp(user_table_name, "other") == 0, "a deleted table is not brought back by Cancel");
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
@@ -374,6 +493,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     test_save_table_as();
     test_field_spec();
     test_prompt();
+    test_user_tables_cancel_after_switch();
+    test_user_tables_bad_default();
+    test_user_tables_delete();
 
     KillTimer(nullptr, timer);
     destroy_hidden_window();
