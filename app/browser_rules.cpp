@@ -7,6 +7,7 @@
 
 #include "app/batch_args.h"
 #include "app/startup.h"
+#include "core/profile.h"
 #include "core/settings.h"
 #include "core/utils.h"
 #include "engine/run.h"
@@ -207,6 +208,15 @@ void fit_shape_type_to_3d()
     else if (!((type >= 11 && type <= 30) || type == 6 || type == 7))
         output_settings.flg3D = 0;
     derive_output_values();
+}
+
+void reread_last_shape_type()
+{
+    profile_set_file(ini_file_path);
+    profile_set_section("LastTrans");
+    output_settings.ShapeType = profile_get_int("LastShapeType", output_settings.ShapeType);
+    profile_set_section("plndr");
+    fit_shape_type_to_3d();
 }
 
 void apply_last_translation(const char *selected_path)

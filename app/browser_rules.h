@@ -63,6 +63,9 @@ void replace_extension(char *name, int size, const char *ext);
 // kind, and the region: read for the drawing translated last, else the whole drawing with the extents as
 // the region.
 void apply_last_translation(const char *selected_path);
+// The first enabling of the main controls: LastShapeType of [LastTrans] alone read again (the region and
+// the other choices of the last translation stay as the selection set them), fitted to 3D.
+void reread_last_shape_type();
 // The 3D rule alone, on ShapeType and flg3D.
 void fit_shape_type_to_3d();
 

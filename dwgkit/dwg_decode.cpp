@@ -9,6 +9,7 @@
 
 #include "dwgkit/dwg_bits.h"
 #include "dwgkit/dwg_container_check.h"
+#include "dwgkit/dwg_dxfout.h"
 #include "dwgkit/dwg_reader.h"
 
 #include <algorithm>
@@ -22,14 +23,11 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
+} // namespace
+
 // ---------------------------------------------------------------------------------------------------------
 // Binary DXF writer
 // ---------------------------------------------------------------------------------------------------------
-
-struct dxf_out {
-    kit_bytes* b;
-    bool failed;                       // a memory failure: the image is incomplete
-};
 
 void put_raw(dxf_out& o, const void* p, std::size_t n)
 {
@@ -80,7 +78,7 @@ void put_bool(dxf_out& o, int code, int v)
     put_raw(o, &c, 1);
 }
 
-void put_pt(dxf_out& o, int code, const double* p, int axes = 3)
+void put_pt(dxf_out& o, int code, const double* p, int axes)
 {
     for (int i = 0; i < axes; ++i) put_dbl(o, code + 10 * i, p[i]);
 }
@@ -102,6 +100,8 @@ void put_chunks(dxf_out& o, int code, const std::string& bytes)
         put_raw(o, bytes.data() + at, n);
     }
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------------------
 // Fixed object types
@@ -190,7 +190,7 @@ struct decoder {
     dwg_header_values hv;
     std::unordered_map<std::uint64_t, std::string> layers, ltypes, styles, blocks, dimstyles, appids;
     std::vector<std::uint64_t> layer_order, ltype_order, style_order, block_order, dimstyle_order, appid_order;
-    std::uint64_t model_space, paper_space, bylayer, byblock;
+    std::uint64_t model_space, paper_space; // the block records of the two spaces
     double vertex_widths[2];           // the POLYLINE's default widths, which its VERTEX groups leave out
     dxf_out out;
 };
@@ -981,8 +981,7 @@ void write_layer(decoder& d, dwg_obj& o)
         if (f & 4) e.flags |= 2;
         if (f & 8) e.flags |= 4;
         lineweight = lineweight_of((f & 0x3E0) >> 5);
-        if (!(f & 16)) lineweight = lineweight; // the plot flag is written below
-        o.invisible = (f & 16) ? 1 : 0;         // kept for 290
+        o.invisible = (f & 16) ? 1 : 0; // the plot flag, written as 290 below
     }
     int colour = dwg_cmc(&b);
     dwg_hv(&o.hdl, o.handle); // xref block
@@ -1541,14 +1540,30 @@ bool w_attrib(decoder& d, dwg_obj& o)
     read_text_fields(d, o, t);
     dwg_bits& b = o.dat;
     if (d.version >= DWG_R2010) dwg_rc(&b);
-    if (d.version >= DWG_R2018) {
-        unsigned kind = dwg_rc(&b);
-        if (kind > 1) return false; // an attribute of several lines: its MTEXT part is not read
+    unsigned kind = 1;
+    if (d.version >= DWG_R2018) kind = dwg_rc(&b);
+    std::string tag;
+    int field_length = 0, flags = 0;
+    if (kind > 1) {
+        // An attribute of several lines (2018): its embedded MTEXT's data first, then the tag and flags. The
+        // record keeps the text of its single-line part, as the DXF reader does for its DXF.
+        int annotative = dwg_bs(&b);
+        if (annotative < 0 || std::size_t(annotative) > (b.end - b.bit) / 8) return false;
+        if (annotative > 0) {
+            b.bit += std::size_t(annotative) * 8;
+            dwg_h(&b, o.handle); // the registered application, in the data itself
+            dwg_bs(&b);
+        }
+        tag = text_of(o);
+        dwg_bs(&b);
+        flags = int(dwg_rc(&b));
+        dwg_b(&b);
+    } else {
+        tag = text_of(o);
+        field_length = dwg_bs(&b);
+        flags = int(dwg_rc(&b));
+        if (d.version >= DWG_R2007) dwg_b(&b);
     }
-    std::string tag = text_of(o);
-    int field_length = dwg_bs(&b);
-    int flags = int(dwg_rc(&b));
-    if (d.version >= DWG_R2007) dwg_b(&b);
     std::string prompt;
     if (o.type == T_ATTDEF) {
         if (d.version >= DWG_R2010) dwg_rc(&b);
@@ -1644,9 +1659,11 @@ bool w_spline(decoder& d, dwg_obj& o)
         nctrl = dwg_bl(&b);
         weights = dwg_b(&b);
     }
-    std::size_t room = (b.end - b.bit) / 2;
-    if (nknots < 0 || nctrl < 0 || nfit < 0 || std::size_t(nknots) > room || std::size_t(nctrl) > room ||
-        std::size_t(nfit) > room || b.overrun)
+    // A knot takes two bits at least, a point six: counts the data cannot hold are refused before anything
+    // is allocated for them.
+    std::size_t room = b.end - b.bit;
+    if (nknots < 0 || nctrl < 0 || nfit < 0 || b.overrun ||
+        2 * std::uint64_t(nknots) + 6 * std::uint64_t(nctrl) + 6 * std::uint64_t(nfit) > room)
         return false;
     std::vector<double> knots(static_cast<std::size_t>(nknots)), ctrl(static_cast<std::size_t>(nctrl) * 4),
         fit(static_cast<std::size_t>(nfit) * 3);
@@ -2390,9 +2407,8 @@ bool w_polyline(decoder& d, dwg_obj& o, bool paper, std::uint64_t owner, int dep
     d.vertex_widths[1] = w1;
     for (std::uint64_t v : vertices) write_entity(d, v, paper, o.handle, depth + 1);
     d.vertex_widths[0] = d.vertex_widths[1] = 0.0;
-    if (seqend && !write_entity(d, seqend, paper, o.handle, depth + 1)) {
-        // A SEQEND the file lacks is made by the DXF reader.
-    }
+    // A SEQEND the file lacks (or that is damaged) is made by the DXF reader.
+    if (seqend) write_entity(d, seqend, paper, o.handle, depth + 1);
     (void)owner;
     return true;
 }
@@ -2546,6 +2562,14 @@ const kind_row* kind_of_type(int type)
     return nullptr;
 }
 
+// Takes back what was written of a damaged entity (from mark on) and traces it; false.
+bool drop_entity(decoder& d, const dwg_obj& o, std::size_t mark)
+{
+    d.out.b->size = mark;
+    note_skip(d, o.handle, "entity data beyond its end");
+    return false;
+}
+
 // Writes the entity with that handle (and its sub-entities). false when it is not written.
 bool write_entity(decoder& d, std::uint64_t handle, bool paper, std::uint64_t owner, int depth)
 {
@@ -2587,9 +2611,10 @@ bool write_entity(decoder& d, std::uint64_t handle, bool paper, std::uint64_t ow
     bool ok = true;
     if (type == -1) ok = w_image(d, o);
     else if (k && k->writer) ok = k->writer(d, o);
-    else if (type >= T_POLYLINE_2D && type <= T_POLYLINE_3D) return w_polyline(d, o, paper, owner, depth);
-    else if (type == T_POLYLINE_PFACE || type == T_POLYLINE_MESH) return w_polyline(d, o, paper, owner, depth);
-    else if (type == T_INSERT || type == T_MINSERT) return w_insert(d, o, paper, depth);
+    else if (type == T_POLYLINE_2D || type == T_POLYLINE_3D || type == T_POLYLINE_PFACE || type == T_POLYLINE_MESH)
+        return w_polyline(d, o, paper, owner, depth) || drop_entity(d, o, mark);
+    else if (type == T_INSERT || type == T_MINSERT)
+        return w_insert(d, o, paper, depth) || drop_entity(d, o, mark);
     else if (!o.graphics.empty()) {
         put_i32(d.out, 92, long(o.graphics.size()));
         put_chunks(d.out, 310, o.graphics);
@@ -2783,7 +2808,7 @@ int kit_dwg_decode(dwg_container* c, const char* path, kit_bytes* image)
     d.c = c;
     d.version = c->version;
     d.path = path;
-    d.model_space = d.paper_space = d.bylayer = d.byblock = 0;
+    d.model_space = d.paper_space = 0;
     d.vertex_widths[0] = d.vertex_widths[1] = 0.0;
     d.out = {image, false};
     if (!read_object_map(d) || !read_classes(d)) return 0;

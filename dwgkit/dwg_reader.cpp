@@ -7,6 +7,7 @@
 #include "dwgkit/dwg_container.h"
 #include "dwgkit/dwg_container_check.h"
 #include "dwgkit/dwg_decode.h"
+#include "dwgkit/dwg_pre13.h"
 
 #include <cstdio>
 #include <cstring>
@@ -76,11 +77,15 @@ int read_container_r13(const unsigned char* data, std::size_t size, dwg_containe
     }
     std::size_t crc_at = 0x19 + std::size_t(count) * 9;
     unsigned crc = dwg_crc16(0, data, crc_at);
-    // The stored CRC is mixed with a constant that depends on the number of locators.
-    static const unsigned mix[] = {0, 0, 0, 0xAD98, 0x8101, 0x3CC4, 0x8461, 0};
-    if (count < 8) crc ^= mix[count];
+    // The stored CRC is mixed with a constant that depends on the number of locators: 5 and 6 (R14, R2000)
+    // are checked against real files; R13's 3 or 4 locators are taken with either constant.
+    static const unsigned mix[] = {0xA598, 0x8101, 0x3CC4, 0x8461};
     unsigned stored = data[crc_at] | data[crc_at + 1] << 8;
-    if (kit_dwg_check_crcs && crc != stored) {
+    unsigned expected = count == 5 ? 0x3CC4 : count == 6 ? 0x8461 : 0;
+    bool good = expected ? (crc ^ expected) == stored : false;
+    for (unsigned m : mix)
+        if (count < 5 && (crc ^ m) == stored) good = true;
+    if (kit_dwg_check_crcs && !good) {
         std::snprintf(detail, detail_size, "file header CRC %04X, computed %04X", stored, crc);
         return DWG_CONTAINER_DAMAGED;
     }
@@ -157,6 +162,7 @@ int kit_dwg_translate_memory(const unsigned char* data, std::size_t size, const 
     const release_name* r = find_release(data, size);
     if (!r) return kit_fail(DWGKIT_ERR_NOT_DRAWING, "\"%s\" is neither DXF nor DWG", path);
     if (r->version == 0) {
+        if (kit_dwg_pre13_reads(data, size)) return kit_dwg_pre13_translate(data, size, path, image);
         if (std::strcmp(r->magic, "AC1003") >= 0 && r->magic[2] != '.' && std::strncmp(r->magic, "AC2", 3) != 0)
             return kit_fail(DWGKIT_ERR_DWG_UNSUPPORTED, "\"%s\": DWG of %s (%s): not read yet", path, r->release,
                             r->magic);

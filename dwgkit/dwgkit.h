@@ -694,6 +694,10 @@ int dwgkit_next_entity(dwgkit_entity_list* list, adenhd* header, dwgkit_entity_b
 int dwgkit_get_entity_by_handle(dwgkit_entity_list* list, const dwgkit_handle* handle, adenhd* header,
                                 dwgkit_entity_body* body);     // 1: read and current, the cursor after it;
                                                                // 0 when the list has no such entity
+int dwgkit_seek_past_entity(dwgkit_entity_list* list, const dwgkit_handle* handle);
+                                                               // the cursor after that entity, as
+                                                               // dwgkit_get_entity_by_handle puts it, without
+                                                               // reading it; 1, or 0 as that call
 int dwgkit_next_entity_with_group(dwgkit_entity_list* list, short type, int code, adenhd* header,
                                   dwgkit_entity_body* body);   // as dwgkit_next_entity, over the entities of
                                                                // that type whose group code may hold a non-zero

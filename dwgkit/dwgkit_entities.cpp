@@ -1282,8 +1282,9 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
         }
         if (after_xdata) continue; // XDATA ends an entity: groups after it belong to nothing (as in the index)
         if (proxy_kind) {
-            // Other class entities: the proxy graphics are the 310 chunks after their 92 size group.
-            if (code == 92) {
+            // Other class entities: the proxy graphics are the 310 chunks after their size group (92; from
+            // 2010 AutoCAD writes it as 160, a 64-bit number).
+            if (code == 92 || code == 160) {
                 r.pending = true;
                 continue;
             }
@@ -1441,21 +1442,35 @@ int dwgkit_next_entity_with_group(dwgkit_entity_list* list, short type, int code
     return 0;
 }
 
-int dwgkit_get_entity_by_handle(dwgkit_entity_list* list, const dwgkit_handle* handle, adenhd* header,
-                                dwgkit_entity_body* body)
+// Puts the list's cursor after the entity of that handle. Its index, or -1 (the toolkit's error set).
+static long position_after(dwgkit_entity_list* list, const dwgkit_handle* handle)
 {
-    if (!list || !handle || !header || !body) return kit_fail(DWGKIT_ERR_NO_DRAWING, nullptr);
-    kit_clear_error();
     dwgkit_drawing* d = list->drawing;
     long index = kit_find_entity(d, dwgkit_handle_to_u64(handle));
-    if (index < 0) return kit_fail(DWGKIT_ERR_NOT_FOUND, "no entity with that handle");
+    if (index < 0) return kit_fail(DWGKIT_ERR_NOT_FOUND, "no entity with that handle"), -1;
     for (int i = 0; i < list->segment_count; ++i) {
         const kit_segment& s = list->segments[i];
         if (index >= s.begin && index < s.end && passes(d, s, index)) {
             list->segment = i;
             list->next = index + 1;
-            return kit_read_entity(list, index, header, body);
+            return index;
         }
     }
-    return kit_fail(DWGKIT_ERR_NOT_FOUND, "the entity is not in this list");
+    return kit_fail(DWGKIT_ERR_NOT_FOUND, "the entity is not in this list"), -1;
+}
+
+int dwgkit_get_entity_by_handle(dwgkit_entity_list* list, const dwgkit_handle* handle, adenhd* header,
+                                dwgkit_entity_body* body)
+{
+    if (!list || !handle || !header || !body) return kit_fail(DWGKIT_ERR_NO_DRAWING, nullptr);
+    kit_clear_error();
+    long index = position_after(list, handle);
+    return index < 0 ? 0 : kit_read_entity(list, index, header, body);
+}
+
+int dwgkit_seek_past_entity(dwgkit_entity_list* list, const dwgkit_handle* handle)
+{
+    if (!list || !handle) return kit_fail(DWGKIT_ERR_NO_DRAWING, nullptr);
+    kit_clear_error();
+    return position_after(list, handle) < 0 ? 0 : 1;
 }

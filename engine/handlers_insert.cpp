@@ -371,13 +371,27 @@ static int walk_insert_cells(const dwgkit_insert_fields &f, const insert_array &
 
 // Makes the INSERT the current entity again, in the list of depth d that met it, with the cursor after it.
 // 1, or 0 (traced) when the list no longer has it.
+// With saved (the insert as it was read, when it holds no data stream that a later read of its list would
+// replace), its records are put back from there and only the cursor moves: the same records a second read
+// gives, without the parse.
 static int return_to_insert(dwgkit_drawing *drawing, adenhd *header, dwgkit_entity_body *body,
-                            const dwgkit_handle &insert_handle, int d) {
+                            const dwgkit_handle &insert_handle, int d, const adenhd *saved_header,
+                            const dwgkit_entity_body *saved_body) {
     dwgkit_entity_list *list = dwgkit_open_block_entities(drawing, &block_handle_stack[d]);
     current_drawing = drawing;
     current_entity_header = header;
     current_entity_body = body;
-    if (!list || !dwgkit_get_entity_by_handle(list, &insert_handle, header, body)) {
+    bool back = false;
+    if (list && saved_header) {
+        back = dwgkit_seek_past_entity(list, &insert_handle) == 1;
+        if (back) {
+            *header = *saved_header;
+            std::memcpy(body, saved_body, sizeof *saved_body);
+        }
+    } else if (list) {
+        back = dwgkit_get_entity_by_handle(list, &insert_handle, header, body) == 1;
+    }
+    if (!back) {
         trace_printf("Error: the insert could not be found again in its entity list\n");
         return 0;
     }
@@ -392,6 +406,12 @@ int expand_block_insert() {
     dwgkit_entity_body *body = current_entity_body;
     const dwgkit_insert_fields f = current_insert_fields();
     const dwgkit_handle insert_handle = header->handle;
+    // The records as read, to be put back after the walk of the block (INSERT and DIMENSION bodies hold no
+    // data stream; the header's XDATA or proxy stream would be replaced by the reads of the ATTRIBs).
+    const bool keep_records = header->xdblob == nullptr && header->proxyblob == nullptr;
+    const adenhd saved_header = *header;
+    dwgkit_entity_body saved_body;
+    if (keep_records) std::memcpy(&saved_body, body, sizeof saved_body);
     if (d >= MAX_BLOCK_NESTING) {
         trace_printf("Blocks nested deeper than %d levels: insert left out\n", MAX_BLOCK_NESTING);
         skip_insert_attribs();
@@ -417,7 +437,8 @@ int expand_block_insert() {
         insert_values_active = 1;
     }
     int shapes = walk_insert_cells(f, cells, d);
-    if (!return_to_insert(drawing, header, body, insert_handle, d)) {
+    if (!return_to_insert(drawing, header, body, insert_handle, d, keep_records ? &saved_header : nullptr,
+                          &saved_body)) {
         if (d == 0) insert_values_active = 0;
         return 0;
     }

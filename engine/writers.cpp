@@ -259,7 +259,13 @@ int split_parts_by_area(int part_count, const int *starts, int n, const double *
 }
 
 void drop_degenerate_parts(split_result &run) {
-    split_result kept;
+    // The kept parts are built in a buffer that stays from call to call (it trades places with run at the
+    // end), so the writers of every insert and polyline do not allocate them anew.
+    static split_result kept;
+    kept.x.clear();
+    kept.y.clear();
+    kept.z.clear();
+    kept.starts.clear();
     int parts = static_cast<int>(run.starts.size());
     int n = static_cast<int>(run.x.size());
     for (int p = 0; p < parts; ++p) {
@@ -275,7 +281,7 @@ void drop_degenerate_parts(split_result &run) {
             kept.z.push_back(run.z[i]);
         }
     }
-    run = std::move(kept);
+    std::swap(run, kept);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -613,10 +619,11 @@ int write_multipatch_part_record(int n, int *part_types) {
     return write_object(object, "psObject=NULL ??:\n");
 }
 
-// The parts as a run of their own (the caller's arrays are never written to).
-static split_result copy_parts(int part_count, const int *starts, int n, const double *x, const double *y,
-                               const double *z) {
-    split_result run;
+// The parts as a run of their own (the caller's arrays are never written to), in the one run buffer of the
+// multipart writers: it keeps its room from record to record.
+static split_result &copy_parts(int part_count, const int *starts, int n, const double *x, const double *y,
+                                const double *z) {
+    static split_result run;
     run.x.assign(x, x + n);
     run.y.assign(y, y + n);
     if (z)
@@ -644,7 +651,7 @@ static int write_parts_as_text(const split_result &run) {
 
 int emit_multipart_line(int part_count, int *starts, int n, double *x, double *y, double *z, int drop) {
     if (part_count <= 0 || n <= 0 || run_outside_area(n, x, y)) return 0;
-    split_result run = copy_parts(part_count, starts, n, x, y, z);
+    split_result &run = copy_parts(part_count, starts, n, x, y, z);
     if (drop) drop_degenerate_parts(run);
     if (run.starts.empty()) return 0;
     if (text_output()) return write_parts_as_text(run);
@@ -664,7 +671,7 @@ int emit_multipart_line(int part_count, int *starts, int n, double *x, double *y
 
 int emit_multipart_polygon(int part_count, int *starts, int n, double *x, double *y, double *z, int drop) {
     if (part_count <= 0 || n <= 0 || run_outside_area(n, x, y)) return 0;
-    split_result run = copy_parts(part_count, starts, n, x, y, z);
+    split_result &run = copy_parts(part_count, starts, n, x, y, z);
     if (text_output()) return write_parts_as_text(run);
     close_run_rings(run);
     int written = write_pieces_record(polygon_shape_type(), run);
@@ -674,7 +681,7 @@ int emit_multipart_polygon(int part_count, int *starts, int n, double *x, double
 
 int emit_multipatch(int part_count, int *starts, int n, double *x, double *y, double *z, int drop) {
     if (part_count <= 0 || n <= 0 || run_outside_area(n, x, y)) return 0;
-    split_result run = copy_parts(part_count, starts, n, x, y, z);
+    split_result &run = copy_parts(part_count, starts, n, x, y, z);
     if (text_output()) return write_parts_as_text(run);
     if (project_run(run.x.data(), run.y.data(), n) > 0) return 0;
     SHPObject *object = SHPCreateObject(SHPT_MULTIPATCH, records_written, part_count, run.starts.data(),
@@ -692,12 +699,19 @@ static bool same_record_values(const block_part_record &a, const block_part_reco
 int write_insert_geometry(int part_count, const block_part_record *parts, int n, double *x, double *y,
                           double *z, int drop) {
     if (part_count <= 0 || n <= 0) return 0;
-    std::vector<char> taken(part_count, 0);
+    // Buffers kept from insert to insert: a drawing of a million inserts would otherwise allocate them all
+    // a million times.
+    static std::vector<char> taken;
+    static std::vector<double> sx, sy, sz;
+    static std::vector<int> starts;
+    taken.assign(static_cast<size_t>(part_count), 0);
     int records = 0;
     for (;;) {
         // One pass: the first part not taken and every later part with the same values; its own arrays.
-        std::vector<double> sx, sy, sz;
-        std::vector<int> starts;
+        sx.clear();
+        sy.clear();
+        sz.clear();
+        starts.clear();
         int lead = -1;
         for (int p = 0; p < part_count; ++p) {
             if (taken[p] || (lead >= 0 && !same_record_values(parts[lead], parts[p]))) continue;

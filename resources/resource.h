@@ -102,4 +102,78 @@
 #define IDC_PLACEHOLDER_NOTE 1000
 #define IDC_HELP_BUTTON 9
 
+// The filters' sub-dialogs.
+#define IDD_AREA 1321
+#define IDD_LAYERS 1322
+#define IDD_PENS 1323
+
+// Entity selection dialogs IDD_ENTITIES_*.
+#define IDC_DLG_HELP 1015          // the Help button of the settings dialogs
+#define IDC_ENT_TITLE 201
+#define IDC_ENT_LINE 702
+#define IDC_ENT_ARC 489
+#define IDC_ENT_CIRCLE_CENTER 1513
+#define IDC_ENT_POLYLINE 703
+#define IDC_ENT_POINT 704          // points dialog: Point; text dialog: the text-as-points radio
+#define IDC_ENT_TEXT_AS_POINT 704
+#define IDC_ENT_TEXT_EXPLODED 625
+#define IDC_ENT_HATCH 1001
+#define IDC_ENT_3DFACE 1002
+#define IDC_ENT_MESH_LINES 136
+#define IDC_ENT_MESH 1003
+#define IDC_ENT_SOLID 708
+#define IDC_ENT_TRACE 707
+#define IDC_ENT_DIM_LINES 492
+#define IDC_ENT_DIM_TEXT 802
+#define IDC_ENT_TEXT 642
+#define IDC_ENT_ATTRIB 807
+#define IDC_ENT_INSERT_POINT 706
+#define IDC_ENT_INSERT 1516
+#define IDC_ENT_BLOCKS_ONLY 1517
+#define IDC_ENT_ELIM_POINTS 493
+#define IDC_ENT_CHECK_SHORT 529
+#define IDC_ENT_CHECK_LONG 522
+#define IDC_ENT_POINTS_GROUP 528
+#define IDC_ENT_POINTS_NOTE 530
+#define IDC_ENT_VISIBLE_EDGES 523
+#define IDC_ENT_ISLANDS 1009
+#define IDC_ENT_IGNORE_HATCH 122
+#define IDC_ENT_IGNORE_DASHED 123
+#define IDC_ENT_FAN_STRIP 1302
+#define IDC_ENT_MP_UNUSED 1303
+#define IDC_ENT_ATTRIB_INVISIBLE 711
+#define IDC_ENT_BLANK_TEXT 714
+#define IDC_ENT_EXPLODED_NOTE 1521
+#define IDC_ENT_DEFAULT 490
+
+// Filters IDD_FILTERS, region IDD_AREA, layers IDD_LAYERS, pens IDD_PENS.
+#define IDC_FILTER_REGION 418
+#define IDC_FILTER_LAYERS 420
+#define IDC_FILTER_PENS 421
+#define IDC_AREA_MAXX 434
+#define IDC_AREA_MAXY 484
+#define IDC_AREA_MINX 423
+#define IDC_AREA_MINY 424
+#define IDC_AREA_MAXX_LABEL 1401   // labels of the four edits (enabled with them)
+#define IDC_AREA_MAXY_LABEL 1402
+#define IDC_AREA_MINX_LABEL 1403
+#define IDC_AREA_MINY_LABEL 1404
+#define IDC_AREA_CLIP 112
+#define IDC_AREA_INCLUDE 117
+#define IDC_AREA_EXCLUDE 119
+#define IDC_AREA_WHOLE 412
+#define IDC_AREA_BOUNDARY 114
+#define IDC_AREA_EXTENTS 115
+#define IDC_PENS_EDIT 801
+#define IDC_PENS_LABEL 804
+#define IDC_PENS_ALL 805
+#define IDC_LAYERS_HIDE_FROZEN 1501
+#define IDC_LAYERS_PER_LAYER 1518
+#define IDC_LAYERS_LIST_PLACE 1004 // where the layer list view is made
+#define IDC_LAYERS_LIST 1005
+#define IDC_LAYERS_XREF_NOTE 124
+#define IDC_LAYERS_SELECT_ALL 425
+#define IDC_LAYERS_CLEAR_ALL 1006
+#define IDC_LAYERS_MATCH 1007
+
 #endif

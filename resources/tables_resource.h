@@ -8,6 +8,10 @@
 #define IDD_SAVE_TABLE_AS 300       // "Save Table As.."
 #define IDD_PROMPT_USER_ATTRIBS 400 // "Enter User Attributes Values"
 #define IDD_FIELD_SPEC 1500         // "Field Specification"
+#define IDD_ATTRIB_DATA_POLYLINE 1600   // "Attach ATTRIB Data to Polylines"
+#define IDD_ATTRIB_DATA_POLYGON 1700    // "Attach ATTRIB Data to Polygons"
+#define IDD_ATTRIB_DATA_POINTS 1800     // "Points with Attrib Data"
+#define IDD_ATTRIB_DATA_MULTIPATCH 1860 // "Attach ATTRIB Data to Multipatch Shapes"
 
 // Shared by the table dialogs.
 #define IDC_TABLE_STATUS 116        // status line
@@ -43,6 +47,21 @@
 #define IDC_SPEC_DECIMALS_LABEL 1526 // "Decimal places:"
 #define IDC_SPEC_DECIMALS 1527      // decimals list
 #define IDC_SPEC_NUMERIC 1528       // static "Numeric", hidden by the dialog
+
+// The ATTRIB data dialogs.
+#define IDC_DATA_FROM_ATTRIBS 1504  // "Derive feature attributes from ATTRIB data."
+#define IDC_DATA_LIST_PLACE 1601    // placeholder of the tag list view
+#define IDC_DATA_LIST 1600          // the list view made in its place
+#define IDC_DATA_SOURCE_NEAR 1602   // AttribsSource 1
+#define IDC_DATA_SOURCE_BLOCK 1604  // AttribsSource 2
+#define IDC_DATA_NOTE 1605          // "( * = Parent is not unique )"
+#define IDC_DATA_EXPLAIN 1606       // the polygon and multipatch explanation
+#define IDC_DATA_CRITERIA_GROUP 1807 // "ATTRIB's Requirement Filter:"
+#define IDC_DATA_CRITERIA_ALL 1801  // PointAttribsCriteria 0
+#define IDC_DATA_CRITERIA_ONE 1802  // 1
+#define IDC_DATA_CRITERIA_NONE 1803 // 2
+#define IDC_DATA_SELECT_ALL 1804    // "Select &All"
+#define IDC_DATA_CLEAR_ALL 1806     // "&Clear All"
 
 // Rows of the value prompt, k from 0 to 7: label, edit, editable list, fixed list.
 #define IDC_ROW_LABEL0 213

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "app/help.h"
-#include "app/table_rules.h"
+#include "app/data_rules.h"
+#include "app/user_table_rules.h"
 #include "app/win32/frontend.h"
 #include "core/settings.h"
 #include "core/utils.h"
@@ -96,13 +97,12 @@ void fill_value_list(HWND dialog, int field, HWND control, const userfield_defn 
 {
     const attrib_field_def &f = user_field_table[field];
     const userfield_defn &d = records[field];
-    std::vector<std::string> values;
     std::vector<int> empty_keys;
-    value_list_read(d.list_name, values, empty_keys);
+    std::vector<std::string> values = read_value_list(d.list_name, &empty_keys);
     report_empty_items(dialog, d.list_name, empty_keys);
     fill_combo(control, values);
-    std::string shown = table_format_default(f, d);
-    int at = value_list_match(f.type, shown.c_str(), values);
+    std::string shown = format_default(d, f.type, f.decimals);
+    int at = value_list_default_index(values, f.type, shown.c_str());
     if (at >= 0) {
         SendMessageA(control, CB_SETCURSEL, at, 0);
     } else if (d.value_source == USER_SOURCE_FIXED_LIST || f.type != FIELD_CHARACTER || shown.empty()) {
@@ -118,19 +118,19 @@ void fill_dependent_list(HWND dialog, int field, HWND control, userfield_defn *r
     std::string parent_text = parent_value ? parent_value : "";
     int parent = d.sublist.parent;
     if (parent_text.empty() && parent >= 0 && parent < USER_TABLE_FIELDS)
-        parent_text = table_format_default(user_field_table[parent], records[parent]);
-    int entry = dependent_entry_for(d.sublist, parent_text.c_str());
+        parent_text = format_default(records[parent], user_field_table[parent].type, user_field_table[parent].decimals);
+    int entry = dependent_list_entry(d.sublist, parent_text.c_str());
     std::vector<std::string> values;
     std::vector<int> empty_keys;
     std::string chosen_default;
     if (entry >= 0) {
         copy_bounded(d.list_name, d.sublist.sz_sublistname[entry].text, USER_VALUE_SIZE - 1);
         chosen_default = d.sublist.defaults[entry].text;
-        value_list_read(d.list_name, values, empty_keys);
+        values = read_value_list(d.list_name, &empty_keys);
         report_empty_items(dialog, d.list_name, empty_keys);
     }
     fill_combo(control, values);
-    int at = value_list_match(FIELD_CHARACTER, chosen_default.c_str(), values);
+    int at = value_list_default_index(values, FIELD_CHARACTER, chosen_default.c_str());
     SendMessageA(control, CB_SETCURSEL, at >= 0 ? at : values.empty() ? -1 : 0, 0);
 }
 
@@ -148,12 +148,12 @@ INT_PTR CALLBACK SaveTableAsDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM
         switch (LOWORD(wparam)) {
         case IDOK: {
             std::string name = item_text(dialog, IDC_TABLE_NEW_NAME, USER_TABLE_NAME_SIZE - 1);
-            int check = table_check_new_name(name.c_str());
-            if (check == TABLE_NAME_BLANK) {
+            int check = save_table_as_problem(name.c_str());
+            if (check == 1) {
                 MessageBoxA(dialog, "Table name cannot be blank", "Error", MB_OK | MB_ICONEXCLAMATION);
                 return TRUE;
             }
-            if (check == TABLE_NAME_EXISTS) {
+            if (check == 2) {
                 char text[USER_TABLE_NAME_SIZE + 64];
                 std::snprintf(text, sizeof text, "Table '%s' already exists", name.c_str());
                 MessageBoxA(dialog, text, "Error", MB_OK | MB_ICONEXCLAMATION);
@@ -244,7 +244,7 @@ INT_PTR CALLBACK UserAttribFieldSpecDlg(HWND dialog, UINT message, WPARAM wparam
             if (HIWORD(wparam) == CBN_SELCHANGE || HIWORD(wparam) == CBN_CLOSEUP) {
                 LRESULT type = SendDlgItemMessageA(dialog, IDC_SPEC_TYPE, CB_GETCURSEL, 0, 0);
                 if (type != CB_ERR && type != f.type) {
-                    field_spec_set_type(f, static_cast<int>(type));
+                    field_spec_change_type(&f, static_cast<int>(type));
                     spec_fill_widths(dialog, f);
                 }
             }
@@ -342,7 +342,7 @@ void prompt_init(HWND dialog)
         if (d.value_source == USER_SOURCE_LIST || d.value_source == USER_SOURCE_FIXED_LIST)
             fill_value_list(dialog, field, GetDlgItem(dialog, id), batch_user_field_defns);
         else if (d.value_source == USER_SOURCE_DEFAULT)
-            SetDlgItemTextA(dialog, id, table_format_default(user_field_table[field], d).c_str());
+            SetDlgItemTextA(dialog, id, format_default(d, user_field_table[field].type, user_field_table[field].decimals).c_str());
     }
     for (int r = 0; r < prompt_row_count; r++) {
         int field = prompt_row_field[r];
@@ -362,7 +362,7 @@ int prompt_ok(HWND dialog)
     for (int r = 0; r < prompt_row_count; r++) {
         const attrib_field_def &f = user_field_table[prompt_row_field[r]];
         std::string value = prompt_row_value(dialog, r);
-        int check = table_check_prompt_value(f, value.c_str());
+        int check = prompt_value_problem(f, value.c_str());
         if (check == VALUE_OK)
             continue;
         char text[USER_VALUE_SIZE + 160];
@@ -382,7 +382,7 @@ int prompt_ok(HWND dialog)
     for (int r = 0; r < prompt_row_count; r++) {
         int field = prompt_row_field[r];
         std::string value = prompt_row_value(dialog, r);
-        table_store_prompt_value(user_field_table[field], batch_user_field_defns[field], value.c_str());
+        prompt_store_value(field, value.c_str());
     }
     return 1;
 }

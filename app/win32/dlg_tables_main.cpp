@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "app/help.h"
-#include "app/table_rules.h"
+#include "app/data_rules.h"
+#include "app/user_table_rules.h"
 #include "app/win32/frontend.h"
 #include "core/settings.h"
 #include "core/utils.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-const char TABLES_SECTION[] = "UserDefinedTables";
+const char TABLES_SECTION[] = "UserDefinedTables"; // the section of the table list
 
 user_table_snapshot uda_snapshot; // the table as it was on opening, for Cancel
 
@@ -61,10 +62,8 @@ void enable_row(HWND dialog, int row)
 
 int listed_table_count()
 {
-    std::vector<std::string> names;
     std::vector<int> empty_keys;
-    value_list_read(TABLES_SECTION, names, empty_keys);
-    return static_cast<int>(names.size());
+    return static_cast<int>(user_table_names(&empty_keys).size());
 }
 
 void enable_all(HWND dialog)
@@ -82,9 +81,8 @@ void enable_all(HWND dialog)
 
 void fill_tables(HWND dialog)
 {
-    std::vector<std::string> names;
     std::vector<int> empty_keys;
-    value_list_read(TABLES_SECTION, names, empty_keys);
+    std::vector<std::string> names = user_table_names(&empty_keys);
     report_empty_items(dialog, TABLES_SECTION, empty_keys);
     HWND list = GetDlgItem(dialog, IDC_UDA_TABLES);
     SendMessageA(list, CB_RESETCONTENT, 0, 0);
@@ -107,7 +105,7 @@ void fill_row_value(HWND dialog, int row)
     if (d.value_source == USER_SOURCE_LIST || d.value_source == USER_SOURCE_FIXED_LIST)
         fill_value_list(dialog, row, GetDlgItem(dialog, id), user_field_defns);
     else if (d.value_source == USER_SOURCE_DEFAULT)
-        SetDlgItemTextA(dialog, id, table_format_default(user_field_table[row], d).c_str());
+        SetDlgItemTextA(dialog, id, format_default(d, user_field_table[row].type, user_field_table[row].decimals).c_str());
 }
 
 void fill_rows(HWND dialog)
@@ -132,19 +130,6 @@ void fill_rows(HWND dialog)
     enable_all(dialog);
 }
 
-void default_message(int check, const char *text, const char *field)
-{
-    char message[2 * USER_VALUE_SIZE + 200];
-    std::snprintf(message, sizeof message,
-                  check == VALUE_NOT_INTEGER
-                      ? "Default value '%s' for field '%s' is not an integer.\n\nEnter an integer as the default "
-                        "value, or change the type of the fileld to 'Character'"
-                      : "Default value '%s' for field '%s' is not numeric.\n\nEnter a real number as the default "
-                        "value, or change the type of the fileld to 'Character'",
-                  text, field);
-    MessageBoxA(main_window_state.hidden, message, "Plandor", MB_OK | MB_ICONEXCLAMATION);
-}
-
 void take_row(HWND dialog, int row)
 {
     attrib_field_def &f = user_field_table[row];
@@ -164,16 +149,13 @@ int apply_rows(HWND dialog)
     for (int row = 0; row < USER_TABLE_FIELDS; row++) {
         take_row(dialog, row);
         std::string text = row_value(dialog, row);
-        int check = table_check_value(user_field_table[row].type, text.c_str());
-        if (check != VALUE_OK) {
-            default_message(check, text.c_str(), user_field_table[row].name);
+        if (!check_default_value(row, text.c_str()))
             return 0;
-        }
     }
     for (int row = 0; row < USER_TABLE_FIELDS; row++) {
         take_row(dialog, row);
         if (user_field_defns[row].value_source != USER_SOURCE_DEPENDENT)
-            table_store_default(user_field_table[row], user_field_defns[row], row_value(dialog, row).c_str());
+            store_default_value(row, row_value(dialog, row).c_str());
     }
     user_field_count = 0;
     user_selected_count = 0;
@@ -209,9 +191,7 @@ void delete_user_table(HWND dialog)
     std::snprintf(text, sizeof text, "Delete table '%s' ?", user_table_name);
     if (MessageBoxA(dialog, text, "Confirm", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
         return;
-    user_tables_remove(user_table_name);
-    user_table_loaded = 0;
-    load_user_table();
+    delete_current_user_table();
     fill_tables(dialog);
     fill_rows(dialog);
 }
@@ -238,13 +218,15 @@ void row_list_changed(HWND dialog, int row, int id)
         int parent = d.sublist.parent;
         if (parent < 0 || parent >= USER_TABLE_FIELDS)
             return;
-        std::string parent_value = table_format_default(user_field_table[parent], user_field_defns[parent]);
+        std::string parent_value = format_default(user_field_defns[parent], user_field_table[parent].type,
+                                                  user_field_table[parent].decimals);
         for (int j = 0; j < d.sublist.count && j < static_cast<int>(d.sublist.defaults.size()); j++)
             if (strcasecmp(d.sublist.parent_values[j].text, parent_value.c_str()) == 0)
                 copy_bounded(d.sublist.defaults[j].text, text.c_str(), USER_VALUE_SIZE - 1);
         return;
     }
-    if (table_store_default(user_field_table[row], d, text.c_str()) != VALUE_OK)
+    if (default_value_problem(user_field_table[row].type, text.c_str()) != VALUE_OK ||
+        !store_default_value(row, text.c_str()))
         return;
     for (int other = 0; other < USER_TABLE_FIELDS; other++)
         if (other != row && row_checked(dialog, other) && user_field_defns[other].value_source == USER_SOURCE_DEPENDENT &&
@@ -256,7 +238,7 @@ void row_list_changed(HWND dialog, int row, int id)
 void init_dialog(HWND dialog)
 {
     load_user_table();
-    table_snapshot_take(uda_snapshot, attribute_settings.UserDefinedAttributes);
+    user_table_snapshot_take(&uda_snapshot);
     for (int row = 0; row < USER_TABLE_FIELDS; row++)
         SendDlgItemMessageA(dialog, IDC_UDA_NAME0 + row, EM_LIMITTEXT, 10, 0);
     for (const char *p : {"Before", "After"})
@@ -318,7 +300,7 @@ int command(HWND dialog, int id, int code)
         }
         return 1;
     case IDCANCEL:
-        table_snapshot_restore(uda_snapshot, &attribute_settings.UserDefinedAttributes);
+        user_table_snapshot_cancel(uda_snapshot);
         EndDialog(dialog, 1);
         return 1;
     }

@@ -136,6 +136,9 @@ void layout_shape_type_icons(HWND dialog);
 void draw_shape_type_icon(const DRAWITEMSTRUCT *item);
 void set_status_glyph_font(HWND dialog);
 void set_status_glyphs(HWND dialog);
+// 1 for the ids of the five status labels, which are owner-drawn: draw_status_label paints the tick.
+int is_status_label(int id);
+void draw_status_label(const DRAWITEMSTRUCT *item);
 void set_status_tick(HWND dialog, int id);
 void nudge_focus_keys();
 
@@ -151,7 +154,21 @@ int win32_locate_font(void *owner, char *font_path, int silent);
 INT_PTR CALLBACK InqPathDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 int browse_font_file(HWND owner, char *font_path);
 INT_PTR CALLBACK placeholder_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
-// Opens a modal sub-dialog of the main window with the escape block cleared around it.
+// Opens a modal sub-dialog with the escape block cleared while it is open and put back as it was after.
 INT_PTR open_sub_dialog(HWND owner, int template_id, DLGPROC procedure, int help_context);
+
+// ---------------------------------------------------------------------------------------------------------
+// Entity selection dialogs (dlg_entities.cpp) and filters dialogs (dlg_filters.cpp)
+// ---------------------------------------------------------------------------------------------------------
+
+INT_PTR CALLBACK EntPointsDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK EntLinesDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK EntPolygonsDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK EntMultipatchDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK EntTextDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK FiltersDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK AreaDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK LayersDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK PensDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
 #endif

@@ -22,6 +22,7 @@ HPALETTE aci_palette = nullptr;   // the 256 AutoCAD colours; start-up to shutdo
 HFONT status_font = nullptr;      // Wingdings bold: the tick of a written output
 HFONT icon_text_font = nullptr;   // "System" bold: the "Abc" of the text icon
 HBITMAP button_bitmaps[3] = {};   // Minimize, Help, About
+int wingdings_present = 0;        // the status font really is Wingdings (Wine may have none)
 
 const int status_labels[] = {IDC_GLYPH_POINT, IDC_GLYPH_LINE, IDC_GLYPH_POLYGON, IDC_GLYPH_MULTIPATCH,
                              IDC_GLYPH_TEXT};
@@ -119,19 +120,21 @@ void draw_text_icon(HDC dc, int w, int h)
     HGDIOBJ old_font = SelectObject(dc, icon_text_font != nullptr ? icon_text_font : GetStockObject(SYSTEM_FONT));
     SIZE extent;
     GetTextExtentPoint32A(dc, "Abc", 3, &extent);
-    // Where "System" is a wider face than the icon was drawn for, a smaller one keeps "Abc" inside it.
+    // Where "System" is a wider face than the icon was drawn for, a smaller one keeps "Abc" inside its
+    // frame with a few pixels to spare (the frame is drawn over the text).
+    const int room = w - 6;
     HFONT smaller = nullptr;
-    if (extent.cx > w - 2 && extent.cx > 0) {
+    if (extent.cx > room && extent.cx > 0) {
         TEXTMETRICA metrics;
         GetTextMetricsA(dc, &metrics);
-        smaller = CreateFontA(metrics.tmHeight * (w - 2) / extent.cx, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET,
+        smaller = CreateFontA(metrics.tmHeight * room / extent.cx, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET,
                               OUT_TT_PRECIS, 0, 0, 0, "System");
         if (smaller != nullptr) {
             SelectObject(dc, smaller);
             GetTextExtentPoint32A(dc, "Abc", 3, &extent);
         }
         // A raster "System" that does not scale: the dialog font.
-        if (extent.cx > w - 2) {
+        if (extent.cx > room) {
             SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
             GetTextExtentPoint32A(dc, "Abc", 3, &extent);
         }
@@ -321,9 +324,51 @@ void set_status_glyph_font(HWND dialog)
         dlg_units_to_pixels(8, 0, &height, &dummy);
         status_font = CreateFontA(height, 0, 0, 0, FW_BOLD, 0, 0, 0, SYMBOL_CHARSET, OUT_TT_PRECIS, 0, 0, 0,
                                   "Wingdings");
+        HDC dc = GetDC(dialog);
+        HGDIOBJ old = SelectObject(dc, status_font);
+        char face[LF_FACESIZE] = "";
+        GetTextFaceA(dc, LF_FACESIZE, face);
+        SelectObject(dc, old);
+        ReleaseDC(dialog, dc);
+        wingdings_present = lstrcmpiA(face, "Wingdings") == 0;
     }
     for (int id : status_labels)
         SendDlgItemMessageA(dialog, id, WM_SETFONT, reinterpret_cast<WPARAM>(status_font), FALSE);
+}
+
+int is_status_label(int id)
+{
+    for (int label : status_labels)
+        if (label == id)
+            return 1;
+    return 0;
+}
+
+void draw_status_label(const DRAWITEMSTRUCT *item)
+{
+    HDC dc = item->hDC;
+    RECT r = item->rcItem;
+    FillRect(dc, &r, GetSysColorBrush(COLOR_3DFACE));
+    char text[4] = "";
+    GetWindowTextA(item->hwndItem, text, sizeof text);
+    if (static_cast<unsigned char>(text[0]) != 0xFC)
+        return;
+    // The tick: the Wingdings character where the font exists, else the same mark drawn.
+    if (wingdings_present) {
+        HGDIOBJ old = SelectObject(dc, status_font);
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextA(dc, text, 1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, old);
+        return;
+    }
+    int w = r.right - r.left, h = r.bottom - r.top;
+    POINT tick[3] = {{r.left + w / 8, r.top + h / 2}, {r.left + w * 3 / 8, r.top + h * 7 / 8},
+                     {r.left + w * 7 / 8, r.top + h / 8}};
+    HPEN pen = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(dc, pen);
+    Polyline(dc, tick, 3);
+    SelectObject(dc, old);
+    DeleteObject(pen);
 }
 
 void set_status_glyphs(HWND dialog)
@@ -336,6 +381,7 @@ void set_status_tick(HWND dialog, int id)
 {
     const char tick[2] = {static_cast<char>(0xFC), '\0'};
     SetDlgItemTextA(dialog, id, tick);
+    InvalidateRect(GetDlgItem(dialog, id), nullptr, TRUE);
 }
 
 void nudge_focus_keys()

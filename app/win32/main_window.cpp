@@ -160,7 +160,7 @@ void enable_main_controls(HWND dialog)
 {
     if (!main_window_state.first_enable_done) {
         main_window_state.first_enable_done = 1;
-        read_last_translation();
+        reread_last_shape_type();
         update_shape_type_buttons(dialog);
         propose_output_name(dialog);
     }
@@ -352,16 +352,18 @@ void on_entities(HWND dialog)
 {
     struct entry {
         int kind, context, templ;
+        DLGPROC procedure;
     };
-    static const entry table[] = {{KIND_POINTS, HELP_CONTEXT_ENTITIES_POINTS, IDD_ENTITIES_POINTS},
-                                  {KIND_LINES, HELP_CONTEXT_ENTITIES_LINES, IDD_ENTITIES_LINES},
-                                  {KIND_POLYGONS, HELP_CONTEXT_ENTITIES_POLYGONS, IDD_ENTITIES_POLYGONS},
-                                  {KIND_MULTIPATCH, HELP_CONTEXT_ENTITIES_MULTIPATCH, IDD_ENTITIES_MULTIPATCH},
-                                  {KIND_TEXT_LABELS, HELP_CONTEXT_ENTITIES_TEXT, IDD_ENTITIES_TEXT}};
+    static const entry table[] = {{KIND_POINTS, HELP_CONTEXT_ENTITIES_POINTS, IDD_ENTITIES_POINTS, EntPointsDlg},
+                                  {KIND_LINES, HELP_CONTEXT_ENTITIES_LINES, IDD_ENTITIES_LINES, EntLinesDlg},
+                                  {KIND_POLYGONS, HELP_CONTEXT_ENTITIES_POLYGONS, IDD_ENTITIES_POLYGONS, EntPolygonsDlg},
+                                  {KIND_MULTIPATCH, HELP_CONTEXT_ENTITIES_MULTIPATCH, IDD_ENTITIES_MULTIPATCH,
+                                   EntMultipatchDlg},
+                                  {KIND_TEXT_LABELS, HELP_CONTEXT_ENTITIES_TEXT, IDD_ENTITIES_TEXT, EntTextDlg}};
     for (const entry &e : table) {
         if (e.kind != output_kind)
             continue;
-        open_sub_dialog(dialog, e.templ, placeholder_dlg_proc, e.context);
+        open_sub_dialog(dialog, e.templ, e.procedure, e.context);
         if (output_kind == KIND_TEXT_LABELS) {
             derive_shape_type();
             propose_output_name(dialog);
@@ -419,7 +421,7 @@ BOOL on_command(HWND dialog, int id)
     case IDC_SAVE_AS: on_save_as(dialog); return TRUE;
     case IDC_ENTITIES: on_entities(dialog); return TRUE;
     case IDC_ATTRIBUTES: on_attributes(dialog); return TRUE;
-    case IDC_FILTERS: open_sub_dialog(dialog, IDD_FILTERS, placeholder_dlg_proc, HELP_CONTEXT_FILTERS); return TRUE;
+    case IDC_FILTERS: open_sub_dialog(dialog, IDD_FILTERS, FiltersDlg, HELP_CONTEXT_FILTERS); return TRUE;
     case IDC_SETTINGS: on_settings(dialog); return TRUE;
     case IDC_VIEW: on_view(dialog); return TRUE;
     case IDC_POINT: case IDC_POLYLINE: case IDC_POLYGON: case IDC_MULTIPATCH: case IDC_LABELS:
@@ -581,6 +583,10 @@ UINT_PTR CALLBACK main_window_hook(HWND dialog, UINT message, WPARAM wparam, LPA
     case WM_DRAWITEM:
         if (wparam >= IDC_ICON_POINT && wparam <= IDC_ICON_TEXT) {
             draw_shape_type_icon(reinterpret_cast<const DRAWITEMSTRUCT *>(lparam));
+            return TRUE;
+        }
+        if (is_status_label(static_cast<int>(wparam))) {
+            draw_status_label(reinterpret_cast<const DRAWITEMSTRUCT *>(lparam));
             return TRUE;
         }
         return FALSE;

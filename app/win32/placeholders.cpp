@@ -32,10 +32,12 @@ INT_PTR CALLBACK placeholder_dlg_proc(HWND dialog, UINT message, WPARAM wparam, 
 INT_PTR open_sub_dialog(HWND owner, int template_id, DLGPROC procedure, int help_context)
 {
     help_context_id = help_context;
-    // Esc closes the sub-dialog: the block is lifted while it is open.
+    // Esc closes the sub-dialog: the block is lifted while it is open, and afterwards put back as it was, so
+    // a dialog that opens another (Filters) still closes on Esc once the inner one has closed.
+    int previous = escape_block;
     set_escape_block(0);
     INT_PTR result = DialogBoxParamA(main_window_state.instance, MAKEINTRESOURCEA(template_id), owner, procedure, 0);
-    set_escape_block(1);
+    set_escape_block(previous);
     nudge_focus_keys();
     return result;
 }

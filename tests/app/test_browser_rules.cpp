@@ -263,4 +263,20 @@ TEST(BrowserRules, LastTranslationFitsThe3dSwitchAndTakesTheRegionOnlyForTheSame
     }
 }
 
+TEST(BrowserRules, ReadingTheShapeTypeAgainKeepsTheRegionOfAnotherDrawing)
+{
+    scratch_folder dir("browser_shape_again");
+    reset_all();
+    drawing_extmin = {-10.0, -20.0, 0.0};
+    drawing_extmax = {10.0, 20.0, 5.0};
+    write_last_trans(dir.path(), "/x/other.dxf", 0, 13, 0);
+    apply_last_translation("/y/site.dxf");
+    ASSERT_EQ(area_settings.WholeArea, 1);
+    output_settings.ShapeType = 5;
+    reread_last_shape_type();
+    EXPECT_EQ(output_settings.ShapeType, 3);      // 13 with 3D off
+    EXPECT_EQ(area_settings.WholeArea, 1);        // not the other drawing's region choice
+    EXPECT_DOUBLE_EQ(area_settings.minx, -10.0);
+}
+
 } // namespace

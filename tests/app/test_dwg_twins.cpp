@@ -31,8 +31,8 @@ bool copy_file(const std::string& from, const std::string& to)
 }
 
 // Where two read-back Shapefiles differ, empty when they agree (coordinates within 1e-9 relative: an ASCII
-// DXF keeps 16 significant digits, a DWG the doubles themselves).
-std::string compare(const shapefile_contents& a, const shapefile_contents& b)
+// DXF keeps 16 significant digits, a DWG the doubles themselves; the DXF of R10 and older keeps six decimals).
+std::string compare(const shapefile_contents& a, const shapefile_contents& b, double tolerance = 1e-9)
 {
     if (a.shape_type != b.shape_type) return "shape types differ";
     if (a.records.size() != b.records.size())
@@ -50,7 +50,7 @@ std::string compare(const shapefile_contents& a, const shapefile_contents& b)
                 const shp_vertex& t = y.parts[p].vertices[v];
                 const double pairs[][2] = {{s.x, t.x}, {s.y, t.y}, {s.z, t.z}};
                 for (const auto& q : pairs)
-                    if (std::fabs(q[0] - q[1]) > 1e-9 * std::max(1.0, std::fabs(q[0])))
+                    if (std::fabs(q[0] - q[1]) > tolerance * std::max(1.0, std::fabs(q[0])))
                         return "record " + std::to_string(r) + " vertex " + std::to_string(v) + " differs";
             }
         }
@@ -70,6 +70,8 @@ TEST_F(DwgTwins, DwgAndDxfOfOneDrawingGiveTheSameShapefiles)
         twins.push_back({libredwg + "/2000/PolyLine2D.dwg", libredwg + "/2000/PolyLine2D.dxf"});
         twins.push_back({libredwg + "/2004/Leader.dwg", libredwg + "/2004/Leader.dxf"});
         twins.push_back({libredwg + "/2013/PolyLine3D.dwg", libredwg + "/2013/PolyLine3D.dxf"});
+        for (const char* old : {"r2.10/entities", "r2.6/entities", "r2.6/dim", "r9/entities", "r10/entities"})
+            twins.push_back({libredwg + "/" + old + ".dwg", libredwg + "/" + old + ".dxf"});
     }
     int compared = 0;
     for (const auto& twin : twins) {
@@ -93,7 +95,8 @@ TEST_F(DwgTwins, DwgAndDxfOfOneDrawingGiveTheSameShapefiles)
             std::string error;
             ASSERT_TRUE(read_shapefile(dwg_base, x, error)) << error;
             ASSERT_TRUE(read_shapefile(dxf_base, y, error)) << error;
-            EXPECT_EQ(compare(x, y), "");
+            bool six_decimals = twin.first.find("/r") != std::string::npos;
+            EXPECT_EQ(compare(x, y, six_decimals ? 1e-6 : 1e-9), "");
             compared++;
         }
     }

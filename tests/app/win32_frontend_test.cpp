@@ -124,6 +124,58 @@ void test_dialog_units()
     check(dialog_base_units.mover_y == dialog_base_units.measured_y, "the movers use the measured units");
 }
 
+// The control wrappers on real controls: a combo box appends in order and answers the old count; a number
+// is read from an edit only when it converts.
+void test_control_wrappers()
+{
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr,
+                                  main_window_state.instance, nullptr);
+    CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST | CBS_SORT, 0, 0, 100, 100, parent,
+                    reinterpret_cast<HMENU>(5), main_window_state.instance, nullptr);
+    CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 100, 20, parent, reinterpret_cast<HMENU>(6),
+                    main_window_state.instance, nullptr);
+    check(combo_add_string(parent, 5, "zeta") == 0, "the first combo entry goes to 0");
+    combo_add_string(parent, 5, "beta");
+    combo_add_string(parent, 5, "alpha");
+    check(combo_add_string(parent, 5, "gamma") == 3, "a combo box with 3 entries appends at 3");
+    char text[32] = "";
+    SendDlgItemMessageA(parent, 5, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+    check(std::strcmp(text, "zeta") == 0, "entries stay in the order given, even in a sorted combo box");
+    double value = 7.0;
+    SetDlgItemTextA(parent, 6, "12.5");
+    check(dlg_get_double(parent, 6, &value) == 1 && value == 12.5, "a number is read from an edit");
+    SetDlgItemTextA(parent, 6, "twelve");
+    check(dlg_get_double(parent, 6, &value) == 0 && value == 12.5, "a text that is no number leaves the value");
+    DestroyWindow(parent);
+}
+
+// A saved position that would put a window partly off the desktop is not used; one inside it is.
+void test_window_positions()
+{
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 50, 60, 300, 200, nullptr, nullptr,
+                                  main_window_state.instance, nullptr);
+    RECT desktop;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &desktop, 0);
+    window_position_slots[0] = {desktop.right - 100, 10};
+    restore_window_position(window, 0);
+    RECT r;
+    GetWindowRect(window, &r);
+    check(r.left == 50 && r.top == 60, "a position half off the desktop is not used");
+    window_position_slots[0] = {120, 130};
+    restore_window_position(window, 0);
+    GetWindowRect(window, &r);
+    check(r.left == 120 && r.top == 130 && r.right - r.left == 300, "a position on the desktop is used, size kept");
+    window_position_slots[0] = {-1, -1};
+    SetWindowPos(window, nullptr, 15, 25, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    save_window_position(window, 0);
+    check(window_position_slots[0].x == 15 && window_position_slots[0].y == 25, "a window on the desktop saves its place");
+    SetWindowPos(window, nullptr, -40, 25, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    save_window_position(window, 0);
+    check(window_position_slots[0].x == 15, "a window partly off the desktop leaves the slot");
+    DestroyWindow(window);
+    window_position_slots[0] = {-1, -1};
+}
+
 void test_about_box()
 {
     std::string line;
@@ -201,8 +253,8 @@ void test_placeholders()
     const struct {
         int templ;
         const char *caption;
-    } dialogs[] = {{IDD_ENTITIES_POINTS, "Entities to Translate - Points"}, {IDD_ATTRIBUTES, "Attributes"},
-                   {IDD_FILTERS, "Filters"}, {IDD_SETTINGS, "Settings"}};
+    } dialogs[] = {{IDD_ATTRIBUTES, "Attributes"}, {IDD_SETTINGS, "Settings"}};
+    // The entity and filter templates are the real dialogs now; only these two are still placeholders.
     for (const auto &d : dialogs) {
         int block_inside = -1;
         bool note = false;
@@ -359,6 +411,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     UINT_PTR timer = SetTimer(nullptr, 0, 100, tick);
 
     test_dialog_units();
+    test_control_wrappers();
+    test_window_positions();
     test_about_box();
     test_font_dialog();
     test_placeholders();

@@ -60,9 +60,11 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   if [ ! -f "$WINEPREFIX/system.reg" ]; then "$WINE" wineboot -i >/dev/null 2>&1; fi
   "$WINESERVER" -p
 
+  # Each start gets a desktop of its own: a desktop of the same name that is still closing down would refuse
+  # to start the next program.
   # 1. The main window.
   cd "$WORK/drawings"
-  "$WINE" explorer /desktop=journeys,1260x880 "$PROGRAM" >"$WORK/main.out" 2>"$WORK/main.err" &
+  "$WINE" explorer /desktop=journey1,1260x880 "$PROGRAM" >"$WORK/main.out" 2>"$WORK/main.err" &
   main=$!
   if ! win=$(wait_window Plandor 40); then
     fail "the main window did not open"
@@ -125,7 +127,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   wait "$main" 2>/dev/null
 
   # 3. The batch window: Exit closes it; with /X it closes by itself.
-  "$WINE" explorer /desktop=journeys,1260x880 "$PROGRAM" /SHP=pol sample.dxf batch.shp >"$WORK/batch.out" 2>&1 &
+  "$WINE" explorer /desktop=journey2,1260x880 "$PROGRAM" /SHP=pol sample.dxf batch.shp >"$WORK/batch.out" 2>&1 &
   batch=$!
   if win=$(wait_window Plandor 40); then
     wait_file "$WORK/drawings/batch.dbf" 30 || fail "the batch window wrote no Shapefile"
@@ -137,7 +139,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     fail "the batch window did not open"
   fi
   wait "$batch" 2>/dev/null
-  "$WINE" explorer /desktop=journeys,1260x880 "$PROGRAM" /SHP=pt /X sample.dxf closing.shp >"$WORK/closing.out" 2>&1 &
+  "$WINE" explorer /desktop=journey3,1260x880 "$PROGRAM" /SHP=pt /X sample.dxf closing.shp >"$WORK/closing.out" 2>&1 &
   closing=$!
   wait_pid "$closing" 60 || fail "with /X the batch window did not close by itself"
   [ -f "$WORK/drawings/closing.dbf" ] || fail "with /X the batch wrote no Shapefile"
@@ -145,7 +147,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   # 4. A command file with the Next button: one command per press; View Log starts the Editor on the log.
   printf "[plndr]\r\nShowNextButton=1\r\nEditor=%s\r\n" "$WORK/editor.sh" >"$BUILD/pdrbatch.ini"
   printf "/SHP=lin sample.dxf first.shp\n/SHP=pol sample.dxf second_cmd.shp\n" >"$WORK/drawings/commands.txt"
-  "$WINE" explorer /desktop=journeys,1260x880 "$PROGRAM" @commands.txt >"$WORK/next.out" 2>&1 &
+  "$WINE" explorer /desktop=journey4,1260x880 "$PROGRAM" @commands.txt >"$WORK/next.out" 2>&1 &
   next=$!
   if win=$(wait_window Plandor 40); then
     wait_file "$WORK/drawings/first.dbf" 30 || fail "the first command wrote nothing"

@@ -2,7 +2,8 @@
 # The winelib build of plandor.exe in batch mode under a virtual X display, against the native plandor of
 # the same build: `/SHP=lin /H` converts the sample drawing into the same files byte for byte, with the same
 # message lines on the standard output and the same log lines (apart from the date and the paths), and
-# creates its hidden tool window "Plandor" on the way; a bad command fails with a non-zero exit code.
+# creates its hidden tool window "Plandor" on the way; a bad command fails with a non-zero exit code without
+# waiting for anyone; a drawing whose name holds a blank converts.
 #   tests/app/win32_smoke.sh <build folder>
 # The Wine prefix lives in <build folder>/wineprefix and is made once; the Wine server started here is
 # stopped at the end.
@@ -18,6 +19,7 @@ rm -rf "$work"
 mkdir -p "$work/native" "$work/wine"
 cp "$root/examples/sample.dxf" "$work/native/"
 cp "$root/examples/sample.dxf" "$work/wine/"
+cp "$root/examples/sample.dxf" "$work/wine/my site.dxf"
 (cd "$work/native" && "$native" /SHP=lin sample.dxf roads.shp >stdout.txt 2>stderr.txt)
 cp "$build/plandor.log" "$work/native/plandor.log"
 trace="$work/wine/trace.txt"
@@ -33,6 +35,8 @@ xvfb-run -a sh -c '
   cp "$BUILD/plandor.log" plandor.log 2>/dev/null
   "$WINE" "$PROGRAM" /SHP=lin /H missing.dxf none.shp >bad_stdout.txt 2>/dev/null
   echo $? >bad_rc.txt
+  "$WINE" "$PROGRAM" /SHP=pol /H "my site.dxf" >blank_stdout.txt 2>&1
+  echo $? >blank_rc.txt
   "$WINESERVER" -k 2>/dev/null
   exit 0' 2>&1 | grep -v "X connection to .* broken" >&2
 set -e
@@ -53,4 +57,7 @@ grep -Eq 'CreateWindowEx "Plandor" L"Plandor" ex=00000080 .* 1x1 ' "$trace" ||
   fail "the hidden tool window \"Plandor\" was not created"
 [ "$(cat "$work/wine/bad_rc.txt")" != 0 ] || fail "a command naming a missing drawing exited with code 0"
 grep -q "File does not exist" "$work/wine/bad_stdout.txt" || fail "the missing drawing was not reported"
+# A drawing whose name holds a blank: the command line Wine hands over is split as the batch parser splits it.
+[ "$(cat "$work/wine/blank_rc.txt")" = 0 ] && [ -f "$work/wine/my site_pol.shp" ] ||
+  fail "a drawing name with a blank was not converted: $(tail -n 3 "$work/wine/blank_stdout.txt")"
 echo "win32 smoke: plandor.exe /SHP=lin /H converts the sample exactly as plandor does"

@@ -5,6 +5,8 @@
 // code is 0 only when nothing failed.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,12 +15,14 @@
 #include <string>
 
 #include "app/startup.h"
+#include "app/win32/dlg_data.h"
 #include "app/win32/dlg_tables.h"
 #include "app/win32/frontend.h"
 #include "core/profile.h"
 #include "core/settings.h"
 #include "core/user_tables.h"
 #include "core/utils.h"
+#include "engine/attrib_tags.h"
 #include "resources/tables_resource.h"
 
 namespace {
@@ -474,6 +478,141 @@ void test_user_tables_delete()
     check(std::strcmp(user_table_name, "other") == 0, "a deleted table is not brought back by Cancel");
 }
 
+void set_tags()
+{
+    attrib_tags_reset();
+    const char *names[] = {"OWNER", "AREA", "NAME"};
+    int counts[] = {2, 9, 2};
+    for (int i = 0; i < 3; i++) {
+        attrib_tags[i].tag = names[i];
+        attrib_tags[i].count = counts[i];
+        attrib_tag_owner owner{};
+        owner.block_name = "INFO";
+        owner.count = counts[i];
+        attrib_tags[i].owners.push_back(owner);
+        attrib_tag_columns[i] = {};
+    }
+    attrib_tag_owner tree{};
+    tree.block_name = "TREE";
+    tree.count = 7;
+    attrib_tags[1].owners.push_back(tree);
+    attrib_tag_count = 3;
+}
+
+std::string list_cell(HWND list, int row, int column)
+{
+    char text[300] = "";
+    LVITEMA item = {};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+void click_column(HWND dialog, int column)
+{
+    NMLISTVIEW nm = {};
+    nm.hdr.hwndFrom = GetDlgItem(dialog, IDC_DATA_LIST);
+    nm.hdr.idFrom = IDC_DATA_LIST;
+    nm.hdr.code = LVN_COLUMNCLICK;
+    nm.iItem = -1;
+    nm.iSubItem = column;
+    SendMessageA(dialog, WM_NOTIFY, IDC_DATA_LIST, reinterpret_cast<LPARAM>(&nm));
+}
+
+void test_attrib_data_polygon()
+{
+    set_tags();
+    attribute_settings.AttribsFromAttribs[CLASS_POLYGON] = 1;
+    HWND dialog = nullptr;
+    int rows = 0;
+    bool note = false;
+    std::string parent_area, none_status, first_by_count, first_by_count_again, first_by_name;
+    drive({wait_for("Attach ATTRIB Data to Polygons", &dialog),
+           [&]() {
+               HWND list = GetDlgItem(dialog, IDC_DATA_LIST);
+               rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+               note = item_visible(dialog, IDC_DATA_NOTE);
+               parent_area = list_cell(list, 1, 2);
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           [&]() {
+               HWND list = GetDlgItem(dialog, IDC_DATA_LIST);
+               none_status = item_text(dialog, IDC_TABLE_STATUS);
+               SendMessageA(dialog, WM_COMMAND, IDC_DATA_SELECT_ALL, 0);
+               click_column(dialog, 1);
+               first_by_count = list_cell(list, 0, 0);
+               click_column(dialog, 1);
+               first_by_count_again = list_cell(list, 0, 0);
+               click_column(dialog, 0);
+               first_by_name = list_cell(list, 0, 0); // AREA, NAME, OWNER
+               ListView_SetCheckState(list, 1, FALSE); // NAME
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("attach_attrib_data_to_polygons");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    INT_PTR result = open_attrib_data_dialog(main_window_state.hidden, CLASS_POLYGON);
+    check(rows == 3, "the list shows every tag: " + std::to_string(rows));
+    check(note, "the note shows while a tag has several parent blocks");
+    check(parent_area == "INFO*", "the parent column marks a tag with several blocks: " + parent_area);
+    check(none_status == "At least 1 Attrib Field name must be selected.", "OK with no row checked is refused: " +
+                                                                              none_status);
+    check(first_by_count == "AREA", "a count sort puts the largest count first: " + first_by_count);
+    check(first_by_count_again == "OWNER", "a second click reverses the order: " + first_by_count_again);
+    check(first_by_name == "AREA", "a name sort starts ascending: " + first_by_name);
+    check(result == 1, "the dialog ends with 1");
+    check(attrib_tag_columns[0].selected == 1 && attrib_tag_columns[1].selected == 1 &&
+              attrib_tag_columns[2].selected == 0,
+          "OK stores each row's check in its own tag, whatever the order");
+}
+
+void test_attrib_data_points_cancel()
+{
+    set_tags();
+    attrib_tag_columns[2].selected = 1;
+    attribute_settings.AttribsFromAttribs[CLASS_POINT] = 0;
+    attribute_settings.PointAttribsCriteria = 1;
+    class_entity_switches.Insert[CLASS_POINT] = 0;
+    HWND dialog = nullptr;
+    std::string question, status;
+    bool still_off = false;
+    drive({wait_for("Points with Attrib Data", &dialog),
+           [&]() {
+               CheckDlgButton(dialog, IDC_DATA_FROM_ATTRIBS, BST_CHECKED);
+               PostMessageA(dialog, WM_COMMAND, IDC_DATA_FROM_ATTRIBS, 0);
+               return true;
+           },
+           [&]() {
+               HWND box = find_dialog("Message:  Block Insertions need to be selected first.");
+               if (box == nullptr)
+                   return false;
+               question = item_text(box, 0xFFFF);
+               PostMessageA(box, WM_COMMAND, IDNO, 0);
+               return true;
+           },
+           [&]() {
+               status = item_text(dialog, IDC_TABLE_STATUS);
+               if (status.empty())
+                   return false;
+               still_off = !checked(dialog, IDC_DATA_FROM_ATTRIBS);
+               SendMessageA(dialog, WM_COMMAND, IDC_DATA_CLEAR_ALL, 0);
+               CheckRadioButton(dialog, IDC_DATA_CRITERIA_ALL, IDC_DATA_CRITERIA_NONE, IDC_DATA_CRITERIA_NONE);
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    open_attrib_data_dialog(main_window_state.hidden, CLASS_POINT);
+    check(question.find("'Block Insertion Points' need to be selected") != std::string::npos,
+          "switching on asks for block inserts: " + question);
+    check(still_off && attribute_settings.AttribsFromAttribs[CLASS_POINT] == 0, "answering No leaves it off");
+    check(status == "'Block Insertion Points' not enabled.  Press 'Cancel' to exit this dialog.", "No: " + status);
+    check(class_entity_switches.Insert[CLASS_POINT] == 0, "No leaves the Insert switch off");
+    check(attribute_settings.PointAttribsCriteria == 1 && attrib_tag_columns[2].selected == 1,
+          "Cancel restores the criteria and the selection");
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
@@ -496,6 +635,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     test_user_tables_cancel_after_switch();
     test_user_tables_bad_default();
     test_user_tables_delete();
+    test_attrib_data_polygon();
+    test_attrib_data_points_cancel();
 
     KillTimer(nullptr, timer);
     destroy_hidden_window();

@@ -72,6 +72,13 @@ User Defined Attributes|246|L"Button"|L"Save Table As.."
 User Defined Attributes|245|L"Button"|L"Delete Table"
 User Defined Attributes|249|L"Static"|L"Field Name:"
 User Defined Attributes|250|L"Static"|L"Default Value:"
+Attach ATTRIB Data to Polygons|1504|L"Button"|L"Derive feature attributes from ATTRIB data."
+Attach ATTRIB Data to Polygons|1804|L"Button"|L"Select &All"
+Attach ATTRIB Data to Polygons|1806|L"Button"|L"&Clear All"
+Points with Attrib Data|1504|L"Button"|L"Derive Attributes from ATTRIB data."
+Points with Attrib Data|1801|L"Button"|L"All selected ATTRIB fields must exist for the Block Insert"
+Points with Attrib Data|1802|L"Button"|L"At least 1 of the ATTRIB fields must exist for the Block Insert"
+Points with Attrib Data|1803|L"Button"|L"No requirement for a matching ATTRIB field"
 LIST
 [ "$missing" -eq 0 ] || status=1
 [ "$status" -eq 0 ] && echo "win32 table dialog tests: the templates' controls match their documented ids, classes and captions"

@@ -13,212 +13,6 @@
 
 namespace {
 
-// What an entity record holds, as numbers (compared within a tolerance) and texts (compared exactly).
-struct signature {
-    std::vector<double> numbers;
-    std::string texts;
-    std::string xdata;                 // the XDATA items, applications by name
-};
-
-void add_point(signature& s, const dwgkit_point& p)
-{
-    s.numbers.push_back(p.x);
-    s.numbers.push_back(p.y);
-    s.numbers.push_back(p.z);
-}
-
-std::string name_of_layer(dwgkit_drawing* d, const dwgkit_handle& h)
-{
-    dwgkit_layer_rec rec;
-    if (!dwgkit_layer_find_by_handle(d, &h, &rec)) return "?";
-    return rec.name;
-}
-
-std::string name_of_ltype(dwgkit_drawing* d, const dwgkit_handle& h)
-{
-    dwgkit_ltype_rec rec;
-    if (!dwgkit_ltype_find_by_handle(d, &h, &rec)) return "?";
-    return rec.name;
-}
-
-// The doubles of a data stream.
-void add_stream(signature& s, dwgkit_blobref ref, int most = 1 << 30)
-{
-    dwgkit_blob* blob = dwgkit_blob_open(ref);
-    if (!blob) return;
-    double v;
-    for (int i = 0; i < most && dwgkit_blob_read_double(blob, &v); ++i) s.numbers.push_back(v);
-    dwgkit_blob_close(blob);
-}
-
-signature sign(dwgkit_drawing* d, const current_entity& e)
-{
-    signature s;
-    const adenhd& h = e.header;
-    const dwgkit_entity_body& b = e.body;
-    std::ostringstream t;
-    // A kind without a record of its own keeps only its common groups; a DXF reader takes groups of its own
-    // data for common ones (a section's indicator colour, 62), which its DWG keeps apart: its colour is not
-    // compared.
-    bool own_record = h.enttype < DWGKIT_FIRST_CLASS_TYPE || h.enttype == dwgkit_type_lwpolyline(d) ||
-                      h.enttype == dwgkit_type_hatch(d) || h.enttype == dwgkit_type_image(d) ||
-                      h.enttype == dwgkit_type_wipeout(d);
-    t << h.kind_name << " colour " << (own_record ? h.colour : -1) << " lw " << h.lineweight << " layer " << name_of_layer(d, h.layer_handle)
-      << " ltype " << name_of_ltype(d, h.ltype_handle) << " flags " << int(h.flags & ~(DWGKIT_FLAG_SYNTHETIC | DWGKIT_FLAG_EXTRUSION))
-      << " paper " << (h.enttype == DWGKIT_VIEWPORT ? -1 : int(h.paperspace));
-    // (The extrusion flag follows from the extrusion, compared as numbers: an ASCII twin rounds a z of
-    // 1.0000000000000002 to 1.0. The viewports of a layout's block: AutoCAD's DXF marks some of them as paper space and not others, in
-    // a way the DWG does not show; the engine reads no viewport.)
-    s.numbers.push_back(h.thickness);
-    add_point(s, h.extrusion);
-    switch (h.enttype) {
-    case DWGKIT_LINE: add_point(s, b.line.start); add_point(s, b.line.end); break;
-    case DWGKIT_POINT: add_point(s, b.point.location); break;
-    case DWGKIT_CIRCLE: add_point(s, b.circle.centre); s.numbers.push_back(b.circle.radius); break;
-    case DWGKIT_ARC:
-        add_point(s, b.arc.centre);
-        s.numbers.insert(s.numbers.end(), {b.arc.radius, b.arc.start_angle, b.arc.end_angle});
-        break;
-    case DWGKIT_ELLIPSE:
-        add_point(s, b.ellipse.centre);
-        add_point(s, b.ellipse.major_axis);
-        s.numbers.insert(s.numbers.end(), {b.ellipse.axis_ratio, b.ellipse.start_param, b.ellipse.end_param});
-        break;
-    case DWGKIT_SOLID:
-    case DWGKIT_TRACE:
-    case DWGKIT_3DFACE:
-        for (const dwgkit_point& p : b.corners.corner) add_point(s, p);
-        t << " edges " << b.corners.invisible_edges;
-        break;
-    case DWGKIT_TEXT:
-        add_point(s, b.text.insertion);
-        add_point(s, b.text.props.alignment);
-        s.numbers.insert(s.numbers.end(), {b.text.props.height, b.text.props.rotation, b.text.props.width_factor,
-                                           b.text.props.oblique});
-        t << " text " << b.text.props.text << " just " << int(b.text.props.hjust) << "," << int(b.text.props.vjust)
-          << " gen " << b.text.props.generation_flags;
-        break;
-    case DWGKIT_ATTRIB:
-    case DWGKIT_ATTDEF:
-        add_point(s, b.attrib.insertion);
-        s.numbers.insert(s.numbers.end(), {b.attrib.props.height, b.attrib.props.rotation});
-        t << " tag " << b.attrib.tag << " value " << b.attrib.props.text << " flags " << int(b.attrib.flags);
-        break;
-    case DWGKIT_INSERT:
-        add_point(s, b.insert.f.insertion);
-        add_point(s, b.insert.f.scale);
-        s.numbers.push_back(b.insert.f.rotation);
-        t << " block " << b.insert.block_name << " attribs " << int(b.insert.f.attribs_follow) << " grid "
-          << b.insert.column_count << "x" << b.insert.row_count;
-        break;
-    case DWGKIT_POLYLINE:
-        s.numbers.insert(s.numbers.end(), {b.polyline.elevation, b.polyline.default_start_width,
-                                           b.polyline.default_end_width});
-        t << " flags " << b.polyline.flags << " mesh " << b.polyline.mesh_m << "x" << b.polyline.mesh_n;
-        break;
-    case DWGKIT_VERTEX:
-        add_point(s, b.vertex.location);
-        s.numbers.insert(s.numbers.end(), {b.vertex.start_width, b.vertex.end_width, b.vertex.bulge});
-        t << " flags " << b.vertex.flags << " indices " << b.vertex.index[0] << "," << b.vertex.index[1] << ","
-          << b.vertex.index[2] << "," << b.vertex.index[3];
-        break;
-    case DWGKIT_MTEXT:
-        add_point(s, b.mtext.insertion);
-        s.numbers.insert(s.numbers.end(), {b.mtext.height, b.mtext.ref_width});
-        t << " attachment " << b.mtext.attachment << " length " << b.mtext.text_length;
-        break;
-    case DWGKIT_SPLINE:
-        t << " degree " << b.spline.degree << " knots " << b.spline.knot_count << " control " << b.spline.control_count;
-        add_stream(s, b.spline.data);
-        break;
-    case DWGKIT_BLOCK:
-        add_point(s, b.block.base);
-        t << " name " << b.block.name << " flags " << b.block.flags;
-        break;
-    case DWGKIT_RAY:
-    case DWGKIT_XLINE: add_point(s, b.ray.base); add_point(s, b.ray.direction); break;
-    case DWGKIT_LEADER:
-        // (AutoCAD's DXF adds the end of a hook line as a last vertex, which the DWG does not store: the
-        // vertices are not compared.)
-        t << " path " << b.leader.path_type << " creation " << b.leader.creation << " annotation "
-          << hex_of(b.leader.annotation);
-        break;
-    case DWGKIT_TOLERANCE:
-        add_point(s, b.tolerance.insertion);
-        add_point(s, b.tolerance.x_direction);
-        t << " text " << b.tolerance.text;
-        break;
-    case DWGKIT_MLINE:
-        add_point(s, b.mline.start);
-        s.numbers.push_back(b.mline.scale);
-        t << " vertices " << b.mline.vertex_count << " elements " << b.mline.element_count << " flags " << b.mline.flags
-          << " justification " << b.mline.justification;
-        add_stream(s, b.mline.data, 9); // the first vertex: shorts follow among the doubles
-        break;
-    case DWGKIT_VIEWPORT: add_point(s, b.viewport.centre); break;
-    case DWGKIT_DIMENSION:
-        add_point(s, b.dimension.definition);
-        add_point(s, b.dimension.text_mid);
-        add_point(s, b.dimension.f.insertion);
-        s.numbers.insert(s.numbers.end(), {b.dimension.angle, b.dimension.text_rotation});
-        t << " type " << b.dimension.dim_type << " block " << b.dimension.block_name << " text " << b.dimension.text;
-        break;
-    default:
-        if (h.enttype == dwgkit_type_hatch(d)) {
-            const dwgkit_hatch& k = b.hatch;
-            t << " paths " << k.path_count << " objects " << k.object_count << " seeds " << k.seed_count << " solid "
-              << k.solid_fill << " style " << k.style << " pattern " << k.pattern_name;
-            add_point(s, k.elevation_point);
-            s.numbers.insert(s.numbers.end(), {k.pattern_angle, k.pattern_scale});
-            // The path stream holds longs and shorts between its doubles: its bytes are compared whole.
-            dwgkit_blob* blob = dwgkit_blob_open(k.paths);
-            long n = blob ? dwgkit_blob_remaining(blob) : 0;
-            t << " path bytes " << n;
-            if (blob) dwgkit_blob_close(blob);
-            add_stream(s, k.seeds);
-        } else if (h.enttype == dwgkit_type_image(d) || h.enttype == dwgkit_type_wipeout(d)) {
-            const dwgkit_image& k = b.image;
-            add_point(s, k.insertion);
-            add_point(s, k.u_vector);
-            add_point(s, k.v_vector);
-            s.numbers.insert(s.numbers.end(), {k.size_u, k.size_v});
-            t << " display " << k.display << " clip " << k.clipping << "," << k.clip_type << "," << k.clip_count;
-            add_stream(s, k.clip);
-        }
-        if (h.enttype == dwgkit_type_lwpolyline(d)) {
-            t << " vertices " << b.lwpolyline.vertex_count << " flags " << b.lwpolyline.flags;
-            s.numbers.insert(s.numbers.end(), {b.lwpolyline.elevation, b.lwpolyline.constant_width});
-            add_stream(s, b.lwpolyline.data);
-        }
-        break;
-    }
-    // XDATA item by item (reals as %g: both sides hold the file's doubles), the application by its name.
-    for (std::string item : xdata_items(h.xdblob)) {
-        if (item.rfind("1001=", 0) == 0) item = "1001=" + item.substr(item.find(':') + 1);
-        s.xdata += " [" + item + "]";
-    }
-    s.texts = t.str();
-    return s;
-}
-
-// Where two signatures differ, empty when they agree within tolerance (relative 1e-9: ASCII DXF keeps 16
-// significant digits).
-std::string differs(const signature& a, const signature& b, double tolerance = 1e-9)
-{
-    if (a.texts != b.texts) return "\n  " + a.texts + "\n  " + b.texts;
-    // AutoCAD's DXF leaves out some applications' data its DWG holds (render materials, spline data): where
-    // the DXF has XDATA, it is the DWG's.
-    if (!b.xdata.empty() && a.xdata != b.xdata) return a.texts + ":\n  " + a.xdata + "\n  " + b.xdata;
-    if (a.numbers.size() != b.numbers.size())
-        return a.texts + ": " + std::to_string(a.numbers.size()) + " numbers against " + std::to_string(b.numbers.size());
-    for (std::size_t i = 0; i < a.numbers.size(); ++i) {
-        double x = a.numbers[i], y = b.numbers[i];
-        if (std::fabs(x - y) > tolerance * std::max(1.0, std::fabs(x)))
-            return a.texts + ": number " + std::to_string(i) + " " + std::to_string(x) + " against " + std::to_string(y);
-    }
-    return "";
-}
-
 // Font file names are compared without regard to case, as the systems that open them do.
 bool kit_equal_nocase_test(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
@@ -241,6 +35,8 @@ std::vector<twin> twins()
     std::string dir;
     if (testdata_folder("libredwg", dir))
         for (const char* sub : {"r14", "2000", "2004", "2007", "2010", "2013", "2018"})
+            // The drawings whose DXF was saved with the DWG (the other DXF files there were saved after their
+            // drawing changed: other extents, other handles).
             for (const char* name : {"PolyLine2D", "PolyLine3D", "Leader", "Constraints", "Surface", "Underlay",
                                      "material", "LiveSection1"})
                 candidates.push_back(dir + "/" + sub + "/" + name);
@@ -261,44 +57,6 @@ std::vector<twin> twins()
 }
 
 class DwgFiles : public DwgkitTest {};
-
-// The signatures of a list's entities, taken while each is current (its data streams live until the next).
-std::vector<signature> signatures(dwgkit_drawing* d, dwgkit_entity_list* list, std::vector<std::string>* handles,
-                                  bool lineweights = true)
-{
-    std::vector<signature> out;
-    if (!list) return out;
-    auto e = std::make_unique<current_entity>();
-    dwgkit_rewind_entities(list);
-    while (dwgkit_next_entity(list, &e->header, &e->body)) {
-        if (!lineweights) e->header.lineweight = DWGKIT_LW_BYLAYER;
-        out.push_back(sign(d, *e));
-        if (handles) handles->push_back(hex_of(e->header.handle));
-    }
-    // The walk ends at the end of the list, not at an error.
-    EXPECT_EQ(dwgkit_last_error(), DWGKIT_OK) << dwgkit_last_error_detail();
-    return out;
-}
-
-// Compares the lists of two drawings block by block, entity by entity.
-void compare_lists(dwgkit_drawing* a, dwgkit_drawing* b, bool handles)
-{
-    dwgkit_block_rec block;
-    dwgkit_block_rewind(a);
-    while (dwgkit_block_next(a, &block)) {
-        SCOPED_TRACE(block.name);
-        dwgkit_block_rec other;
-        ASSERT_EQ(dwgkit_block_find_by_name(b, block.name, &other), 1);
-        std::vector<std::string> ha, hb;
-        std::vector<signature> ea = signatures(a, dwgkit_open_block_entities(a, &block.handle), &ha);
-        std::vector<signature> eb = signatures(b, dwgkit_open_block_entities(b, &other.handle), &hb);
-        ASSERT_EQ(ea.size(), eb.size());
-        for (std::size_t i = 0; i < ea.size(); ++i) {
-            if (handles) EXPECT_EQ(ha[i], hb[i]) << i;
-            EXPECT_EQ(differs(ea[i], eb[i]), "") << "entity " << i;
-        }
-    }
-}
 
 TEST_F(DwgFiles, TwinsGiveTheSameRecords)
 {
@@ -518,10 +276,10 @@ TEST_F(DwgRefusals, VersionsNotReadAreNamed)
 {
     const refusal_case cases[] = {
         {"R1.4", std::string("AC1.40") + std::string(200, '\0'), DWGKIT_ERR_DWG_UNSUPPORTED, "AutoCAD R1.4 (AC1.40): this version is not read"},
-        {"R2.10", std::string("AC2.10") + std::string(200, '\0'), DWGKIT_ERR_DWG_UNSUPPORTED, "AutoCAD R2.10 (AC2.10): this version is not read"},
-        {"R2.6", std::string("AC1003") + std::string(200, '\0'), DWGKIT_ERR_DWG_UNSUPPORTED, "AutoCAD R2.6 (AC1003): not read yet"},
-        {"R10", std::string("AC1006") + std::string(200, '\0'), DWGKIT_ERR_DWG_UNSUPPORTED, "AutoCAD R10 (AC1006): not read yet"},
-        {"R12", std::string("AC1009") + std::string(200, '\0'), DWGKIT_ERR_DWG_UNSUPPORTED, "AutoCAD R11/R12 (AC1009): not read yet"},
+        {"R2.10 without sections", std::string("AC2.10") + std::string(200, '\0'), DWGKIT_ERR_BAD_STRUCTURE, "damaged DWG: the entity section"},
+        {"R2.6 without sections", std::string("AC1003") + std::string(200, '\0'), DWGKIT_ERR_BAD_STRUCTURE, "damaged DWG: the entity section"},
+        {"R10 without sections", std::string("AC1006") + std::string(200, '\0'), DWGKIT_ERR_BAD_STRUCTURE, "damaged DWG: the entity section"},
+        {"R12 without sections", std::string("AC1009") + std::string(200, '\0'), DWGKIT_ERR_BAD_STRUCTURE, "damaged DWG: the entity section"},
         {"R2000 header cut", std::string("AC1015") + std::string(20, '\0'), DWGKIT_ERR_BAD_STRUCTURE, "file header cut short"},
     };
     for (const refusal_case& c : cases) {
@@ -542,15 +300,20 @@ TEST_F(DwgRefusals, RealFilesOfOlderVersionsAreRefusedByName)
         const char* detail;
     } cases[] = {
         {"r1.4/entities.dwg", "AutoCAD R1.4 (AC1.40): this version is not read"},
-        {"r2.10/block.dwg", "AutoCAD R2.10 (AC2.10): this version is not read"},
-        {"r2.6/entities.dwg", "AutoCAD R2.6 (AC1003): not read yet"},
-        {"r9/entities.dwg", "AutoCAD R9 (AC1004): not read yet"},
-        {"r10/entities.dwg", "AutoCAD R10 (AC1006): not read yet"},
+        // (R2.10 to R10 are read: their files open, see test_dwg_pre13.cpp.)
+        {"r2.10/block.dwg", nullptr},
+        {"r2.6/entities.dwg", nullptr},
+        {"r9/entities.dwg", nullptr},
+        {"r10/entities.dwg", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         if (!exists(dir + "/" + c.file)) continue;
         drawing_ptr d(dwgkit_open_drawing((dir + "/" + c.file).c_str(), 1, 1));
+        if (!c.detail) {
+            EXPECT_TRUE(d) << dwgkit_last_error_detail();
+            continue;
+        }
         EXPECT_FALSE(d);
         EXPECT_EQ(dwgkit_last_error(), DWGKIT_ERR_DWG_UNSUPPORTED);
         EXPECT_NE(std::string(dwgkit_last_error_detail()).find(c.detail), std::string::npos) << dwgkit_last_error_detail();
@@ -623,8 +386,10 @@ TEST_F(DwgRefusals, GdalCountsTheSameEntitiesPerLayer)
 {
     if (!ogr_available()) GTEST_SKIP() << "ogrinfo is not installed";
     int compared = 0;
-    for (int i = 1; i <= 5; ++i) {
-        std::string path = "/usr/share/z88/b16step" + std::to_string(i) + ".dwg";
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 5; ++i) paths.push_back("/usr/share/z88/b16step" + std::to_string(i) + ".dwg");
+    // (GDAL's reader stops early in ACadSharp's R2000 sample: 16 of its 400 entities; it is not compared.)
+    for (const std::string& path : paths) {
         if (!exists(path)) continue;
         SCOPED_TRACE(path);
         std::string out;
@@ -647,6 +412,25 @@ TEST_F(DwgRefusals, GdalCountsTheSameEntitiesPerLayer)
         compared++;
     }
     if (compared == 0) GTEST_SKIP() << "no drawing GDAL reads";
+}
+
+// From 2010 AutoCAD writes the size of a class entity's proxy graphics as group 160: the DXF twin of a DWG
+// keeps them as the DWG does.
+TEST_F(DwgFiles, ProxyGraphicsSizedBy160AreRead)
+{
+    for (int code : {92, 160}) {
+        SCOPED_TRACE(code);
+        dxf_builder b("AC1024");
+        b.entity("MULTILEADER").g(code, 8).g(310, "0800000000000000");
+        drawing_ptr d = open_binary(b);
+        ASSERT_TRUE(d) << dwgkit_last_error_detail();
+        current_entity e = first_model_entity(d.get());
+        EXPECT_STREQ(e.header.kind_name, "MULTILEADER");
+        ASSERT_NE(e.header.proxyblob, nullptr);
+        dwgkit_blob* blob = dwgkit_blob_open(e.header.proxyblob);
+        EXPECT_EQ(dwgkit_blob_remaining(blob), 8);
+        dwgkit_blob_close(blob);
+    }
 }
 
 } // namespace

@@ -157,6 +157,15 @@ TEST_P(Structure, ListsKeepTheirOwnCursorsAndPositionByHandle)
     EXPECT_EQ(e->header.enttype, DWGKIT_INSERT);
     ASSERT_EQ(dwgkit_next_entity(model, &e->header, &e->body), 1);
     EXPECT_EQ(e->body.line.end.x, 30);
+    // Moving the cursor alone puts it where the read by handle does.
+    ASSERT_EQ(dwgkit_next_entity(model, &e->header, &e->body), 0);
+    ASSERT_EQ(dwgkit_seek_past_entity(model, &h), 1);
+    ASSERT_EQ(dwgkit_next_entity(model, &e->header, &e->body), 1);
+    EXPECT_EQ(e->body.line.end.x, 30);
+    dwgkit_handle unknown;
+    dwgkit_handle_from_u64(0xABCDEF, &unknown);
+    EXPECT_EQ(dwgkit_seek_past_entity(model, &unknown), 0);
+    EXPECT_EQ(dwgkit_last_error(), DWGKIT_ERR_NOT_FOUND);
     // The same list object each time a block is opened.
     EXPECT_EQ(model_list(d.get()), model);
     // An entity of another list is not found through this one.
@@ -317,8 +326,10 @@ TEST_F(BrokenFiles, EachGivesItsErrorAndNoDrawing)
         {"truncated binary", binary.substr(0, binary.size() - 30), DWGKIT_ERR_TRUNCATED},
         {"ends after a group code", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10", DWGKIT_ERR_TRUNCATED},
         {"bad group code", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\nxx\n1.0\n  0\nENDSEC\n", DWGKIT_ERR_BAD_GROUP_CODE},
-        {"DWG magic of a version not read", std::string("AC1009\0\0\0\0\0\0", 12) + std::string(100, 'x'),
+        {"DWG magic of a version not read", std::string("AC1.40\0\0\0\0\0\0", 12) + std::string(100, 'x'),
          DWGKIT_ERR_DWG_UNSUPPORTED},
+        {"DWG of R12 with its sections outside the file", std::string("AC1009\0\0\0\0\0\0", 12) + std::string(100, 'x'),
+         DWGKIT_ERR_BAD_STRUCTURE},
         {"DWG of R2000 without its file header", std::string("AC1015\0\0\0\0\0\0", 12) + std::string(100, 'x'),
          DWGKIT_ERR_BAD_STRUCTURE},
         {"text file", "Hello, this is not a drawing\n", DWGKIT_ERR_NOT_DRAWING},

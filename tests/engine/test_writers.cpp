@@ -216,3 +216,40 @@ TEST_F(WritersTest, GdalReadsEveryShapeTypeWithoutAWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+// The multipart writers keep their buffers from record to record: records of inserts of a large block with a
+// degenerate line (dropped) and of a small one, one after the other, each hold exactly their own parts.
+TEST_F(WritersTest, MultipartRecordsOfInsertsHoldOnlyTheirOwnParts) {
+    area_settings.WholeArea = 1;
+    dxf_builder b;
+    b.begin_block("BIG", 0, 0, 0);
+    b.line(0, 0, 0, 1, 0, 0).line(1, 0, 0, 1, 0, 0).line(2, 0, 0, 3, 1, 0).line(4, 4, 0, 5, 5, 0);
+    b.end_block();
+    b.begin_block("SMALL", 0, 0, 0).line(5, 5, 0, 6, 6, 0).end_block();
+    const double offsets[] = {0, 100, 200, 300, 400};
+    for (int i = 0; i < 5; ++i) b.insert(i % 2 ? "SMALL" : "BIG", offsets[i], 0, 0);
+    for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) class_entity_switches.Insert[c] = 1;
+    ASSERT_EQ(convert(b, 3), 0);
+    shapefile_contents c = read_back();
+    ASSERT_EQ(c.records.size(), 5u);
+    for (size_t r = 0; r < 5; ++r) {
+        SCOPED_TRACE(r);
+        const double dx = offsets[r];
+        std::vector<std::vector<double>> expected =
+            r % 2 ? std::vector<std::vector<double>>{{5, 5, 6, 6}}
+                  : std::vector<std::vector<double>>{{0, 0, 1, 0}, {2, 0, 3, 1}, {4, 4, 5, 5}};
+        ASSERT_EQ(c.records[r].parts.size(), expected.size());
+        for (size_t p = 0; p < expected.size(); ++p) {
+            const std::vector<shp_vertex> &v = c.records[r].parts[p].vertices;
+            ASSERT_EQ(v.size(), 2u) << p;
+            EXPECT_DOUBLE_EQ(v[0].x, expected[p][0] + dx);
+            EXPECT_DOUBLE_EQ(v[0].y, expected[p][1]);
+            EXPECT_DOUBLE_EQ(v[1].x, expected[p][2] + dx);
+            EXPECT_DOUBLE_EQ(v[1].y, expected[p][3]);
+        }
+    }
+}
+
+} // namespace
