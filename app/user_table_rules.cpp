@@ -200,7 +200,7 @@ std::string format_default(const userfield_defn &record, int type, int decimals)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Field specification
+// Field type, width and decimals
 // ---------------------------------------------------------------------------------------------------------
 
 void field_spec_width_range(int type, int *lowest, int *highest)

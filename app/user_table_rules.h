@@ -1,5 +1,5 @@
 // Rules of the user-defined table dialogs and the value prompt: default-value checks and stores, the field
-// specification's type, width and decimals rules, the dialog snapshot that Cancel restores, the table list
+// type dialog's width and decimals rules, the dialog snapshot that Cancel restores, the table list
 // helpers, value lists and dependent lists read from the store, the value-entry dialog's work sub-list and
 // the checks of prompted values. No window code: the dialog procedures call these.
 #ifndef PLANDOR_APP_USER_TABLE_RULES_H
@@ -57,7 +57,7 @@ int store_default_value(int field, const char *text);
 // The default of a value record as the dialogs show it: "%d", "%.<decimals>lf", or the text; "" without one.
 std::string format_default(const userfield_defn &record, int type, int decimals);
 
-// Field specification. The width list of a type: 1..255 character, 1..20 integer, 4..20 floating point.
+// Field type dialog. The width list of a type: 1..255 character, 1..20 integer, 4..20 floating point.
 void field_spec_width_range(int type, int *lowest, int *highest);
 // A type change: integer caps the width at 20; floating point caps it at 20 and makes a width below 4 16.
 void field_spec_change_type(attrib_field_def *field, int type);

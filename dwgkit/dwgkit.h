@@ -758,6 +758,9 @@ int dwgkit_bulge_arc(const double* p1, const double* p2, double included_angle, 
 // (the readers of all threads together) so that the caller can warn instead of converting them silently.
 long dwgkit_out_of_range_numbers();
 void dwgkit_reset_out_of_range_numbers();
+// Real values whose text is no number at all: read as 0, and counted the same way.
+long dwgkit_unreadable_numbers();
+void dwgkit_reset_unreadable_numbers();
 
 static_assert(sizeof(adenhd) <= DWGKIT_ENTITY_HEADER_SIZE, "entity header too big");
 static_assert(sizeof(dwgkit_entity_body) <= DWGKIT_ENTITY_BODY_SIZE, "entity body too big");

@@ -261,6 +261,12 @@ static std::atomic<long> out_of_range_reals{0};
 long dwgkit_out_of_range_numbers() { return out_of_range_reals.load(); }
 void dwgkit_reset_out_of_range_numbers() { out_of_range_reals.store(0); }
 
+// Real values with text that is no number at all ("zz"), read as 0: counted the same way.
+static std::atomic<long> unreadable_reals{0};
+
+long dwgkit_unreadable_numbers() { return unreadable_reals.load(); }
+void dwgkit_reset_unreadable_numbers() { unreadable_reals.store(0); }
+
 // A real that from_chars found out of range: an overflow is an infinity of its sign (counted), an
 // underflow the zero (or tiny number) it nearly is. strtod tells the two apart; "C" numbers only.
 static double out_of_range_real(const char* begin, const char* end)
@@ -285,7 +291,10 @@ static double real_by_from_chars(const kit_pair* pair)
     double value = 0.0;
     auto result = std::from_chars(s, s + n, value);
     if (result.ec == std::errc::result_out_of_range) return out_of_range_real(s, result.ptr);
-    if (result.ec != std::errc()) return 0.0;
+    if (result.ec != std::errc()) {
+        if (n > 0) ++unreadable_reals;
+        return 0.0;
+    }
     return value;
 }
 

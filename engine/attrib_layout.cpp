@@ -315,7 +315,7 @@ void warn_columns_left_out(bool full, bool tags_wanted) {
 
 int add_attribute_fields(DBFHandle table, int text_fields, int all_tags) {
     bool text_mode = output_kind == KIND_TEXT_LABELS || exploded_text_pass;
-    int c = output_class >= 0 && output_class < OUTPUT_CLASS_COUNT ? output_class : CLASS_POINT;
+    int c = output_class >= 0 && output_class < OUTPUT_CLASS_COUNT ? output_class : static_cast<int>(CLASS_POINT);
     // Steps 1 to 4: the user table, the marks and flags, the standard mask.
     load_user_table();
     for (int i = 0; i < layout_tag_count; ++i) layout_tags[i].added = 0;

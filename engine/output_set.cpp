@@ -256,7 +256,9 @@ static int temp_table_name(const char *output_path, const char *suffix, char *re
         result[0] = '\0';
         return 0;
     }
-    std::snprintf(result, PATH_SIZE, "%s%s", base, suffix);
+    size_t base_length = std::strlen(base);
+    std::memcpy(result, base, base_length);
+    std::memcpy(result + base_length, suffix, std::strlen(suffix) + 1);
     return 1;
 }
 

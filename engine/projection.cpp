@@ -47,12 +47,14 @@ char projection_args[PROJECTION_ARG_COUNT][PROJECTION_ARG_SIZE];
 int projection_arg_count = 0;
 projUV (*projection_function)(projUV, projPJ) = nullptr;
 long projection_failed_points = 0;
+int projection_region_unknown = 0;
 int (*projection_drawing_loaded)() = nullptr;
 
 // A point of this set could not be projected and the warning was given.
 static int failure_warned = 0;
 
 void projection_reset() {
+    projection_region_unknown = 0;
     if (projection_handle) pj_free(projection_handle);
     projection_handle = nullptr;
     free_projection_args();
@@ -197,7 +199,8 @@ int setup_projection(int) {
     failure_warned = 0;
     free_projection_args();
     const char *name = nullptr, *note = nullptr;
-    if (region_unsuitable(projection_settings.Projection, &name, &note)) {
+    // Region values that are not the drawing's extents say nothing of its data: nothing to check then.
+    if (!projection_region_unknown && region_unsuitable(projection_settings.Projection, &name, &note)) {
         char text[MESSAGE_BUFFER_SIZE];
         std::snprintf(text, sizeof text,
                       "The currently selected Projection (%s) is not suited to data values for this file.\n%s\n"

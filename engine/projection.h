@@ -38,6 +38,7 @@ extern char projection_args[PROJECTION_ARG_COUNT][PROJECTION_ARG_SIZE]; // the d
 extern int projection_arg_count;                 // texts in use
 extern projUV (*projection_function)(projUV, projPJ); // pj_fwd or pj_inv, chosen at set-up
 extern long projection_failed_points;            // points of this set that PROJ could not project
+extern int projection_region_unknown;           // 1 when the region is the whole drawing and its extents are unknown
 
 // The front end's answer to "is a drawing loaded in the main window?" (the Entities button's state). Null:
 // the engine's own drawing path decides.

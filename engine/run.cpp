@@ -498,13 +498,17 @@ void save_last_translation() {
 
 // With the whole drawing translated, the region values are the drawing's extents, which the projection's
 // suitability check reads: the main window copies them in when it opens a drawing, a batch run here. Extents
-// the header does not give (minimum above maximum, or all zero) leave the region as it is.
+// the header does not give (minimum above maximum, or all zero) leave the region as it is, and unchecked.
 static void region_from_drawing_extents() {
+    projection_region_unknown = 0;
     if (!area_settings.WholeArea) return;
     const point3d &lo = drawing_extmin, &hi = drawing_extmax;
     bool finite = std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y);
     bool known = finite && lo.x <= hi.x && lo.y <= hi.y && !(lo.x == 0 && lo.y == 0 && hi.x == 0 && hi.y == 0);
-    if (!known) return;
+    if (!known) {
+        projection_region_unknown = 1;
+        return;
+    }
     area_settings.minx = lo.x, area_settings.miny = lo.y;
     area_settings.maxx = hi.x, area_settings.maxy = hi.y;
 }
@@ -520,10 +524,18 @@ int translate_drawing() {
 // user hears of it once, not of a silent 0.
 static void report_out_of_range_numbers() {
     long count = dwgkit_out_of_range_numbers();
-    if (count <= 0) return;
-    dwgkit_reset_out_of_range_numbers();
-    ++batch_warnings;
-    message_printf("\nWarning: %ld number(s) of the drawing are out of range; they were read as infinite.\n", count);
+    if (count > 0) {
+        dwgkit_reset_out_of_range_numbers();
+        ++batch_warnings;
+        message_printf("\nWarning: %ld number(s) of the drawing are out of range; they were read as infinite.\n",
+                       count);
+    }
+    long unreadable = dwgkit_unreadable_numbers();
+    if (unreadable > 0) {
+        dwgkit_reset_unreadable_numbers();
+        ++batch_warnings;
+        message_printf("\nWarning: %ld number(s) of the drawing are not numbers; they were read as 0.\n", unreadable);
+    }
 }
 
 // The end of a set that failed after its outputs were opened: everything closed, nothing half-written left.

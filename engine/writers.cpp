@@ -368,8 +368,11 @@ static int write_point_record(int i, int flag) {
     if (!project_point(x, y, &x, &y)) return 0;
     current_attribute_values.xcoord = x;
     current_attribute_values.ycoord = y;
+    // A multipoint set takes a lone point (an insert written as its insertion point) as a multipoint of
+    // one vertex: shapelib refuses a record of another type than its file's.
     int type = output_shape_type == SHPT_POINT || output_shape_type == SHPT_POINTM ? output_shape_type
                                                                                    : SHPT_POINTZ;
+    if (is_multipoint_type(output_shape_type)) type = output_shape_type;
     SHPObject *object = SHPCreateSimpleObject(type, 1, &x, &y, &z);
     if (!write_object(object, "psObject==NULL :Why??\n")) return 0;
     if (flag == 0 && !write_default_insert_fields(records_written - 1)) write_failed("insert values", records_written - 1);

@@ -7,6 +7,7 @@
 #define IDD_USER_DEFINED_ATTRIBS 200 // "User Defined Attributes"
 #define IDD_SAVE_TABLE_AS 300       // "Save Table As.."
 #define IDD_PROMPT_USER_ATTRIBS 400 // "Enter User Attributes Values"
+#define IDD_ATTRIBS_FROM_TEXT 1300  // "Attributes from Text"
 #define IDD_FIELD_SPEC 1500         // "Field Specification"
 #define IDD_ATTRIB_DATA_POLYLINE 1600   // "Attach ATTRIB Data to Polylines"
 #define IDD_ATTRIB_DATA_POLYGON 1700    // "Attach ATTRIB Data to Polygons"
@@ -62,6 +63,12 @@
 #define IDC_DATA_CRITERIA_NONE 1803 // 2
 #define IDC_DATA_SELECT_ALL 1804    // "Select &All"
 #define IDC_DATA_CLEAR_ALL 1806     // "&Clear All"
+
+// "Attributes from Text".
+#define IDC_TEXT_FROM_TEXT 1307     // "Att&ributes from TEXT"
+#define IDC_TEXT_PARALLEL 1308      // "Text is parallel with line segments."
+#define IDC_TEXT_TOLERANCE_LABEL 1309
+#define IDC_TEXT_TOLERANCE 1310     // degrees, "%.04lf"
 
 // Rows of the value prompt, k from 0 to 7: label, edit, editable list, fixed list.
 #define IDC_ROW_LABEL0 213

@@ -278,6 +278,76 @@ INT_PTR data_proc(int kind, HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
 
 }  // namespace
 
+int text_must_be_parallel = 0;
+double text_parallel_tolerance = 4.0;
+
+namespace {
+
+struct text_dialog_state {
+    int from_text;     // AttribsFromText on opening
+    int parallel;      // text_must_be_parallel on opening
+    double tolerance;  // text_parallel_tolerance on opening
+};
+text_dialog_state text_state;
+
+void text_enable(HWND dialog)
+{
+    int on = IsDlgButtonChecked(dialog, IDC_TEXT_PARALLEL) == BST_CHECKED;
+    EnableWindow(GetDlgItem(dialog, IDC_TEXT_TOLERANCE), on);
+    EnableWindow(GetDlgItem(dialog, IDC_TEXT_TOLERANCE_LABEL), on);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK AttribsFromTextDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        text_state = {attribute_settings.AttribsFromText, text_must_be_parallel, text_parallel_tolerance};
+        CheckDlgButton(dialog, IDC_TEXT_FROM_TEXT, attribute_settings.AttribsFromText ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(dialog, IDC_TEXT_PARALLEL, text_must_be_parallel ? BST_CHECKED : BST_UNCHECKED);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.04lf", text_parallel_tolerance);
+        SetDlgItemTextA(dialog, IDC_TEXT_TOLERANCE, text);
+        text_enable(dialog);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case IDC_TEXT_FROM_TEXT:
+            attribute_settings.AttribsFromText = IsDlgButtonChecked(dialog, IDC_TEXT_FROM_TEXT) == BST_CHECKED;
+            return TRUE;
+        case IDC_TEXT_PARALLEL:
+            text_must_be_parallel = IsDlgButtonChecked(dialog, IDC_TEXT_PARALLEL) == BST_CHECKED;
+            text_enable(dialog);
+            return TRUE;
+        case IDOK: {
+            char text[64] = "";
+            GetDlgItemTextA(dialog, IDC_TEXT_TOLERANCE, text, sizeof text);
+            double degrees = 0.0;
+            if (!parse_parallel_tolerance(text, &degrees)) {
+                data_status(dialog, resource_string(STR_PARALLEL_TOLERANCE).c_str());
+                return TRUE;
+            }
+            text_parallel_tolerance = degrees;
+            EndDialog(dialog, 1);
+            return TRUE;
+        }
+        case IDCANCEL:
+            attribute_settings.AttribsFromText = text_state.from_text;
+            text_must_be_parallel = text_state.parallel;
+            text_parallel_tolerance = text_state.tolerance;
+            EndDialog(dialog, 1);
+            return TRUE;
+        case IDC_TABLE_HELP:
+            show_help_topic(help_context_id);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
+
 INT_PTR CALLBACK AttribDataPolylineDlg(HWND d, UINT m, WPARAM w, LPARAM l) { return data_proc(DATA_POLYLINE, d, m, w, l); }
 INT_PTR CALLBACK AttribDataPolygonDlg(HWND d, UINT m, WPARAM w, LPARAM l) { return data_proc(DATA_POLYGON, d, m, w, l); }
 INT_PTR CALLBACK AttribDataMultipatchDlg(HWND d, UINT m, WPARAM w, LPARAM l) { return data_proc(DATA_MULTIPATCH, d, m, w, l); }

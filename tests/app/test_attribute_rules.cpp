@@ -30,8 +30,9 @@ TEST(AttributeRules, XyzDecimalPlaces)
     for (const auto &c : cases) {
         int d = -1;
         EXPECT_EQ(xyz_decimals_parse(c.text, &d), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(d, c.value) << c.text;
+        }
     }
 }
 

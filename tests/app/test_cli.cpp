@@ -93,8 +93,9 @@ TEST_F(PlandorProgram, CommandLinesSelectLayersPensRegionAndFormat)
         for (const std::string &a : c.arguments)
             line += a + " ";
         EXPECT_EQ(r.status, c.status) << line << "\n" << r.out << r.err;
-        if (c.output != nullptr)
+        if (c.output != nullptr) {
             EXPECT_EQ(record_count(scratch_file(c.output)), c.records) << line << "\n" << r.out;
+        }
     }
 }
 
@@ -221,8 +222,9 @@ TEST_F(PlandorProgram, RegionFlagsChooseHowACrossingPolygonIsKept)
     };
     for (const auto &c : cases) {
         run_result r = run_plandor(scratch(), {"/SHP=pol", "/RG=5,-5,20,20", c.flags, "p.dxf", "poly.shp"});
-        if (c.records > 0)
+        if (c.records > 0) {
             EXPECT_EQ(r.status, 0) << r.out << r.err;
+        }
         shapefile_contents contents;
         std::string error;
         bool read = read_shapefile(scratch_file("poly.shp"), contents, error);
@@ -283,8 +285,8 @@ namespace {
 TEST_F(PlandorProgram, TheEntityKindCheckRunsBeforeEachCommand)
 {
     dxf_builder b("AC1015");
-    b.lwpolyline({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
-    b.lwpolyline({{25, 25}, {75, 25}, {75, 75}, {25, 75}}, true);
+    b.lwpolyline({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}}, true);
+    b.lwpolyline({{25, 25, 0}, {75, 25, 0}, {75, 75, 0}, {25, 75, 0}}, true);
     write_dxf_file(scratch_file("nested.dxf"), b.ascii());
     const struct {
         const char *name;

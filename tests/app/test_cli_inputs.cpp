@@ -122,8 +122,9 @@ TEST_F(PlandorInputs, NamesThatAreNoRegularFilesAreRefusedAtOnce)
         else
             EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_NE((r.out + r.err).find(c.shown), std::string::npos) << r.out << r.err;
-        if (!c.fails)
+        if (!c.fails) {
             EXPECT_NE(r.err.find("Warning"), std::string::npos) << r.err;
+        }
     }
     // Nothing was written for the refused drawings.
     for (const char *name : {"a.shp", "b.shp", "c.shp"})
@@ -173,6 +174,8 @@ TEST_F(PlandorInputs, CoordinatesThatAreNoFiniteNumbersAreLeftOutWithAWarning)
     b.entity("LINE").g(10, "1e999").g(20, "0").g(30, "0").g(11, "5").g(21, "5").g(31, "0");
     b.entity("LINE").g(10, "1").g(20, "1").g(30, "0").g(11, "2").g(21, "-1e999").g(31, "0");
     b.line(0, 5, 0, 5, 5, 0);
+    // A value that is no number at all still reads as 0, as lenient readers take it, but not silently.
+    b.entity("LINE").g(10, "0").g(20, "zz").g(30, "0").g(11, "10").g(21, "10").g(31, "0");
     write_dxf_file(scratch_file("odd.dxf"), b.ascii());
     for (bool in_memory : {true, false}) {
         SCOPED_TRACE(in_memory ? "lines kept in memory" : "lines written at once");
@@ -183,10 +186,11 @@ TEST_F(PlandorInputs, CoordinatesThatAreNoFiniteNumbersAreLeftOutWithAWarning)
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("not a finite number"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("out of range"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("number(s) of the drawing are not numbers"), std::string::npos) << r.out;
         shapefile_contents c;
         std::string error;
         ASSERT_TRUE(read_shapefile(scratch_file("odd.shp"), c, error)) << error;
-        ASSERT_EQ(c.records.size(), 5u);  // every entity keeps its row
+        ASSERT_EQ(c.records.size(), 6u);  // every entity keeps its row
         for (int k = 0; k < 2; ++k) {
             EXPECT_TRUE(std::isfinite(c.min_bound[k]) && std::isfinite(c.max_bound[k]));
             EXPECT_DOUBLE_EQ(c.min_bound[k], 0.0);
@@ -196,8 +200,9 @@ TEST_F(PlandorInputs, CoordinatesThatAreNoFiniteNumbersAreLeftOutWithAWarning)
             for (const auto &part : c.records[i].parts)
                 for (const auto &p : part.vertices)
                     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << "record " << i;
-            if (i >= 1 && i <= 3)
+            if (i >= 1 && i <= 3) {
                 EXPECT_EQ(c.records[i].vertex_count(), 0u) << "record " << i << " is left with no line";
+            }
         }
     }
     run_result r = run_with_deadline(scratch(), {"/XYZ=raw", "/SHP=linz", "odd.dxf", "odd.xyz"});

@@ -118,8 +118,9 @@ TEST_F(PlandorOutputs, AnOutputThatRefusesEveryByteFailsTheCommand)
         EXPECT_TRUE(platform_is_link(scratch_file(c.link).c_str()));
         std::string stem = std::string(c.link).substr(0, 1);
         for (const char *extension : {".shp", ".shx", ".dbf"})
-            if (stem + extension != c.link)
+            if (stem + extension != c.link) {
                 EXPECT_FALSE(path_exists(scratch_file(stem + extension))) << stem + extension;
+            }
     }
 }
 

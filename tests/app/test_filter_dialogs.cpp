@@ -32,8 +32,9 @@ TEST(FilterDialogs, RegionChecks)
     for (const auto &c : cases) {
         double v[4] = {-1, -1, -1, -1};
         EXPECT_EQ(area_dlg_check(c.texts, v), c.result) << c.name;
-        if (c.result != AREA_OK)
+        if (c.result != AREA_OK) {
             EXPECT_EQ(v[0], -1) << c.name << ": nothing is taken from a refused region";
+        }
     }
     double v[4];
     const char *const good[4] = {"10", "20", "0", "-5.5"};

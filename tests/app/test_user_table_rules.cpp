@@ -1,5 +1,5 @@
 // User-defined table dialogs and the value prompt: the default-value checks and stores, the field
-// specification rules, Cancel's snapshot after a table switch, table deletion, value lists and dependent
+// type dialog rules, Cancel's snapshot after a table switch, table deletion, value lists and dependent
 // lists read from small "userdefs.udf" files, the work sub-list and the prompted values.
 #include "app/user_table_rules.h"
 
@@ -129,7 +129,7 @@ TEST_F(UserTableRules, StoreRefusesWithTheMessageAndKeepsTheOldDefault)
     EXPECT_EQ(boxes, 2);
 }
 
-TEST_F(UserTableRules, FieldSpecificationTypeWidthAndDecimals)
+TEST_F(UserTableRules, FieldTypeWidthAndDecimals)
 {
     attrib_field_def f{};
     f.type = FIELD_CHARACTER;

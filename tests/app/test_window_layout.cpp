@@ -74,8 +74,9 @@ TEST(WindowLayout, EveryTemplateControlIsPlacedOnce)
 {
     std::set<std::pair<int, int>> placed;
     for (const layout_step &step : main_layout_table)
-        if (step.action == LAYOUT_PLACE)
+        if (step.action == LAYOUT_PLACE) {
             EXPECT_TRUE(placed.insert({step.on_frame, step.id}).second) << step.id << " placed twice";
+        }
     for (int id : {IDC_SAVE, IDC_SAVE_AS, IDC_SUMMARY_FRAME, IDC_NAME_LABEL, IDC_INPUT_NAME, IDC_LENGTH_LABEL,
                    IDC_LENGTH, IDC_MIN_LABEL, IDC_MIN_X, IDC_MIN_Y, IDC_MAX_LABEL, IDC_MAX_X, IDC_MAX_Y, IDC_Z_LABEL,
                    IDC_MIN_Z, IDC_MAX_Z, IDC_VIEW, IDC_MESSAGES, IDC_STATUS, IDC_ENTITIES, IDC_ATTRIBUTES,

@@ -254,7 +254,6 @@ void test_placeholders()
         int templ;
         const char *caption;
     } dialogs[] = {{IDD_ATTRIBUTES, "Attributes"}, {IDD_SETTINGS, "Settings"}};
-    // The entity and filter templates are the real dialogs now; only these two are still placeholders.
     for (const auto &d : dialogs) {
         int block_inside = -1;
         bool note = false;

@@ -613,6 +613,51 @@ void test_attrib_data_points_cancel()
           "Cancel restores the criteria and the selection");
 }
 
+void test_attribs_from_text()
+{
+    attribute_settings.AttribsFromText = 0;
+    text_must_be_parallel = 0;
+    text_parallel_tolerance = 4.0;
+    HWND dialog = nullptr;
+    std::string shown, refused;
+    bool tolerance_off = false, tolerance_on = false;
+    drive({wait_for("Attributes from Text", &dialog),
+           [&]() {
+               shown = item_text(dialog, IDC_TEXT_TOLERANCE);
+               tolerance_off = !item_enabled(dialog, IDC_TEXT_TOLERANCE);
+               CheckDlgButton(dialog, IDC_TEXT_PARALLEL, BST_CHECKED);
+               SendMessageA(dialog, WM_COMMAND, IDC_TEXT_PARALLEL, 0);
+               tolerance_on = item_enabled(dialog, IDC_TEXT_TOLERANCE);
+               SetDlgItemTextA(dialog, IDC_TEXT_TOLERANCE, "31");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           [&]() {
+               refused = item_text(dialog, IDC_TABLE_STATUS);
+               SetDlgItemTextA(dialog, IDC_TEXT_TOLERANCE, "12.5");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    DialogBoxParamA(main_window_state.instance, MAKEINTRESOURCEA(IDD_ATTRIBS_FROM_TEXT), main_window_state.hidden,
+                    AttribsFromTextDlg, 0);
+    check(shown == "4.0000", "the tolerance is shown with four decimals: " + shown);
+    check(tolerance_off && tolerance_on, "the tolerance follows the parallel switch");
+    check(refused == "Error: Parallel tolerance should be between 0.0 and 30.0", "31 degrees is refused: " + refused);
+    check(text_parallel_tolerance == 12.5 && text_must_be_parallel == 1, "OK takes 12.5 degrees");
+
+    drive({wait_for("Attributes from Text", &dialog), [&]() {
+               CheckDlgButton(dialog, IDC_TEXT_FROM_TEXT, BST_CHECKED);
+               SendMessageA(dialog, WM_COMMAND, IDC_TEXT_FROM_TEXT, 0);
+               SetDlgItemTextA(dialog, IDC_TEXT_TOLERANCE, "1");
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    DialogBoxParamA(main_window_state.instance, MAKEINTRESOURCEA(IDD_ATTRIBS_FROM_TEXT), main_window_state.hidden,
+                    AttribsFromTextDlg, 0);
+    check(attribute_settings.AttribsFromText == 0 && text_parallel_tolerance == 12.5,
+          "Cancel restores the switch and the tolerance");
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
@@ -637,6 +682,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     test_user_tables_delete();
     test_attrib_data_polygon();
     test_attrib_data_points_cancel();
+    test_attribs_from_text();
 
     KillTimer(nullptr, timer);
     destroy_hidden_window();

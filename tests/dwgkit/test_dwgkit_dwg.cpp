@@ -103,7 +103,7 @@ TEST_F(DwgFiles, TwinsGiveTheSameRecords)
             EXPECT_EQ(la.flags, lb.flags);
             EXPECT_STREQ(la.ltype_name, lb.ltype_name);
             if (same_version) {
-                if (f.handles) EXPECT_EQ(hex_of(la.handle), hex_of(lb.handle));
+                if (f.handles) { EXPECT_EQ(hex_of(la.handle), hex_of(lb.handle)); }
                 EXPECT_EQ(la.lineweight, lb.lineweight);
                 EXPECT_EQ(la.plot, lb.plot);
             }

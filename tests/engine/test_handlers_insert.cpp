@@ -597,3 +597,64 @@ TEST_F(HandlersInsertTest, ReplayedBlocksWriteTheSameFilesAsBlocksReadEveryTime)
         EXPECT_TRUE(files[0] == files[1]) << "the replayed blocks changed the output";
     }
 }
+
+// Every record of a set has the set's shape type, whatever entity kinds reach it and whether they sit in
+// model space or in a block: a SOLID, a 3DFACE, an ARC, a circle and open and closed polylines, alone and
+// placed by an INSERT, through each shape type. A record of another type would stop the run in shapelib.
+TEST_F(HandlersInsertTest, EveryRecordHasTheShapeTypeOfItsSet) {
+    const int shape_types[] = {1, 3, 5, 8, 11, 13, 15, 18, 21, 23, 25, 28, 31};
+    struct kind_case {
+        const char *name;
+        void (*add)(dxf_builder &);
+    };
+    const kind_case kinds[] = {
+        {"solid", [](dxf_builder &b) {
+             b.entity("SOLID").point(10, 0, 0, 0).point(11, 2, 0, 0).point(12, 0, 2, 0).point(13, 2, 2, 0);
+         }},
+        {"3dface", [](dxf_builder &b) {
+             b.entity("3DFACE").point(10, 0, 0, 1).point(11, 2, 0, 1).point(12, 2, 2, 1).point(13, 0, 2, 1);
+         }},
+        {"arc", [](dxf_builder &b) { b.arc(0, 0, 0, 2.0, 0, 90); }},
+        {"circle", [](dxf_builder &b) { b.circle(0, 0, 0, 2.0); }},
+        {"open polyline", [](dxf_builder &b) { b.lwpolyline({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, false); }},
+        {"closed polyline", [](dxf_builder &b) { b.lwpolyline({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, true); }},
+    };
+    for (int run = 0; run < 4; ++run)
+        for (const kind_case &k : kinds)
+            for (int shape_type : shape_types) {
+                // Runs 1 and 3 place the entity by inserts; runs 2 and 3 keep lines in memory.
+                bool in_block = run & 1, in_memory = run & 2;
+                SCOPED_TRACE(std::string(k.name) + (in_block ? " in a block" : "") +
+                             (in_memory ? " in memory" : "") + " as type " + std::to_string(shape_type));
+                again();
+                output_settings.TransInMemory = in_memory ? 1 : 0;
+                for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) {
+                    class_entity_switches.Solid[c] = 1;
+                    class_entity_switches.Face3d[c] = 1;
+                    class_entity_switches.Arc[c] = 1;
+                    class_entity_switches.Polyline[c] = 1;
+                }
+                dxf_builder b;
+                if (in_block) {
+                    b.begin_block("PART", 0, 0, 0);
+                    k.add(b);
+                    b.end_block();
+                    b.insert("PART", 10, 10, 0);
+                    b.insert("PART", 20, 10, 0);
+                } else {
+                    k.add(b);
+                }
+                ASSERT_EQ(convert(b, shape_type), 0);
+                // A set that takes nothing of the drawing (an open arc as polygons) writes no file.
+                if (!std::ifstream(scratch_file("out.shp"))) continue;
+                shapefile_contents c = read_back();
+                EXPECT_EQ(c.shape_type, shape_type);
+                for (const shp_record &r : c.records)
+                    EXPECT_TRUE(r.shape_type == shape_type || r.shape_type == 0) << r.shape_type;
+                if (ogr_available()) {
+                    std::string info;
+                    EXPECT_EQ(run_ogrinfo({"-al", "-so", scratch_file("out.shp")}, info), 0) << info;
+                    EXPECT_EQ(info.find("ERROR"), std::string::npos) << info;
+                }
+            }
+}

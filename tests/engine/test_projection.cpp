@@ -454,9 +454,12 @@ TEST_F(ProjectionTest, WholeDrawingIsCheckedAgainstItsExtents) {
         double x0, y0, x1, y1;
         int result;
         size_t boxes;
+        bool header = true;
     } cases[] = {
         {"utm", 500000, 4000000, 501000, 4001000, 0, 0},
         {"degrees", 140, -40, 141, -39, PROJECTION_CANCELLED, 1},
+        // Without extents in the header the check has nothing to judge: the drawing is not refused for it.
+        {"noextents", 500000, 4000000, 501000, 4001000, 0, 0, false},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
@@ -465,7 +468,7 @@ TEST_F(ProjectionTest, WholeDrawingIsCheckedAgainstItsExtents) {
         projection_settings.Projection = -2;
         projection_settings.UTMZone = 54;
         dxf_builder b;
-        b.header_point("$EXTMIN", k.x0, k.y0, 0).header_point("$EXTMAX", k.x1, k.y1, 0);
+        if (k.header) b.header_point("$EXTMIN", k.x0, k.y0, 0).header_point("$EXTMAX", k.x1, k.y1, 0);
         b.line(k.x0, k.y0, 0, k.x1, k.y1, 0);
         EXPECT_EQ(convert(b, 3, std::string(k.name) + ".shp"), k.result);
         EXPECT_EQ(recorded().message_boxes.size(), k.boxes);

@@ -5,6 +5,7 @@
 #include "engine/text_outputs.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -439,6 +440,23 @@ TEST_F(TextConversionTest, BlankingConversionOfLinesPartlyInTheRegion) {
         i += 1 + count;
     }
     EXPECT_EQ(lines, (lines_t{"2,1", "0.00,0.00", "2.00,0.00"}));
+}
+
+// A text output whose every byte is refused (a full disk) fails the conversion with the system's reason; the
+// name, a link here, is left as it was.
+TEST_F(TextConversionTest, TextOutputsThatRefuseEveryByteFailTheConversion) {
+    for (int format : {SAVE_BLANKING, SAVE_XYZ}) {
+        SCOPED_TRACE(format);
+        reset_all();
+        SetUp();
+        output_settings.SaveFileType = format;
+        std::string name = format == SAVE_BLANKING ? "full.bln" : "full.xyz";
+        ASSERT_EQ(symlink("/dev/full", scratch_file(name).c_str()), 0);
+        EXPECT_NE(convert(two_lines(), 3, name), 0);
+        EXPECT_NE(recorded().messages.find("No space left on device"), std::string::npos) << recorded().messages;
+        EXPECT_EQ(recorded().messages.find("Successful conversion"), std::string::npos) << recorded().messages;
+        EXPECT_TRUE(platform_is_link(scratch_file(name).c_str()));
+    }
 }
 
 TEST_F(TextConversionTest, ProjectedConversionWithoutZoneWritesNothing) {

@@ -164,6 +164,8 @@ TEST_F(WalkTest, EntityKindRows) {
         EXPECT_EQ(accept_entity_kind(nullptr, k.code), k.model);
         EXPECT_EQ(is_entity_kind_enabled(nullptr, k.code), k.block);
     }
+    current_entity_header = nullptr;
+    current_entity_body = nullptr;
 }
 
 // The region's outline is written in line output with WholeArea off and DrawBoundary on, only there.

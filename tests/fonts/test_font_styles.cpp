@@ -188,8 +188,9 @@ TEST_F(FontStylesTest, MissingFontsAskTheUserUntilSkipAllOrCancel)
         locate_answer = c.answer;
         EXPECT_EQ(map_style_fonts(nullptr), c.result);
         EXPECT_EQ(locate_calls, c.calls);
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_STREQ(FontsList[2].font_path, szDefaultFont);
+        }
     }
 }
 

@@ -66,8 +66,9 @@ TEST_F(ShapeInterpTest, CommandsMoveAndDrawAsTheirBytesSay)
         EXPECT_NEAR(shape_state.pen_x, c.end_x, 1e-12);
         EXPECT_NEAR(shape_state.pen_y, c.end_y, 1e-12);
         ASSERT_EQ(parts().size(), c.parts);
-        if (c.parts)
+        if (c.parts) {
             EXPECT_EQ(parts()[0].size(), c.points);
+        }
     }
 }
 
