@@ -4,6 +4,7 @@
 // dialog) run the conversion inside run timer 177. The rules (names, shape types, enable rules) are
 // app/browser_rules.cpp; paths cross to the core through to_host_path.
 #include "app/win32/frontend.h"
+#include "app/win32/dlg_tables.h"
 
 #include <commdlg.h>
 #include <dlgs.h>
@@ -287,6 +288,11 @@ void run_translation(HWND dialog)
     // The user table's values are copied for every run: the writers read the run copy.
     load_user_table();
     copy_user_tables_to_batch();
+    if (user_table_wants_prompt() && !prompt_user_attribs(dialog)) {
+        end_user_table_run();
+        message_append(load_string_nl(STR_USER_CANCELLATION));
+        return;
+    }
     message_append(load_string_nl(STR_PROCESSING));
     main_window_state.busy = 1;
     set_busy_cursor(1);

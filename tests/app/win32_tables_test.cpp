@@ -1,0 +1,692 @@
+// The table dialogs' test program (winelib, under Xvfb and Wine): opens the real templates of "Save Table
+// As..", "Field Specification", "Enter User Attributes Values" and "User Defined Attributes" with their real procedures on a small
+// userdefs.udf, drives them from a thread timer inside each modal loop, and checks the table name, the
+// field records, the run copy and the store after OK and after Cancel. The last line is "N passed, N failed"; the exit
+// code is 0 only when nothing failed.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+#include <string>
+
+#include "app/startup.h"
+#include "app/win32/dlg_data.h"
+#include "app/win32/dlg_tables.h"
+#include "app/win32/frontend.h"
+#include "core/profile.h"
+#include "core/settings.h"
+#include "core/user_tables.h"
+#include "core/utils.h"
+#include "engine/attrib_tags.h"
+#include "resources/tables_resource.h"
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const std::string &what)
+{
+    if (ok) {
+        ++passed;
+    } else {
+        ++failed;
+        std::printf("FAIL: %s\n", what.c_str());
+    }
+    std::fflush(stdout);
+}
+
+std::string item_text(HWND dialog, int id)
+{
+    char text[512] = "";
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+bool item_visible(HWND dialog, int id)
+{
+    HWND item = GetDlgItem(dialog, id);
+    return item != nullptr && (GetWindowLongA(item, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+bool item_enabled(HWND dialog, int id)
+{
+    HWND item = GetDlgItem(dialog, id);
+    return item != nullptr && IsWindowEnabled(item);
+}
+
+std::string combo_selection(HWND dialog, int id)
+{
+    LRESULT at = SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
+    if (at == CB_ERR)
+        return "<none>";
+    char text[300] = "";
+    SendDlgItemMessageA(dialog, id, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// Chooses an entry of a list as the user does: the selection, then the notification.
+void choose(HWND dialog, int id, const char *text)
+{
+    LRESULT at = SendDlgItemMessageA(dialog, id, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                     reinterpret_cast<LPARAM>(text));
+    SendDlgItemMessageA(dialog, id, CB_SETCURSEL, at, 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// The driver: steps run one per tick of a thread timer, in order, inside the modal loop; a step returns
+// false to be called again on the next tick. A dialog that waits too long is cancelled.
+std::vector<std::function<bool()>> steps;
+size_t step_at = 0;
+int ticks = 0;
+const int TICK_LIMIT = 100; // 100 ticks of 100 ms
+HWND watched = nullptr;
+
+VOID CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (step_at >= steps.size())
+        return;
+    if (++ticks > TICK_LIMIT) {
+        check(false, "a dialog did not answer in time (step " + std::to_string(step_at) + ")");
+        step_at = steps.size();
+        if (watched != nullptr)
+            PostMessageA(watched, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    std::function<bool()> current = steps[step_at];
+    if (current()) {
+        ++step_at;
+        ticks = 0;
+    }
+}
+
+void drive(std::vector<std::function<bool()>> s)
+{
+    steps = std::move(s);
+    step_at = 0;
+    ticks = 0;
+    watched = nullptr;
+}
+
+HWND find_dialog(const char *caption)
+{
+    HWND window = FindWindowA("#32770", caption);
+    return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
+// A step that waits for the dialog of that caption and keeps it in *dialog.
+std::function<bool()> wait_for(const char *caption, HWND *dialog)
+{
+    return [caption, dialog]() {
+        *dialog = find_dialog(caption);
+        if (*dialog != nullptr)
+            watched = *dialog;
+        return *dialog != nullptr;
+    };
+}
+
+// A step that waits for a message box of that caption and closes it, keeping its text.
+std::function<bool()> close_box(const char *caption, std::string *text)
+{
+    return [caption, text]() {
+        HWND box = find_dialog(caption);
+        if (box == nullptr)
+            return false;
+        *text = item_text(box, 0xFFFF);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        return true;
+    };
+}
+
+std::function<bool()> press(HWND *dialog, int id)
+{
+    return [dialog, id]() {
+        PostMessageA(*dialog, WM_COMMAND, id, 0);
+        return true;
+    };
+}
+
+void screenshot(const char *name)
+{
+    const char *folder = std::getenv("PLANDOR_SHOTS");
+    if (folder == nullptr || folder[0] == '\0')
+        return;
+    std::string command = std::string("import -window root '") + folder + "/" + name + ".png' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        std::printf("note: no screenshot %s\n", name);
+}
+
+INT_PTR open(int template_id, DLGPROC procedure)
+{
+    return DialogBoxParamA(main_window_state.instance, MAKEINTRESOURCEA(template_id), main_window_state.hidden,
+                           procedure, 0);
+}
+
+const char STORE[] =
+    "[UserDefinedTables]\nver=1\nTable=survey\nnum=2\n0=survey\n1=other\n"
+    "[ValueLists]\nnum=3\n0=Kinds\n1=Roads\n2=Rivers\n"
+    "[Kinds]\ntype=valueslist\nnum=2\n0=Road\n1=River\n"
+    "[Roads]\ntype=valueslist\nnum=2\n0=Main\n1=Side\n"
+    "[Rivers]\ntype=valueslist\nnum=2\n0=Big\n1=Small\n"
+    "[survey]\nprompt=1\n"
+    "0=NAME\nS0=1\nW0=3\nD0=ab\n"
+    "1=SKIP\nS1=0\n"
+    "2=KIND\nS2=1\nV2=2\nL2=Kinds\nD2=River\n"
+    "3=SUB\nS3=1\nV3=3\nP3=2\nPN3=2\nP3V0=Road\nP3L0=Roads\nP3D0=Side\nP3V1=River\nP3L1=Rivers\nP3D1=Small\n"
+    "4=COUNT\nS4=1\nT4=I\nW4=5\nD4=7\n"
+    "[other]\n0=PIPE\nS0=1\n";
+
+void write_store()
+{
+    const char *home = std::getenv("PLANDOR_HOME");
+    std::string path = std::string(home ? home : ".") + "/userdefs.udf";
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (f) {
+        std::fputs(STORE, f);
+        std::fclose(f);
+    }
+    profile_reset();
+    user_tables_reset();
+    copy_bounded(user_tables_path, path.c_str(), PATH_SIZE - 1);
+    load_user_table();
+}
+
+std::string store_text()
+{
+    profile_flush_all();
+    std::string text;
+    FILE *f = std::fopen(user_tables_path, "rb");
+    if (f == nullptr)
+        return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+bool has(const std::string &text, const char *part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+bool checked(HWND dialog, int id)
+{
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Cases
+// ---------------------------------------------------------------------------------------------------------
+
+void test_save_table_as()
+{
+    write_store();
+    HWND dialog = nullptr;
+    std::string blank, exists;
+    drive({wait_for("Save Table As..", &dialog), press(&dialog, IDOK), close_box("Error", &blank),
+           [&]() {
+               SetDlgItemTextA(dialog, IDC_TABLE_NEW_NAME, "OTHER");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           close_box("Error", &exists),
+           [&]() {
+               SetDlgItemTextA(dialog, IDC_TABLE_NEW_NAME, "rivers2");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    INT_PTR result = open(IDD_SAVE_TABLE_AS, SaveTableAsDlg);
+    check(blank == "Table name cannot be blank", "a blank name is refused, not '" + blank + "'");
+    check(exists == "Table 'OTHER' already exists", "a listed name is refused, not '" + exists + "'");
+    check(result == 1, "Save Table As.. ends with 1 on OK");
+    check(std::strcmp(user_table_name, "rivers2") == 0, std::string("the new name is current: ") + user_table_name);
+
+    drive({wait_for("Save Table As..", &dialog), [&]() {
+               SetDlgItemTextA(dialog, IDC_TABLE_NEW_NAME, "never");
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    result = open(IDD_SAVE_TABLE_AS, SaveTableAsDlg);
+    check(result == 0, "Save Table As.. ends with 0 on Cancel");
+    check(std::strcmp(user_table_name, "rivers2") == 0, "Cancel keeps the name");
+}
+
+void test_field_spec()
+{
+    write_store();
+    user_table_current_row = 0;
+    user_field_table[0].width = 40;
+    HWND dialog = nullptr;
+    std::string width_after_integer, decimals_enabled_for_character;
+    bool type_list_shown = false, numeric_hidden = false, decimals_off = false, decimals_on = false;
+    drive({wait_for("Field Specification", &dialog), [&]() {
+               type_list_shown = item_visible(dialog, IDC_SPEC_TYPE);
+               numeric_hidden = !item_visible(dialog, IDC_SPEC_NUMERIC);
+               decimals_off = !item_enabled(dialog, IDC_SPEC_DECIMALS);
+               choose(dialog, IDC_SPEC_TYPE, "Integer");
+               width_after_integer = combo_selection(dialog, IDC_SPEC_WIDTH);
+               screenshot("field_specification");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    open(IDD_FIELD_SPEC, UserAttribFieldSpecDlg);
+    check(type_list_shown && numeric_hidden, "the type list is shown and the static 'Numeric' hidden");
+    check(decimals_off, "decimals are disabled for a character field");
+    check(width_after_integer == "20", "Character 40 to Integer selects width 20, not " + width_after_integer);
+    check(user_field_table[0].type == FIELD_INTEGER && user_field_table[0].width == 20,
+          "OK stores Integer width 20: " + std::to_string(user_field_table[0].type) + " " +
+              std::to_string(user_field_table[0].width));
+
+    // Numeric from width 2 gives 16; decimals 8 with width 6 are stored as 4.
+    user_field_table[0].type = FIELD_CHARACTER;
+    user_field_table[0].width = 2;
+    std::string width_after_numeric;
+    drive({wait_for("Field Specification", &dialog), [&]() {
+               choose(dialog, IDC_SPEC_TYPE, "Numeric");
+               width_after_numeric = combo_selection(dialog, IDC_SPEC_WIDTH);
+               decimals_on = item_enabled(dialog, IDC_SPEC_DECIMALS);
+               choose(dialog, IDC_SPEC_WIDTH, "6");
+               choose(dialog, IDC_SPEC_DECIMALS, "8");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    open(IDD_FIELD_SPEC, UserAttribFieldSpecDlg);
+    check(width_after_numeric == "16", "Numeric from width 2 selects 16, not " + width_after_numeric);
+    check(decimals_on, "decimals are enabled for floating point");
+    check(user_field_table[0].type == FIELD_DOUBLE && user_field_table[0].width == 6 &&
+              user_field_table[0].decimals == 4,
+          "width 6 with decimals 8 is stored as 6,4: " + std::to_string(user_field_table[0].width) + "," +
+              std::to_string(user_field_table[0].decimals));
+
+    // Cancel after changing the type puts the field back.
+    drive({wait_for("Field Specification", &dialog), [&]() {
+               choose(dialog, IDC_SPEC_TYPE, "Character");
+               choose(dialog, IDC_SPEC_WIDTH, "200");
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    INT_PTR result = open(IDD_FIELD_SPEC, UserAttribFieldSpecDlg);
+    check(result == 1, "Field Specification ends with 1 on Cancel");
+    check(user_field_table[0].type == FIELD_DOUBLE && user_field_table[0].width == 6 &&
+              user_field_table[0].decimals == 4,
+          "Cancel restores type, width and decimals");
+}
+
+void test_prompt()
+{
+    write_store();
+    copy_user_tables_to_batch();
+    attribute_settings.UserDefinedAttributes = 1;
+    check(user_table_wants_prompt() == 1, "a table with prompt=1 and selected fields asks before a run");
+    HWND dialog = nullptr;
+    std::string labels[4], sub_after_open, sub_after_road, long_status, integer_status, final_status;
+    bool row4_hidden = false, edit0_shown = false, fixed1_shown = false;
+    drive({wait_for("Enter User Attributes Values", &dialog),
+           [&]() {
+               for (int r = 0; r < 4; r++)
+                   labels[r] = item_text(dialog, IDC_ROW_LABEL0 + r);
+               row4_hidden = !item_visible(dialog, IDC_ROW_LABEL0 + 4);
+               edit0_shown = item_visible(dialog, IDC_ROW_EDIT0) && !item_visible(dialog, IDC_ROW_LIST0);
+               fixed1_shown = item_visible(dialog, IDC_ROW_FIXED0 + 1);
+               sub_after_open = combo_selection(dialog, IDC_ROW_FIXED0 + 2);
+               // The parent's value changes: the dependent row follows it.
+               choose(dialog, IDC_ROW_FIXED0 + 1, "Road");
+               sub_after_road = combo_selection(dialog, IDC_ROW_FIXED0 + 2);
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("enter_user_attributes_values");
+               SetDlgItemTextA(dialog, IDC_ROW_EDIT0, "abcd");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           [&]() {
+               long_status = item_text(dialog, IDC_TABLE_STATUS);
+               SetDlgItemTextA(dialog, IDC_ROW_EDIT0, "xyz");
+               SetDlgItemTextA(dialog, IDC_ROW_EDIT0 + 3, "abc");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           [&]() {
+               integer_status = item_text(dialog, IDC_TABLE_STATUS);
+               SetDlgItemTextA(dialog, IDC_ROW_EDIT0 + 3, "12");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    int result = prompt_user_attribs(main_window_state.hidden);
+    check(labels[0] == "NAME" && labels[1] == "KIND" && labels[2] == "SUB" && labels[3] == "COUNT",
+          "rows show the selected fields in order: " + labels[0] + "," + labels[1] + "," + labels[2] + "," +
+              labels[3]);
+    check(row4_hidden, "rows beyond the selected fields are hidden");
+    check(edit0_shown && fixed1_shown, "each row shows the control of its value source");
+    check(sub_after_open == "Small", "the dependent row follows the parent's default: " + sub_after_open);
+    check(sub_after_road == "Side", "the dependent row follows the parent's new value: " + sub_after_road);
+    check(long_status == "Error: Value length (4) exceeds length of field (3)",
+          "a value longer than its field is refused: " + long_status);
+    check(integer_status.find("is not an integer") != std::string::npos,
+          "a non-integer value in an integer row is refused: " + integer_status);
+    check(result == 1, "the prompt ends with 1 on OK");
+    check(std::strcmp(batch_user_field_defns[0].default_text, "xyz") == 0,
+          std::string("the run copy holds the typed text: ") + batch_user_field_defns[0].default_text);
+    check(batch_user_field_defns[4].default_int == 12, "the run copy holds the integer");
+    check(std::strcmp(user_field_defns[0].default_text, "ab") == 0 && user_field_defns[4].default_int == 7,
+          "the working set keeps its defaults");
+
+    drive({wait_for("Enter User Attributes Values", &dialog), press(&dialog, IDCANCEL)});
+    check(prompt_user_attribs(main_window_state.hidden) == 0, "the prompt ends with 0 on Cancel");
+    attribute_settings.UserDefinedAttributes = 0;
+    check(user_table_wants_prompt() == 0, "no prompt while user columns are off");
+}
+
+void test_user_tables_cancel_after_switch()
+{
+    write_store();
+    attribute_settings.UserDefinedAttributes = 1;
+    HWND dialog = nullptr;
+    std::string name0, table, name0_after, skip_default_enabled;
+    bool select0 = false, select1 = false, default1_enabled = true, delete_enabled = false;
+    drive({wait_for("User Defined Attributes", &dialog), [&]() {
+               name0 = item_text(dialog, IDC_UDA_NAME0);
+               table = combo_selection(dialog, IDC_UDA_TABLES);
+               select0 = checked(dialog, IDC_UDA_SELECT0);
+               select1 = checked(dialog, IDC_UDA_SELECT0 + 1);
+               default1_enabled = item_enabled(dialog, IDC_ROW_EDIT0 + 1);
+               delete_enabled = item_enabled(dialog, IDC_UDA_DELETE);
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("user_defined_attributes");
+               choose(dialog, IDC_UDA_TABLES, "other");
+               name0_after = item_text(dialog, IDC_UDA_NAME0);
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    INT_PTR result = open_user_tables_dialog(main_window_state.hidden);
+    check(name0 == "NAME" && table == "survey", "the dialog opens on the current table: " + table + "/" + name0);
+    check(select0 && !select1, "the select boxes show the fields' flags");
+    check(!default1_enabled, "an unselected row's value is disabled");
+    check(delete_enabled, "Delete Table is enabled with two tables");
+    check(name0_after == "PIPE", "switching the table shows its fields: " + name0_after);
+    check(result == 1, "the dialog ends with 1 on Cancel");
+    check(std::strcmp(user_table_name, "survey") == 0, std::string("Cancel brings back the table's name: ") +
+                                                           user_table_name);
+    check(std::strcmp(user_field_table[0].name, "NAME") == 0, "Cancel brings back the table's fields");
+    check(has(store_text(), "Table=survey"), "Cancel writes the first table back as current");
+    // The next load reads the first table, not the one switched to.
+    user_table_loaded = 0;
+    load_user_table();
+    check(std::strcmp(user_field_table[0].name, "NAME") == 0, "the store's current table is the first again");
+}
+
+void test_user_tables_bad_default()
+{
+    write_store();
+    attribute_settings.UserDefinedAttributes = 1;
+    HWND dialog = nullptr;
+    std::string box, save_box, save_status;
+    drive({wait_for("User Defined Attributes", &dialog),
+           [&]() {
+               SetDlgItemTextA(dialog, IDC_ROW_EDIT0 + 4, "-5");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           close_box("Plandor", &box), press(&dialog, IDC_UDA_SAVE), close_box("Plandor", &save_box),
+           [&]() {
+               save_status = item_text(dialog, IDC_TABLE_STATUS);
+               SetDlgItemTextA(dialog, IDC_ROW_EDIT0 + 4, "12");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    open_user_tables_dialog(main_window_state.hidden);
+    check(has(box, "Default value '-5' for field 'COUNT' is not an integer."), "a signed integer default is refused: " + box);
+    check(save_status == "Error in data. Table not saved", "Save Table after a bad default: " + save_status);
+    std::string store = store_text();
+    check(has(store, "D4=12") || has(store, "D3=12"), "OK writes the table with the new default");
+}
+
+void test_user_tables_delete()
+{
+    write_store();
+    attribute_settings.UserDefinedAttributes = 1;
+    HWND dialog = nullptr;
+    std::string confirm, table_after;
+    bool delete_after = true, rows_off = false, delete_off = false;
+    drive({wait_for("User Defined Attributes", &dialog), press(&dialog, IDC_UDA_DELETE),
+           close_box("Confirm", &confirm), [&]() {
+               table_after = combo_selection(dialog, IDC_UDA_TABLES);
+               delete_after = item_enabled(dialog, IDC_UDA_DELETE);
+               // Switching user columns off disables every row.
+               CheckDlgButton(dialog, IDC_UDA_OUTPUT, BST_UNCHECKED);
+               SendMessageA(dialog, WM_COMMAND, IDC_UDA_OUTPUT, 0);
+               rows_off = !item_enabled(dialog, IDC_UDA_SELECT0) && !item_enabled(dialog, IDC_UDA_NAME0);
+               delete_off = !item_enabled(dialog, IDC_UDA_DELETE);
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    open_user_tables_dialog(main_window_state.hidden);
+    check(confirm == "Delete table 'survey' ?", "deleting asks first: " + confirm);
+    check(table_after == "other", "the remaining table becomes current: " + table_after);
+    check(!delete_after, "the last table cannot be deleted");
+    check(rows_off && delete_off, "with user columns off the rows and Delete Table are disabled");
+    std::string store = store_text();
+    check(!has(store, "[survey]") && has(store, "0=other") && has(store, "num=1"), "the table list is renumbered");
+    check(attribute_settings.UserDefinedAttributes == 1, "Cancel brings back the user columns switch");
+    check(std::strcmp(user_table_name, "other") == 0, "a deleted table is not brought back by Cancel");
+}
+
+void set_tags()
+{
+    attrib_tags_reset();
+    const char *names[] = {"OWNER", "AREA", "NAME"};
+    int counts[] = {2, 9, 2};
+    for (int i = 0; i < 3; i++) {
+        attrib_tags[i].tag = names[i];
+        attrib_tags[i].count = counts[i];
+        attrib_tag_owner owner{};
+        owner.block_name = "INFO";
+        owner.count = counts[i];
+        attrib_tags[i].owners.push_back(owner);
+        attrib_tag_columns[i] = {};
+    }
+    attrib_tag_owner tree{};
+    tree.block_name = "TREE";
+    tree.count = 7;
+    attrib_tags[1].owners.push_back(tree);
+    attrib_tag_count = 3;
+}
+
+std::string list_cell(HWND list, int row, int column)
+{
+    char text[300] = "";
+    LVITEMA item = {};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+void click_column(HWND dialog, int column)
+{
+    NMLISTVIEW nm = {};
+    nm.hdr.hwndFrom = GetDlgItem(dialog, IDC_DATA_LIST);
+    nm.hdr.idFrom = IDC_DATA_LIST;
+    nm.hdr.code = LVN_COLUMNCLICK;
+    nm.iItem = -1;
+    nm.iSubItem = column;
+    SendMessageA(dialog, WM_NOTIFY, IDC_DATA_LIST, reinterpret_cast<LPARAM>(&nm));
+}
+
+void test_attrib_data_polygon()
+{
+    set_tags();
+    attribute_settings.AttribsFromAttribs[CLASS_POLYGON] = 1;
+    HWND dialog = nullptr;
+    int rows = 0;
+    bool note = false;
+    std::string parent_area, none_status, first_by_count, first_by_count_again, first_by_name;
+    drive({wait_for("Attach ATTRIB Data to Polygons", &dialog),
+           [&]() {
+               HWND list = GetDlgItem(dialog, IDC_DATA_LIST);
+               rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+               note = item_visible(dialog, IDC_DATA_NOTE);
+               parent_area = list_cell(list, 1, 2);
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           [&]() {
+               HWND list = GetDlgItem(dialog, IDC_DATA_LIST);
+               none_status = item_text(dialog, IDC_TABLE_STATUS);
+               SendMessageA(dialog, WM_COMMAND, IDC_DATA_SELECT_ALL, 0);
+               click_column(dialog, 1);
+               first_by_count = list_cell(list, 0, 0);
+               click_column(dialog, 1);
+               first_by_count_again = list_cell(list, 0, 0);
+               click_column(dialog, 0);
+               first_by_name = list_cell(list, 0, 0); // AREA, NAME, OWNER
+               ListView_SetCheckState(list, 1, FALSE); // NAME
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("attach_attrib_data_to_polygons");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    INT_PTR result = open_attrib_data_dialog(main_window_state.hidden, CLASS_POLYGON);
+    check(rows == 3, "the list shows every tag: " + std::to_string(rows));
+    check(note, "the note shows while a tag has several parent blocks");
+    check(parent_area == "INFO*", "the parent column marks a tag with several blocks: " + parent_area);
+    check(none_status == "At least 1 Attrib Field name must be selected.", "OK with no row checked is refused: " +
+                                                                              none_status);
+    check(first_by_count == "AREA", "a count sort puts the largest count first: " + first_by_count);
+    check(first_by_count_again == "OWNER", "a second click reverses the order: " + first_by_count_again);
+    check(first_by_name == "AREA", "a name sort starts ascending: " + first_by_name);
+    check(result == 1, "the dialog ends with 1");
+    check(attrib_tag_columns[0].selected == 1 && attrib_tag_columns[1].selected == 1 &&
+              attrib_tag_columns[2].selected == 0,
+          "OK stores each row's check in its own tag, whatever the order");
+}
+
+void test_attrib_data_points_cancel()
+{
+    set_tags();
+    attrib_tag_columns[2].selected = 1;
+    attribute_settings.AttribsFromAttribs[CLASS_POINT] = 0;
+    attribute_settings.PointAttribsCriteria = 1;
+    class_entity_switches.Insert[CLASS_POINT] = 0;
+    HWND dialog = nullptr;
+    std::string question, status;
+    bool still_off = false;
+    drive({wait_for("Points with Attrib Data", &dialog),
+           [&]() {
+               CheckDlgButton(dialog, IDC_DATA_FROM_ATTRIBS, BST_CHECKED);
+               PostMessageA(dialog, WM_COMMAND, IDC_DATA_FROM_ATTRIBS, 0);
+               return true;
+           },
+           [&]() {
+               HWND box = find_dialog("Message:  Block Insertions need to be selected first.");
+               if (box == nullptr)
+                   return false;
+               question = item_text(box, 0xFFFF);
+               PostMessageA(box, WM_COMMAND, IDNO, 0);
+               return true;
+           },
+           [&]() {
+               status = item_text(dialog, IDC_TABLE_STATUS);
+               if (status.empty())
+                   return false;
+               still_off = !checked(dialog, IDC_DATA_FROM_ATTRIBS);
+               SendMessageA(dialog, WM_COMMAND, IDC_DATA_CLEAR_ALL, 0);
+               CheckRadioButton(dialog, IDC_DATA_CRITERIA_ALL, IDC_DATA_CRITERIA_NONE, IDC_DATA_CRITERIA_NONE);
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    open_attrib_data_dialog(main_window_state.hidden, CLASS_POINT);
+    check(question.find("'Block Insertion Points' need to be selected") != std::string::npos,
+          "switching on asks for block inserts: " + question);
+    check(still_off && attribute_settings.AttribsFromAttribs[CLASS_POINT] == 0, "answering No leaves it off");
+    check(status == "'Block Insertion Points' not enabled.  Press 'Cancel' to exit this dialog.", "No: " + status);
+    check(class_entity_switches.Insert[CLASS_POINT] == 0, "No leaves the Insert switch off");
+    check(attribute_settings.PointAttribsCriteria == 1 && attrib_tag_columns[2].selected == 1,
+          "Cancel restores the criteria and the selection");
+}
+
+void test_attribs_from_text()
+{
+    attribute_settings.AttribsFromText = 0;
+    text_must_be_parallel = 0;
+    text_parallel_tolerance = 4.0;
+    HWND dialog = nullptr;
+    std::string shown, refused;
+    bool tolerance_off = false, tolerance_on = false;
+    drive({wait_for("Attributes from Text", &dialog),
+           [&]() {
+               shown = item_text(dialog, IDC_TEXT_TOLERANCE);
+               tolerance_off = !item_enabled(dialog, IDC_TEXT_TOLERANCE);
+               CheckDlgButton(dialog, IDC_TEXT_PARALLEL, BST_CHECKED);
+               SendMessageA(dialog, WM_COMMAND, IDC_TEXT_PARALLEL, 0);
+               tolerance_on = item_enabled(dialog, IDC_TEXT_TOLERANCE);
+               SetDlgItemTextA(dialog, IDC_TEXT_TOLERANCE, "31");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           [&]() {
+               refused = item_text(dialog, IDC_TABLE_STATUS);
+               SetDlgItemTextA(dialog, IDC_TEXT_TOLERANCE, "12.5");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    DialogBoxParamA(main_window_state.instance, MAKEINTRESOURCEA(IDD_ATTRIBS_FROM_TEXT), main_window_state.hidden,
+                    AttribsFromTextDlg, 0);
+    check(shown == "4.0000", "the tolerance is shown with four decimals: " + shown);
+    check(tolerance_off && tolerance_on, "the tolerance follows the parallel switch");
+    check(refused == "Error: Parallel tolerance should be between 0.0 and 30.0", "31 degrees is refused: " + refused);
+    check(text_parallel_tolerance == 12.5 && text_must_be_parallel == 1, "OK takes 12.5 degrees");
+
+    drive({wait_for("Attributes from Text", &dialog), [&]() {
+               CheckDlgButton(dialog, IDC_TEXT_FROM_TEXT, BST_CHECKED);
+               SendMessageA(dialog, WM_COMMAND, IDC_TEXT_FROM_TEXT, 0);
+               SetDlgItemTextA(dialog, IDC_TEXT_TOLERANCE, "1");
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    DialogBoxParamA(main_window_state.instance, MAKEINTRESOURCEA(IDD_ATTRIBS_FROM_TEXT), main_window_state.hidden,
+                    AttribsFromTextDlg, 0);
+    check(attribute_settings.AttribsFromText == 0 && text_parallel_tolerance == 12.5,
+          "Cancel restores the switch and the tolerance");
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    main_window_state = {};
+    main_window_state.instance = instance;
+    if (!create_hidden_window(instance)) {
+        std::printf("0 passed, 1 failed\n");
+        return 1;
+    }
+    install_frontend();
+    init_paths();
+    app_startup_init();
+    settings_load();
+    UINT_PTR timer = SetTimer(nullptr, 0, 100, tick);
+
+    test_save_table_as();
+    test_field_spec();
+    test_prompt();
+    test_user_tables_cancel_after_switch();
+    test_user_tables_bad_default();
+    test_user_tables_delete();
+    test_attrib_data_polygon();
+    test_attrib_data_points_cancel();
+    test_attribs_from_text();
+
+    KillTimer(nullptr, timer);
+    destroy_hidden_window();
+    std::printf("%d passed, %d failed\n", passed, failed);
+    std::fflush(stdout);
+    return failed == 0 ? 0 : 1;
+}
