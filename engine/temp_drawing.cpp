@@ -276,9 +276,17 @@ int open_converted_copy(const char *input_path, const char *copy_name, const cha
     dwghandle = dwgkit_open_drawing(target, 1, 1);
     if (dwghandle == nullptr) {
         trace_printf("open of %s failed: %s\n", target, dwgkit_last_error_detail());
+        // The reader's reason names the temporary copy it opened; the user knows the file by its own name.
+        std::string reason = dwgkit_last_error_detail();
+        for (std::size_t at = reason.find(target); target[0] != '\0' && at != std::string::npos;
+             at = reason.find(target, at + std::strlen(input_path)))
+            reason.replace(at, std::strlen(target), input_path);
         toolkit_stop();
-        drawing_error_box("\nIncompatible DXF/DWG Version, or corrupt file.\n"
-                           "Run AutoCAD 'AUDIT' command to check for errors.");
+        std::string text = "\nIncompatible DXF/DWG Version, or corrupt file.\n"
+                           "Run AutoCAD 'AUDIT' command to check for errors.";
+        if (!reason.empty())
+            text += "\nReason: " + reason;
+        drawing_error_box(text.c_str());
         record_open_error(CONVERT_COPY_FAILED);
         return CONVERT_COPY_FAILED;
     }

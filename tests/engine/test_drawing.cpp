@@ -374,6 +374,35 @@ TEST_F(DrawingTest, ATranslationTakesOverAnUnchangedPlainQueryCopy)
     }
 }
 
+// A drawing the reader refuses says why, under the user's own file name rather than the temporary copy's:
+// a DWG of a release that is not read names the release, a DWG cut short says where it breaks.
+TEST_F(DrawingTest, ARefusedDrawingSaysWhyUnderItsOwnName)
+{
+    const struct {
+        const char *name;
+        std::string bytes;
+        const char *reason;
+    } cases[] = {
+        {"old.dwg", std::string("AC1.40") + std::string(200, '\0'), "AC1.40"},
+        {"cut.dwg", std::string("AC1015") + std::string(20, '\0'), "damaged"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        use_input(c.name, c.bytes);
+        seen.error_boxes.clear();
+        EXPECT_EQ(drawing_open(DRAWING_OPEN_QUERY), -22);
+        ASSERT_FALSE(seen.error_boxes.empty());
+        const std::string &box = seen.error_boxes.back();
+        EXPECT_NE(box.find("Incompatible DXF/DWG Version, or corrupt file."), std::string::npos) << box;
+        const std::size_t at = box.find("Reason: ");
+        ASSERT_NE(at, std::string::npos) << box;
+        const std::string reason = box.substr(at);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << box;
+        EXPECT_NE(reason.find(drawing_input_path), std::string::npos) << box;
+        EXPECT_EQ(reason.find(temp_drawing_path[0] ? temp_drawing_path : "~"), std::string::npos) << box;
+    }
+}
+
 TEST_F(DrawingTest, AFailedOpenLeavesNoDrawingThatALaterCallCouldUse)
 {
     use_input("broken.dxf", "this is not a drawing\n");
