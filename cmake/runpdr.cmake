@@ -1,8 +1,8 @@
 # The converter library for Windows callers, plndr.dll, and its example client runpdr.exe, built with Wine's
 # winelib beside the Win32 front end. Included by the top-level CMakeLists.txt when PLANDOR_WIN32 is on.
 #
-# plndr.dll: example_client/plndr_dll.cpp (the stdcall calls of example_client/plndr.spec, compiled and linked by
-# wineg++) over the portable libraries, which stay host code as in plandor.exe. runpdr.exe: a pure winelib
+# plndr.dll: example_client/plndr_dll.cpp (the stdcall calls listed in example_client/plndr.exports, compiled and
+# linked by wineg++, which takes the list as the DLL's export file) over the portable libraries, which stay host code as in plandor.exe. runpdr.exe: a pure winelib
 # program (example_client/runpdr.cpp, runpdr.rc) that loads plndr.dll from its own folder. Results in the
 # build folder: plndr.dll.so, runpdr.exe.so.
 if(NOT WIN32)
@@ -12,16 +12,19 @@ if(NOT WIN32)
   set(runpdr_launcher ${CMAKE_CURRENT_SOURCE_DIR}/cmake/winelib-launcher.sh ${PLANDOR_WINEGXX})
   set(example_dir ${CMAKE_CURRENT_SOURCE_DIR}/example_client)
 
+  # wineg++ knows an export file by its file name ending: the list goes to the build folder under that name.
+  set(plndr_exports ${CMAKE_CURRENT_BINARY_DIR}/plndr.dll.spec)
+  configure_file(${example_dir}/plndr.exports ${plndr_exports} COPYONLY)
   add_library(plndr_dll SHARED ${example_dir}/plndr_dll.cpp)
   target_compile_definitions(plndr_dll PRIVATE PLANDOR_WINELIB=1)
-  target_link_options(plndr_dll PRIVATE ${example_dir}/plndr.spec)
+  target_link_options(plndr_dll PRIVATE ${plndr_exports})
   target_link_libraries(plndr_dll PRIVATE plandor_portable -loleaut32)
   set_target_properties(plndr_dll PROPERTIES
     PREFIX "" OUTPUT_NAME plndr.dll SUFFIX .so NO_SONAME ON
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
     CXX_COMPILER_LAUNCHER "${runpdr_launcher}"
     CXX_LINKER_LAUNCHER "${runpdr_launcher}"
-    LINK_DEPENDS ${example_dir}/plndr.spec)
+    LINK_DEPENDS ${plndr_exports})
 
   # The library finds its fonts beside it, as the converter does.
   if(TARGET plandor_default_fonts)

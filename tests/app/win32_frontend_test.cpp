@@ -26,89 +26,9 @@
 #include "app/window_layout.h"
 #include "core/settings.h"
 #include "resources/resource.h"
+#include "tests/app/win32_test_support.h"
 
 namespace {
-
-int passed = 0;
-int failed = 0;
-
-void check(bool ok, const std::string &what)
-{
-    if (ok) {
-        ++passed;
-    } else {
-        ++failed;
-        std::printf("FAIL: %s\n", what.c_str());
-    }
-    std::fflush(stdout);
-}
-
-std::string item_text(HWND dialog, int id)
-{
-    char text[512] = "";
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
-bool item_enabled(HWND dialog, int id)
-{
-    HWND item = GetDlgItem(dialog, id);
-    return item != nullptr && IsWindowEnabled(item);
-}
-
-bool item_visible(HWND dialog, int id)
-{
-    HWND item = GetDlgItem(dialog, id);
-    return item != nullptr && (GetWindowLongA(item, GWL_STYLE) & WS_VISIBLE) != 0;
-}
-
-// The driver: a step called on every tick of a thread timer until it returns true; a step that waits too
-// long fails and closes the window it was given.
-std::function<bool()> step;
-int ticks = 0;
-HWND watched = nullptr;
-const int TICK_LIMIT = 100;   // 100 ticks of 100 ms
-
-VOID CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
-{
-    if (!step)
-        return;
-    if (++ticks > TICK_LIMIT) {
-        check(false, "a dialog did not answer in time");
-        step = nullptr;
-        if (watched != nullptr)
-            PostMessageA(watched, WM_COMMAND, IDCANCEL, 0);
-        return;
-    }
-    std::function<bool()> current = step;
-    if (current())
-        step = nullptr;
-}
-
-void drive(std::function<bool()> s)
-{
-    ticks = 0;
-    watched = nullptr;
-    step = std::move(s);
-}
-
-// A screenshot of the screen into $PLANDOR_SHOTS/<name>.png when that folder is given (ImageMagick's import).
-void screenshot(const char *name)
-{
-    const char *folder = std::getenv("PLANDOR_SHOTS");
-    if (folder == nullptr || folder[0] == '\0')
-        return;
-    std::string command = std::string("import -window root '") + folder + "/" + name + ".png' 2>/dev/null";
-    if (std::system(command.c_str()) != 0)
-        std::printf("note: no screenshot %s\n", name);
-}
-
-// The visible dialog of this thread with that caption.
-HWND find_dialog(const char *caption)
-{
-    HWND window = FindWindowA("#32770", caption);
-    return window != nullptr && IsWindowVisible(window) ? window : nullptr;
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Cases
@@ -396,16 +316,8 @@ void test_help()
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    main_window_state = {};
-    main_window_state.instance = instance;
-    if (!create_hidden_window(instance)) {
-        std::printf("0 passed, 1 failed\n");
+    if (!start_test_frontend(instance))
         return 1;
-    }
-    install_frontend();
-    init_paths();
-    app_startup_init();
-    settings_load();
     create_aci_palette();
     UINT_PTR timer = SetTimer(nullptr, 0, 100, tick);
 
@@ -421,8 +333,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 
     KillTimer(nullptr, timer);
     delete_furniture();
-    destroy_hidden_window();
-    std::printf("%d passed, %d failed\n", passed, failed);
-    std::fflush(stdout);
-    return failed == 0 ? 0 : 1;
+    return finish_test_frontend();
 }

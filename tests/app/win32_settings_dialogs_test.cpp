@@ -22,41 +22,9 @@
 #include "engine/run.h"
 #include "geometry/cleanup.h"
 #include "resources/resource.h"
+#include "tests/app/win32_test_support.h"
 
 namespace {
-
-int passed = 0;
-int failed = 0;
-
-void check(bool ok, const std::string &what)
-{
-    if (ok) {
-        ++passed;
-    } else {
-        ++failed;
-        std::printf("FAIL: %s\n", what.c_str());
-    }
-    std::fflush(stdout);
-}
-
-std::string item_text(HWND dialog, int id)
-{
-    char text[512] = "";
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
-bool item_enabled(HWND dialog, int id)
-{
-    HWND item = GetDlgItem(dialog, id);
-    return item != nullptr && IsWindowEnabled(item);
-}
-
-bool item_visible(HWND dialog, int id)
-{
-    HWND item = GetDlgItem(dialog, id);
-    return item != nullptr && (GetWindowLongA(item, GWL_STYLE) & WS_VISIBLE) != 0;
-}
 
 bool item_checked(HWND dialog, int id)
 {
@@ -71,29 +39,6 @@ void click(HWND dialog, int id)
 void command(HWND dialog, int id)
 {
     SendMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0);
-}
-
-// The driver: a step called on every tick of a thread timer until it returns true; a step that waits too
-// long fails and cancels the dialog it watches.
-std::function<bool()> step;
-int ticks = 0;
-HWND watched = nullptr;
-const int TICK_LIMIT = 100; // 100 ticks of 50 ms
-
-VOID CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
-{
-    if (!step)
-        return;
-    if (++ticks > TICK_LIMIT) {
-        check(false, "a dialog did not answer in time");
-        step = nullptr;
-        if (watched != nullptr)
-            PostMessageA(watched, WM_COMMAND, IDCANCEL, 0);
-        return;
-    }
-    std::function<bool()> current = step;
-    if (current())
-        step = nullptr;
 }
 
 // Runs body on the dialog of that caption once it is shown.
@@ -115,22 +60,6 @@ void drive(const char *caption, std::function<void(HWND)> body)
         }
         return true;
     };
-}
-
-void screenshot(const char *name)
-{
-    const char *folder = std::getenv("PLANDOR_SHOTS");
-    if (folder == nullptr || folder[0] == '\0')
-        return;
-    std::string command_line = std::string("import -window root '") + folder + "/" + name + ".png' 2>/dev/null";
-    if (std::system(command_line.c_str()) != 0)
-        std::printf("note: no screenshot %s\n", name);
-}
-
-INT_PTR open(int templ, DLGPROC procedure)
-{
-    return DialogBoxParamA(main_window_state.instance, MAKEINTRESOURCEA(templ), main_window_state.hidden,
-                           procedure, 0);
 }
 
 bool same_switches(const class_entity_switches_rec &a, const class_entity_switches_rec &b)
@@ -171,7 +100,7 @@ void test_lines_refuse_nothing_and_cancel_keeps_switches()
         status = item_text(d, IDC_STATUS) == load_string(STR_NO_PRIMARY_ENTITIES);
         command(d, IDCANCEL);
     });
-    open(IDD_ENTITIES_LINES, EntLinesDlg);
+    open_dialog(IDD_ENTITIES_LINES, EntLinesDlg);
     check(heading, "lines: the heading follows the shape type");
     check(edges_off && edges_on, "lines: the visible-edges box follows 3D Face");
     check(stayed && status, "lines: OK without a primary kind stays with message 190");
@@ -187,7 +116,7 @@ void test_lines_ok_stores_the_class()
         click(d, IDC_ENT_ARC);
         command(d, IDOK);
     });
-    open(IDD_ENTITIES_LINES, EntLinesDlg);
+    open_dialog(IDD_ENTITIES_LINES, EntLinesDlg);
     check(class_entity_switches.Arc[CLASS_POLYLINE] == 1, "lines: OK stores a new switch");
     check(class_entity_switches.Arc[CLASS_POLYGON] == before.Arc[CLASS_POLYGON], "lines: other classes untouched");
 }
@@ -216,7 +145,7 @@ void test_polygonz_has_no_islands_check()
             }
             command(d, IDCANCEL);
         });
-        open(IDD_ENTITIES_POLYGONS, EntPolygonsDlg);
+        open_dialog(IDD_ENTITIES_POLYGONS, EntPolygonsDlg);
         std::string t = "polygons (type " + std::to_string(shape_type) + "): ";
         check(islands == (shape_type == 5), t + "the islands box is enabled for plain polygons only");
         check(!after_solid, t + "a solid turns the islands box off");
@@ -238,7 +167,7 @@ void test_text_dialog_with_xyz_output()
         as_point = item_checked(d, IDC_ENT_TEXT_AS_POINT);
         command(d, IDCANCEL);
     });
-    open(IDD_ENTITIES_TEXT, EntTextDlg);
+    open_dialog(IDD_ENTITIES_TEXT, EntTextDlg);
     check(radio_off && method_forced && as_point, "text, XYZ output: the exploded radio is off and points are forced");
     check(text_settings.ExplodeTextMethod == 1, "text: Cancel restores the method");
 
@@ -250,7 +179,7 @@ void test_text_dialog_with_xyz_output()
         blank_off = !item_enabled(d, IDC_ENT_BLANK_TEXT);
         command(d, IDOK);
     });
-    open(IDD_ENTITIES_TEXT, EntTextDlg);
+    open_dialog(IDD_ENTITIES_TEXT, EntTextDlg);
     check(text_settings.ExplodeTextMethod == 1 && blank_off, "text, Shapefile: the exploded radio sets the method");
 }
 
@@ -282,7 +211,7 @@ void test_points_ring_and_insert_alone()
         screenshot("entities_points");
         command(d, IDOK);
     });
-    open(IDD_ENTITIES_POINTS, EntPointsDlg);
+    open_dialog(IDD_ENTITIES_POINTS, EntPointsDlg);
     check(short_caption == "Check against last 10 points.", "points: the short radio's caption: " + short_caption);
     check(radios_follow, "points: the radios follow the elimination box");
     check(geometry_settings.ElimPointsLong == 1, "points: the long radio sets ElimPointsLong");
@@ -321,7 +250,7 @@ void test_region()
         screenshot("region_polygons");
         command(d, IDOK);
     });
-    open(IDD_AREA, AreaDlg);
+    open_dialog(IDD_AREA, AreaDlg);
     check(x_status == "Maximum X value must be greater than minimum X value", "region: minx = maxx refused: " + x_status);
     check(number_status == "Range value must be a number" && stayed, "region: letters refused");
     check(clip_hidden, "region, polygons: only the include and exclude modes");
@@ -336,7 +265,7 @@ void test_region()
         click(d, IDC_AREA_INCLUDE);
         command(d, IDCANCEL);
     });
-    open(IDD_AREA, AreaDlg);
+    open_dialog(IDD_AREA, AreaDlg);
     check(std::memcmp(&before, &area_settings, sizeof before) == 0, "region: Cancel leaves the region as it was");
 }
 
@@ -355,7 +284,7 @@ void test_pens()
         SetDlgItemTextA(d, IDC_PENS_EDIT, " 7 - 9 ");
         command(d, IDOK);
     });
-    open(IDD_PENS, PensDlg);
+    open_dialog(IDD_PENS, PensDlg);
     check(shown == "1,2,4", "pens: the flags shown as a range list: " + shown);
     check(status == "Pens string contained out of range pen values.  (should be 1-255)", "pens: 1-300 refused");
     check(filter_settings.pen_flags[8] == 1 && filter_settings.pen_flags[1] == 0 &&
@@ -387,7 +316,7 @@ void test_layers()
             command(d, c.button);
             command(d, IDOK);
         });
-        open(IDD_LAYERS, LayersDlg);
+        open_dialog(IDD_LAYERS, LayersDlg);
         check(TransAllLayers == c.value, "layers: TransAllLayers " + std::to_string(c.value));
     }
     check(layer_table[1].translate == 0 && layer_table[0].translate == 1, "layers: OK sets the translate flags");
@@ -402,7 +331,7 @@ void test_layers()
         ListView_SetCheckState(GetDlgItem(d, IDC_LAYERS_LIST), 0, TRUE);
         command(d, IDOK);
     });
-    open(IDD_LAYERS, LayersDlg);
+    open_dialog(IDD_LAYERS, LayersDlg);
     check(rows == 3, "layers: one row per layer");
     check(status == "At least 1 Layer must be selected", "layers: none checked is refused");
     check(TransAllLayers == 2, "layers: another choice gives 2");
@@ -438,16 +367,8 @@ void test_filters_escape_block()
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    main_window_state = {};
-    main_window_state.instance = instance;
-    if (!create_hidden_window(instance)) {
-        std::printf("0 passed, 1 failed\n");
+    if (!start_test_frontend(instance))
         return 1;
-    }
-    install_frontend();
-    init_paths();
-    app_startup_init();
-    settings_load();
     UINT_PTR timer = SetTimer(nullptr, 0, 50, tick);
 
     const struct {
@@ -469,8 +390,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     }
 
     KillTimer(nullptr, timer);
-    destroy_hidden_window();
-    std::printf("%d passed, %d failed\n", passed, failed);
-    std::fflush(stdout);
-    return failed == 0 ? 0 : 1;
+    return finish_test_frontend();
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <string>
 
@@ -24,41 +25,9 @@
 #include "core/utils.h"
 #include "engine/attrib_tags.h"
 #include "resources/tables_resource.h"
+#include "tests/app/win32_test_support.h"
 
 namespace {
-
-int passed = 0;
-int failed = 0;
-
-void check(bool ok, const std::string &what)
-{
-    if (ok) {
-        ++passed;
-    } else {
-        ++failed;
-        std::printf("FAIL: %s\n", what.c_str());
-    }
-    std::fflush(stdout);
-}
-
-std::string item_text(HWND dialog, int id)
-{
-    char text[512] = "";
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
-bool item_visible(HWND dialog, int id)
-{
-    HWND item = GetDlgItem(dialog, id);
-    return item != nullptr && (GetWindowLongA(item, GWL_STYLE) & WS_VISIBLE) != 0;
-}
-
-bool item_enabled(HWND dialog, int id)
-{
-    HWND item = GetDlgItem(dialog, id);
-    return item != nullptr && IsWindowEnabled(item);
-}
 
 std::string combo_selection(HWND dialog, int id)
 {
@@ -80,44 +49,19 @@ void choose(HWND dialog, int id, const char *text)
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-// The driver: steps run one per tick of a thread timer, in order, inside the modal loop; a step returns
-// false to be called again on the next tick. A dialog that waits too long is cancelled.
-std::vector<std::function<bool()>> steps;
-size_t step_at = 0;
-int ticks = 0;
-const int TICK_LIMIT = 100; // 100 ticks of 100 ms
-HWND watched = nullptr;
-
-VOID CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
-{
-    if (step_at >= steps.size())
-        return;
-    if (++ticks > TICK_LIMIT) {
-        check(false, "a dialog did not answer in time (step " + std::to_string(step_at) + ")");
-        step_at = steps.size();
-        if (watched != nullptr)
-            PostMessageA(watched, WM_COMMAND, IDCANCEL, 0);
-        return;
-    }
-    std::function<bool()> current = steps[step_at];
-    if (current()) {
-        ++step_at;
-        ticks = 0;
-    }
-}
-
+// Steps run one after the other inside the modal loops, each from the tick after the one before it ended;
+// a step returns false to be called again on the next tick. Each step has the whole tick limit.
 void drive(std::vector<std::function<bool()>> s)
 {
-    steps = std::move(s);
-    step_at = 0;
-    ticks = 0;
-    watched = nullptr;
-}
-
-HWND find_dialog(const char *caption)
-{
-    HWND window = FindWindowA("#32770", caption);
-    return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+    auto sequence = std::make_shared<std::vector<std::function<bool()>>>(std::move(s));
+    auto at = std::make_shared<size_t>(0);
+    ::drive(std::function<bool()>([sequence, at]() {
+        if (*at < sequence->size() && (*sequence)[*at]()) {
+            ++*at;
+            ticks = 0;
+        }
+        return *at >= sequence->size();
+    }));
 }
 
 // A step that waits for the dialog of that caption and keeps it in *dialog.
@@ -150,22 +94,6 @@ std::function<bool()> press(HWND *dialog, int id)
         PostMessageA(*dialog, WM_COMMAND, id, 0);
         return true;
     };
-}
-
-void screenshot(const char *name)
-{
-    const char *folder = std::getenv("PLANDOR_SHOTS");
-    if (folder == nullptr || folder[0] == '\0')
-        return;
-    std::string command = std::string("import -window root '") + folder + "/" + name + ".png' 2>/dev/null";
-    if (std::system(command.c_str()) != 0)
-        std::printf("note: no screenshot %s\n", name);
-}
-
-INT_PTR open(int template_id, DLGPROC procedure)
-{
-    return DialogBoxParamA(main_window_state.instance, MAKEINTRESOURCEA(template_id), main_window_state.hidden,
-                           procedure, 0);
 }
 
 const char STORE[] =
@@ -243,7 +171,7 @@ void test_save_table_as()
                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
                return true;
            }});
-    INT_PTR result = open(IDD_SAVE_TABLE_AS, SaveTableAsDlg);
+    INT_PTR result = open_dialog(IDD_SAVE_TABLE_AS, SaveTableAsDlg);
     check(blank == "Table name cannot be blank", "a blank name is refused, not '" + blank + "'");
     check(exists == "Table 'OTHER' already exists", "a listed name is refused, not '" + exists + "'");
     check(result == 1, "Save Table As.. ends with 1 on OK");
@@ -254,7 +182,7 @@ void test_save_table_as()
                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
                return true;
            }});
-    result = open(IDD_SAVE_TABLE_AS, SaveTableAsDlg);
+    result = open_dialog(IDD_SAVE_TABLE_AS, SaveTableAsDlg);
     check(result == 0, "Save Table As.. ends with 0 on Cancel");
     check(std::strcmp(user_table_name, "rivers2") == 0, "Cancel keeps the name");
 }
@@ -273,11 +201,11 @@ void test_field_spec()
                decimals_off = !item_enabled(dialog, IDC_SPEC_DECIMALS);
                choose(dialog, IDC_SPEC_TYPE, "Integer");
                width_after_integer = combo_selection(dialog, IDC_SPEC_WIDTH);
-               screenshot("field_specification");
+               screenshot("field_definition");
                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
                return true;
            }});
-    open(IDD_FIELD_SPEC, UserAttribFieldSpecDlg);
+    open_dialog(IDD_FIELD_SPEC, UserAttribFieldSpecDlg);
     check(type_list_shown && numeric_hidden, "the type list is shown and the static 'Numeric' hidden");
     check(decimals_off, "decimals are disabled for a character field");
     check(width_after_integer == "20", "Character 40 to Integer selects width 20, not " + width_after_integer);
@@ -298,7 +226,7 @@ void test_field_spec()
                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
                return true;
            }});
-    open(IDD_FIELD_SPEC, UserAttribFieldSpecDlg);
+    open_dialog(IDD_FIELD_SPEC, UserAttribFieldSpecDlg);
     check(width_after_numeric == "16", "Numeric from width 2 selects 16, not " + width_after_numeric);
     check(decimals_on, "decimals are enabled for floating point");
     check(user_field_table[0].type == FIELD_DOUBLE && user_field_table[0].width == 6 &&
@@ -313,7 +241,7 @@ void test_field_spec()
                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
                return true;
            }});
-    INT_PTR result = open(IDD_FIELD_SPEC, UserAttribFieldSpecDlg);
+    INT_PTR result = open_dialog(IDD_FIELD_SPEC, UserAttribFieldSpecDlg);
     check(result == 1, "Field Specification ends with 1 on Cancel");
     check(user_field_table[0].type == FIELD_DOUBLE && user_field_table[0].width == 6 &&
               user_field_table[0].decimals == 4,
@@ -662,16 +590,8 @@ void test_attribs_from_text()
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    main_window_state = {};
-    main_window_state.instance = instance;
-    if (!create_hidden_window(instance)) {
-        std::printf("0 passed, 1 failed\n");
+    if (!start_test_frontend(instance))
         return 1;
-    }
-    install_frontend();
-    init_paths();
-    app_startup_init();
-    settings_load();
     UINT_PTR timer = SetTimer(nullptr, 0, 100, tick);
 
     test_save_table_as();
@@ -685,8 +605,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     test_attribs_from_text();
 
     KillTimer(nullptr, timer);
-    destroy_hidden_window();
-    std::printf("%d passed, %d failed\n", passed, failed);
-    std::fflush(stdout);
-    return failed == 0 ? 0 : 1;
+    return finish_test_frontend();
 }
