@@ -7,6 +7,7 @@
 #define IDD_USER_DEFINED_ATTRIBS 200 // "User Defined Attributes"
 #define IDD_SAVE_TABLE_AS 300       // "Save Table As.."
 #define IDD_PROMPT_USER_ATTRIBS 400 // "Enter User Attributes Values"
+#define IDD_XDATA 1100              // "Extended Entity Data (XData)"
 #define IDD_ATTRIBS_FROM_TEXT 1300  // "Attributes from Text"
 #define IDD_FIELD_SPEC 1500         // "Field Specification"
 #define IDD_ATTRIB_DATA_POLYLINE 1600   // "Attach ATTRIB Data to Polylines"

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+// "Extended Entity Data (XData)": the XDATA columns of the output, template IDD_XDATA.
+INT_PTR CALLBACK XDataDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK AttribDataPolylineDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK AttribDataPolygonDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK AttribDataMultipatchDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
