@@ -3,7 +3,7 @@
 // holds; the entities themselves are written by dwg_decode_entities.cpp. The DXF reader then reads the image:
 // the DWG and the DXF of a drawing go through one entity parser and give the same records.
 //
-// Layout: the binary DXF writer; the object map and classes; the object's common data; header variables;
+// Layout: the object map and classes; the object's common data; header variables;
 // table records; XDATA; the walk of the block lists; the image.
 #include "dwgkit/dwg_decode.h"
 #include "dwgkit/dwg_decode_internal.h"
@@ -19,82 +19,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-// ---------------------------------------------------------------------------------------------------------
-// Binary DXF writer
-// ---------------------------------------------------------------------------------------------------------
-
-void put_raw(dxf_out& o, const void* p, std::size_t n)
-{
-    if (!o.failed && !o.b->append(p, n)) o.failed = true;
-}
-
-void put_code(dxf_out& o, int code)
-{
-    std::int16_t c = std::int16_t(code);
-    put_raw(o, &c, 2);
-}
-
-void put_str(dxf_out& o, int code, const std::string& s)
-{
-    put_code(o, code);
-    std::size_t n = s.size();
-    const char* nul = static_cast<const char*>(std::memchr(s.data(), 0, n));
-    if (nul) n = std::size_t(nul - s.data());
-    put_raw(o, s.data(), n);
-    unsigned char zero = 0;
-    put_raw(o, &zero, 1);
-}
-
-void put_dbl(dxf_out& o, int code, double v)
-{
-    put_code(o, code);
-    put_raw(o, &v, 8);
-}
-
-void put_i16(dxf_out& o, int code, int v)
-{
-    put_code(o, code);
-    std::int16_t s = std::int16_t(v);
-    put_raw(o, &s, 2);
-}
-
-void put_i32(dxf_out& o, int code, long v)
-{
-    put_code(o, code);
-    std::int32_t s = std::int32_t(v);
-    put_raw(o, &s, 4);
-}
-
-void put_bool(dxf_out& o, int code, int v)
-{
-    put_code(o, code);
-    unsigned char c = static_cast<unsigned char>(v ? 1 : 0);
-    put_raw(o, &c, 1);
-}
-
-void put_pt(dxf_out& o, int code, const double* p, int axes)
-{
-    for (int i = 0; i < axes; ++i) put_dbl(o, code + 10 * i, p[i]);
-}
-
-void put_hex(dxf_out& o, int code, std::uint64_t h)
-{
-    char text[20];
-    std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(h));
-    put_str(o, code, text);
-}
-
-void put_chunks(dxf_out& o, int code, const std::string& bytes)
-{
-    for (std::size_t at = 0; at < bytes.size(); at += 127) {
-        std::size_t n = std::min<std::size_t>(127, bytes.size() - at);
-        put_code(o, code);
-        unsigned char len = static_cast<unsigned char>(n);
-        put_raw(o, &len, 1);
-        put_raw(o, bytes.data() + at, n);
-    }
-}
 
 namespace dwgdec {
 
@@ -741,85 +665,54 @@ const std::string& name_in(const std::unordered_map<std::uint64_t, std::string>&
 
 void write_header(decoder& d)
 {
-    dxf_out& o = d.out;
     const dwg_header_values& v = d.hv;
     static const char* const acad[] = {"AC1012", "AC1014", "AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"};
     static const int numbers[] = {DWG_R13, DWG_R14, DWG_R2000, DWG_R2004, DWG_R2007, DWG_R2010, DWG_R2013, DWG_R2018};
-    const char* version = "AC1015";
+    dxf_header_vars h;
+    h.acadver = "AC1015";
     for (int i = 0; i < 8; ++i)
-        if (numbers[i] == d.version) version = acad[i];
-    put_str(o, 0, "SECTION");
-    put_str(o, 2, "HEADER");
-    auto var = [&o](const char* name) { put_str(o, 9, name); };
-    var("$ACADVER");
-    put_str(o, 1, version);
-    var("$ACADMAINTVER");
-    put_i16(o, 70, v.maint);
-    var("$DWGCODEPAGE");
-    put_str(o, 3, codepage_name(d.c->codepage));
-    var("$INSBASE");
-    put_pt(o, 10, v.insbase);
-    var("$EXTMIN");
-    put_pt(o, 10, v.extmin);
-    var("$EXTMAX");
-    put_pt(o, 10, v.extmax);
-    var("$LIMMIN");
-    put_pt(o, 10, v.limmin, 2);
-    var("$LIMMAX");
-    put_pt(o, 10, v.limmax, 2);
-    var("$LTSCALE");
-    put_dbl(o, 40, v.ltscale);
-    var("$ATTMODE");
-    put_i16(o, 70, v.attmode);
-    var("$TEXTSIZE");
-    put_dbl(o, 40, v.textsize);
-    var("$TEXTSTYLE");
-    put_str(o, 7, name_in(d.styles, v.textstyle));
-    var("$CLAYER");
-    put_str(o, 8, name_in(d.layers, v.clayer));
-    var("$CELTYPE");
-    put_str(o, 6, name_in(d.ltypes, v.celtype));
-    var("$CECOLOR");
-    put_i16(o, 62, v.cecolor);
-    var("$DIMSCALE");
-    put_dbl(o, 40, v.dimscale);
-    var("$ELEVATION");
-    put_dbl(o, 40, v.elevation);
-    var("$THICKNESS");
-    put_dbl(o, 40, v.thickness);
-    var("$LUNITS");
-    put_i16(o, 70, v.lunits);
-    var("$LUPREC");
-    put_i16(o, 70, v.luprec);
-    var("$MENU");
-    put_str(o, 1, v.menu);
-    var("$AUNITS");
-    put_i16(o, 70, v.aunits);
-    var("$AUPREC");
-    put_i16(o, 70, v.auprec);
-    var("$PDMODE");
-    put_i16(o, 70, v.pdmode);
-    var("$PDSIZE");
-    put_dbl(o, 40, v.pdsize);
-    var("$TILEMODE");
-    put_i16(o, 70, v.tilemode);
-    var("$ANGBASE");
-    put_dbl(o, 50, v.angbase);
-    var("$ANGDIR");
-    put_i16(o, 70, v.angdir);
-    var("$UCSORG");
-    put_pt(o, 10, v.ucsorg);
-    var("$UCSXDIR");
-    put_pt(o, 10, v.ucsxdir);
-    var("$UCSYDIR");
-    put_pt(o, 10, v.ucsydir);
-    var("$HANDSEED");
-    put_hex(o, 5, v.handseed);
-    if (d.version >= DWG_R2000) {
-        var("$INSUNITS");
-        put_i16(o, 70, v.insunits);
-    }
-    put_str(o, 0, "ENDSEC");
+        if (numbers[i] == d.version) h.acadver = acad[i];
+    h.has_maint = true;
+    h.maint = v.maint;
+    h.codepage = codepage_name(d.c->codepage);
+    std::copy(v.insbase, v.insbase + 3, h.insbase);
+    std::copy(v.extmin, v.extmin + 3, h.extmin);
+    std::copy(v.extmax, v.extmax + 3, h.extmax);
+    std::copy(v.limmin, v.limmin + 2, h.limmin);
+    std::copy(v.limmax, v.limmax + 2, h.limmax);
+    h.ltscale = v.ltscale;
+    h.attmode = v.attmode;
+    h.textsize = v.textsize;
+    h.textstyle = name_in(d.styles, v.textstyle);
+    h.clayer = name_in(d.layers, v.clayer);
+    h.has_celtype = true;
+    h.celtype = name_in(d.ltypes, v.celtype);
+    h.cecolor = v.cecolor;
+    h.dimscale = v.dimscale;
+    h.elevation = v.elevation;
+    h.thickness = v.thickness;
+    h.lunits = v.lunits;
+    h.luprec = v.luprec;
+    h.menu = v.menu;
+    h.aunits = v.aunits;
+    h.auprec = v.auprec;
+    h.has_pdmode = true;
+    h.pdmode = v.pdmode;
+    h.pdsize = v.pdsize;
+    h.has_tilemode = true;
+    h.tilemode = v.tilemode;
+    h.has_angbase = true;
+    h.angbase = v.angbase;
+    h.angdir = v.angdir;
+    h.has_ucs = true;
+    std::copy(v.ucsorg, v.ucsorg + 3, h.ucsorg);
+    std::copy(v.ucsxdir, v.ucsxdir + 3, h.ucsxdir);
+    std::copy(v.ucsydir, v.ucsydir + 3, h.ucsydir);
+    h.has_handseed = true;
+    h.handseed = v.handseed;
+    h.has_insunits = d.version >= DWG_R2000;
+    h.insunits = v.insunits;
+    put_header_section(d.out, h);
 }
 
 // ---------------------------------------------------------------------------------------------------------
