@@ -46,6 +46,7 @@ struct ahead_record {
     bool parsed;                       // false: the calling thread reads it
     adenhd header;
     std::size_t body_at;               // its body's bytes in the slot's bodies
+    std::size_t body_kept;             // bytes kept there: the rest of body_size is zeros
     std::size_t body_size;
     dwgkit_blob_desc streams[4];       // its data streams (bytes in the slot's pool)
 };
@@ -63,6 +64,8 @@ struct ahead_slot {
     kit_name_cache ltype_cache;
     dwgkit_entity_body body;           // the body being parsed
     bool done;                         // the worker finished it (under the lock)
+    bool taken;                        // the calling thread has seen done (read without the lock)
+    std::size_t next;                  // the record the walk takes next, as far as the calling thread knows
 };
 
 } // namespace
@@ -132,10 +135,16 @@ void parse_batch(kit_readahead* ra, ahead_slot* slot)
             clean = false;
             continue;
         }
+        // Most of a large body (a TEXT's, an INSERT's) is the zeros it was cleared to: only the bytes up to
+        // the last one set are kept.
         rec.body_size = kit_entity_body_size(rec.header.enttype);
-        rec.body_at = slot->bodies.size();
         const unsigned char* body = reinterpret_cast<const unsigned char*>(&slot->body);
-        slot->bodies.insert(slot->bodies.end(), body, body + rec.body_size);
+        std::size_t kept = rec.body_size;
+        while (kept >= 8 && kit_word_at(reinterpret_cast<const char*>(body) + kept - 8) == 0) kept -= 8;
+        while (kept > 0 && body[kept - 1] == 0) --kept;
+        rec.body_at = slot->bodies.size();
+        rec.body_kept = kept;
+        slot->bodies.insert(slot->bodies.end(), body, body + kept);
         for (int k = 0; k < 4; ++k) {
             dwgkit_blob_desc& s = rec.streams[k];
             if (s.store != &slot->scratch.parts[k]) continue;
@@ -326,6 +335,8 @@ bool make_batch(kit_readahead* ra, ahead_slot* slot)
         for (ahead_entity& t : slot->todo) t.parse = false;
     }
     slot->done = false;
+    slot->taken = false;
+    slot->next = 0;
     {
         std::lock_guard<std::mutex> guard(ra->lock);
         ra->queue.push_back(slot);
@@ -344,6 +355,15 @@ void keep_full(kit_readahead* ra)
     }
 }
 
+// Waits until a worker has parsed the slot.
+void wait_for(kit_readahead* ra, ahead_slot* slot)
+{
+    if (slot->taken) return;
+    std::unique_lock<std::mutex> guard(ra->lock);
+    ra->finished.wait(guard, [slot] { return slot->done; });
+    slot->taken = true;
+}
+
 // The walk's entity from the batches: 1 served, 0 the calling thread reads it, -1 not held (cancel).
 int serve(kit_readahead* ra, long index, adenhd* header, dwgkit_entity_body* body)
 {
@@ -351,30 +371,33 @@ int serve(kit_readahead* ra, long index, adenhd* header, dwgkit_entity_body* bod
         if (ra->in_flight.empty()) return -1;
         ahead_slot* slot = ra->in_flight.front();
         if (index < slot->first) return -1;
+        wait_for(ra, slot);
         if (index >= slot->end) {
             // The walk has passed this batch: its records are no longer handed out.
-            {
-                std::unique_lock<std::mutex> guard(ra->lock);
-                ra->finished.wait(guard, [slot] { return slot->done; });
-            }
             ra->in_flight.pop_front();
             ra->spare.push_back(slot);
             keep_full(ra);
             continue;
         }
-        {
-            std::unique_lock<std::mutex> guard(ra->lock);
-            ra->finished.wait(guard, [slot] { return slot->done; });
+        // In order the record is the next one; after a step back or forward it is searched.
+        const ahead_record* found = nullptr;
+        if (slot->next < slot->records.size() && slot->records[slot->next].index == index) {
+            found = &slot->records[slot->next];
+        } else {
+            auto at = std::lower_bound(slot->records.begin(), slot->records.end(), index,
+                                       [](const ahead_record& r, long i) { return r.index < i; });
+            if (at == slot->records.end() || at->index != index) return -1;
+            found = &*at;
         }
-        auto found = std::lower_bound(slot->records.begin(), slot->records.end(), index,
-                                      [](const ahead_record& r, long i) { return r.index < i; });
-        if (found == slot->records.end() || found->index != index) return -1;
+        slot->next = std::size_t(found - slot->records.data()) + 1;
         if (!found->parsed) {
             ++kit_readahead_last.read_again;
             return 0;
         }
         std::memcpy(header, &found->header, sizeof *header);
-        std::memcpy(body, slot->bodies.data() + found->body_at, found->body_size);
+        unsigned char* out = reinterpret_cast<unsigned char*>(body);
+        std::memcpy(out, slot->bodies.data() + found->body_at, found->body_kept);
+        std::memset(out + found->body_kept, 0, found->body_size - found->body_kept);
         ++kit_readahead_last.served;
         return 1;
     }
