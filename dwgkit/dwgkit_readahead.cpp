@@ -89,7 +89,9 @@ struct kit_readahead {
     std::condition_variable finished;  // a batch is done
     std::deque<ahead_slot*> queue;     // batches no worker has taken yet
     bool quit = false;
-    std::atomic<bool> cancel{false};   // drop the batches in flight
+    alignas(64) std::atomic<bool> cancel{false}; // drop the batches in flight (a line of its own: workers
+                                                 // read it at every entity, the walk writes its neighbours)
+    char after_cancel[63];
     std::vector<std::thread> workers;
 };
 
@@ -182,7 +184,7 @@ void parse_batch(kit_readahead* ra, ahead_slot* slot)
             dwgkit_blob_desc& s = rec.streams[k];
             if (s.store != &slot->scratch.parts[k]) continue;
             std::size_t at = slot->pool.size;
-            if (!slot->pool.append(s.store->data + s.offset, s.length)) {
+            if (s.length && !slot->pool.append(s.store->data + s.offset, s.length)) {
                 clean = false;
                 break;
             }
@@ -446,7 +448,7 @@ int serve(kit_readahead* ra, long index, adenhd* header, dwgkit_entity_body* bod
         if (found->without_group) return 2;
         std::memcpy(header, &found->header, sizeof *header);
         unsigned char* out = reinterpret_cast<unsigned char*>(body);
-        std::memcpy(out, slot->bodies.data() + found->body_at, found->body_kept);
+        if (found->body_kept) std::memcpy(out, slot->bodies.data() + found->body_at, found->body_kept);
         std::memset(out + found->body_kept, 0, found->body_size - found->body_kept);
         ++kit_readahead_last.served;
         return 1;

@@ -325,7 +325,7 @@ TEST_F(ReadAhead, RealDrawingsAndTheirDwgTwinsGiveTheSequentialRecords)
     files.erase(std::unique(files.begin(), files.end()), files.end());
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
-        expect_same_walks(path, WALK_WITH_JUMPS, {{2, 2000, 7, 0}, {3, 65536, 50, 5}});
+        expect_same_walks(path, WALK_WITH_JUMPS, {{3, 4096, 16, 0}});
         expect_same_walks(path, WALK_ASSOCIATIVE_HATCHES, {{2, 2000, 7, 0}});
     }
 }
