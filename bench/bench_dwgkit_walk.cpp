@@ -175,7 +175,7 @@ int main(int argc, char** argv)
     double walk_s = 1e30, walk_one_s = 1e30, ahead_checksum = 0;
     const kit_readahead_settings tuning = kit_readahead_tuning;
     for (int round = 0; round < 4; ++round) {
-        kit_readahead_tuning.threads = round % 2 ? -1 : (getenv("RA_THREADS") ? atoi(getenv("RA_THREADS")) : tuning.threads);
+        kit_readahead_tuning.threads = round % 2 ? -1 : tuning.threads;
         start = std::chrono::steady_clock::now();
         walk();
         double s = seconds_since(start);
