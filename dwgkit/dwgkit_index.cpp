@@ -616,8 +616,10 @@ bool place_entity(index_pass* p, std::uint64_t offset, short type, const entity_
         if (belongs) {
             if (type == DWGKIT_ATTRIB && !p->parent_attribs) {
                 p->parent_attribs = true;
-                kit_entity& e = d->entities[std::size_t(p->parent)];
-                e = kit_make_entity(kit_entity_offset(e), kit_entity_type(e), kit_entity_flags(e) | KIT_ENT_ATTRIBS);
+                kit_entity e = d->entities[std::size_t(p->parent)];
+                if (!d->entities.set(std::size_t(p->parent), kit_make_entity(kit_entity_offset(e), kit_entity_type(e),
+                                                                             kit_entity_flags(e) | KIT_ENT_ATTRIBS)))
+                    return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for the entity index");
             }
             return add_entity(p, offset, type, p->parent_flags | (in_blocks && p->block < 0 ? KIT_ENT_CUT_OFF : 0),
                               s.handle);

@@ -412,6 +412,53 @@ inline kit_entity kit_make_entity(std::uint64_t offset, int type, int flags)
     return {(offset & KIT_OFFSET_MASK) | (std::uint64_t(type & 0xFFF) << 40) | (std::uint64_t(flags) << 52)};
 }
 
+// The entities of the index in file order, coded compactly (dwgkit_entity_store.cpp): blocks of 64, each
+// with its first entity whole and the others as the change from the one before (the offset's difference,
+// zigzag and varint coded, with one bit saying whether kind and flags change, and then those). Entities of
+// one kind that follow one another cost 2 or 3 bytes each, the block heads a quarter of a byte. The
+// entities after the last full block are kept whole until the block fills. Coded bytes live in chunks of
+// 256 kB, so growing never copies them. A look-up decodes its block into a cache of the calling thread
+// (walks go in index order); only the opening thread changes the store.
+struct kit_entity_store {
+    static constexpr std::size_t BLOCK = 64;          // entities a block codes
+    static constexpr std::size_t CHUNK = 256 * 1024;  // bytes of one chunk of coded blocks
+    struct block_head {
+        std::uint64_t first;           // the block's first entity, whole
+        std::uint32_t chunk;           // the chunk its other entities are coded in
+        std::uint32_t position;        // and where in it
+    };
+    std::size_t size = 0;              // entities held
+    kit_buf<block_head> blocks;        // one per full block, in index order
+    kit_buf<unsigned char*> chunks;    // the coded bytes, CHUNK each
+    std::size_t chunk_used = 0;        // bytes used in the last chunk
+    std::uint64_t stamp = 0;           // changes with every change of a coded block: the caches' key
+    kit_entity tail[BLOCK];            // the entities after the last full block, whole
+
+    kit_entity_store() = default;
+    kit_entity_store(const kit_entity_store&) = delete;
+    kit_entity_store& operator=(const kit_entity_store&) = delete;
+    ~kit_entity_store() { release(); }
+
+    kit_entity operator[](std::size_t i) const
+    {
+        std::size_t b = i / BLOCK;
+        if (b == blocks.size) return tail[i % BLOCK];
+        if (i % BLOCK == 0) return {blocks.data[b].first};
+        return coded(i);
+    }
+    bool push(kit_entity e)            // false when memory runs out (the store is as it was)
+    {
+        tail[size % BLOCK] = e;
+        if ((size + 1) % BLOCK == 0 && !code_tail()) return false;
+        ++size;
+        return true;
+    }
+    bool set(std::size_t i, kit_entity e); // false when memory runs out
+    void release();
+    kit_entity coded(std::size_t i) const; // an entity of a coded block
+    bool code_tail();                  // the full tail into a coded block
+};
+
 // A name table: names hashed without case to record indices.
 struct kit_name_index {
     kit_buf<int> slots;                // open addressing, -1 empty
@@ -561,7 +608,7 @@ struct dwgkit_drawing {
     kit_buf<dwgkit_blob_desc> style_xdata; // beside styles.records
     kit_bytes table_data;              // XDATA of table records
     kit_buf<kit_class> classes;        // class entities in number order
-    kit_buf<kit_entity> entities;      // the index, in file order
+    kit_entity_store entities;         // the index, in file order
     kit_handle_store handles;          // beside entities
     kit_buf<std::uint32_t> by_handle;  // entity indices sorted by handle; empty when the file order is that
                                        // order already (handles then searched in place)
