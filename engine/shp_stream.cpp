@@ -1,5 +1,5 @@
-// Streaming writer of a Shapefile's .shp and .shx: records serialised as shapelib serialises them, each
-// index entry appended to the .shx at once, both headers written at close.
+// Streaming writer of a Shapefile's .shp and .shx: records serialised as shapelib serialises them, the
+// index entries appended to the .shx 512 at a time, both headers written at close.
 #include "engine/shp_stream.h"
 
 #include <cerrno>
@@ -22,7 +22,20 @@ void put_be32(unsigned char *out, std::uint32_t value) {
     out[3] = static_cast<unsigned char>(value);
 }
 
+// A little-endian host (nearly every one) copies its own representation: the vertices are most of the bytes.
+bool host_is_little_endian() {
+    const std::uint32_t one = 1;
+    unsigned char first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+const bool host_little_endian = host_is_little_endian();
+
 void put_le32(unsigned char *out, std::uint32_t value) {
+    if (host_little_endian) {
+        std::memcpy(out, &value, 4);
+        return;
+    }
     out[0] = static_cast<unsigned char>(value);
     out[1] = static_cast<unsigned char>(value >> 8);
     out[2] = static_cast<unsigned char>(value >> 16);
@@ -30,6 +43,10 @@ void put_le32(unsigned char *out, std::uint32_t value) {
 }
 
 void put_le_double(unsigned char *out, double value) {
+    if (host_little_endian) {
+        std::memcpy(out, &value, 8);
+        return;
+    }
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
@@ -73,6 +90,13 @@ void make_header(const shp_stream *s, std::uint32_t length_bytes, unsigned char 
     put_le_double(out + 76, s->bounds_max[2]);
     put_le_double(out + 84, s->bounds_min[3]);
     put_le_double(out + 92, s->bounds_max[3]);
+}
+
+// Hands the pending index entries to the .shx. false when the write failed.
+bool flush_entries(shp_stream *s) {
+    std::size_t n = s->entries_used;
+    s->entries_used = 0;
+    return n == 0 || s->hooks.FWrite(s->entries, n, 1, s->shx) == 1;
 }
 
 // Writes both headers at the start of their files. false when a write failed.
@@ -250,11 +274,11 @@ int shp_stream_write_object(shp_stream *s, const SHPObject *object) {
     put_be32(s->record + 4, static_cast<std::uint32_t>((size - 8) / 2));
     // Step 2: the record, then its index entry (offset and content length in 16-bit words).
     std::uint32_t offset = s->file_size;
-    unsigned char entry[8];
-    put_be32(entry, offset / 2);
-    put_be32(entry + 4, static_cast<std::uint32_t>((size - 8) / 2));
     bool ok = s->hooks.FWrite(s->record, size, 1, s->shp) == 1;
-    ok = ok && s->hooks.FWrite(entry, 8, 1, s->shx) == 1;
+    if (s->entries_used == sizeof s->entries) ok = flush_entries(s) && ok;
+    put_be32(s->entries + s->entries_used, offset / 2);
+    put_be32(s->entries + s->entries_used + 4, static_cast<std::uint32_t>((size - 8) / 2));
+    s->entries_used += 8;
     s->records = index + 1;
     s->file_size = offset + static_cast<std::uint32_t>(size);
     if (!ok) return -1;
@@ -267,7 +291,8 @@ int shp_stream_record_count(const shp_stream *s) { return s ? s->records : 0; }
 
 int shp_stream_close(shp_stream *s) {
     if (!s) return 1;
-    bool ok = write_headers(s);
+    bool ok = flush_entries(s);
+    ok = write_headers(s) && ok;
     ok = s->hooks.FFlush(s->shp) == 0 && ok;
     ok = s->hooks.FFlush(s->shx) == 0 && ok;
     ok = s->hooks.FClose(s->shp) == 0 && ok;

@@ -10,9 +10,9 @@
 // ---------------------------------------------------------------------------------------------------------
 // Why: shapelib keeps the offset and size of every record (8 bytes a record) until SHPClose, and SHPClose
 // builds the whole .shx in one more buffer of that size, so its memory grows with the drawing. This writer
-// appends each record's index entry to the .shx as the record is written (the records of both files only
-// ever follow one another) and rewrites the two 100-byte headers at close, when the length and the bounds
-// are known. What it writes is byte for byte what shapelib writes for the same objects.
+// appends the records' index entries to the .shx as the records are written, 512 at a time (the records of
+// both files only ever follow one another), and rewrites the two 100-byte headers at close, when the length
+// and the bounds are known. What it writes is byte for byte what shapelib writes for the same objects.
 // ---------------------------------------------------------------------------------------------------------
 
 // An open pair of files. Only the functions below touch it.
@@ -27,6 +27,8 @@ struct shp_stream {
     double bounds_max[4];
     unsigned char *record;             // one record's bytes, grown to the largest record
     std::size_t record_capacity;       // bytes of record
+    unsigned char entries[4096];       // index entries not yet handed to the .shx (8 bytes each)
+    std::size_t entries_used;          // bytes of entries in use
 };
 
 // Creates <base>.shp and <base>.shx (any extension of path replaced) with empty headers, through hooks
