@@ -1152,6 +1152,7 @@ long kit_find_entity(const dwgkit_drawing* d, std::uint64_t handle)
 {
     const kit_handle_store& handles = d->handles;
     const std::uint32_t* order = d->by_handle.data;
+    if (!order && handles.kind == kit_handle_store::CODED) return handles.find_rising(handle);
     // Without the sorted copy the file order is the handles' order (repair_handles).
     std::size_t n = order ? d->by_handle.size : handles.size();
     auto at = [&](std::size_t k) { return order ? std::size_t(order[k]) : k; };

@@ -431,7 +431,7 @@ TEST_F(BrokenFiles, TheToolkitRefusesToOpenBeforeItIsReady)
 // ---------------------------------------------------------------------------------------------------------
 
 // The index's handle store gives back every handle pushed or set, whatever form it holds them in: runs of
-// consecutive handles, 4 bytes each, or 8 bytes each once a handle needs them.
+// consecutive handles, rising handles coded, 4 bytes each, or 8 bytes each once a handle needs them.
 TEST(DwgkitHelpers, HandleStoreKeepsEveryHandleInEachOfItsForms)
 {
     toolkit_session session; // the store allocates through the toolkit's memory operations
@@ -449,6 +449,13 @@ TEST(DwgkitHelpers, HandleStoreKeepsEveryHandleInEachOfItsForms)
         for (int k = 0; k < 50; ++k) v.push_back(0x1000u * (r + 1) + k);
     cases.push_back({"a few runs with gaps", v, kit_handle_store::RUNS});
     v.clear();
+    for (std::uint64_t k = 0; k < 3000; ++k) v.push_back(0x100 + 3 * k + k % 2);
+    cases.push_back({"going up with gaps", v, kit_handle_store::CODED});
+    for (std::uint64_t& h : v) h += 0xFFFFFFF00ULL;
+    cases.push_back({"going up with gaps past 32 bits", v, kit_handle_store::CODED});
+    v.push_back(0x200);
+    cases.push_back({"going up with gaps, then one back", v, kit_handle_store::WIDE});
+    v.clear();
     for (std::uint64_t k = 0; k < 3000; ++k) v.push_back((k * 7919u) % 3001u + 1u);
     cases.push_back({"scattered", v, kit_handle_store::NARROW});
     v.push_back(0x123456789ULL);
@@ -462,6 +469,13 @@ TEST(DwgkitHelpers, HandleStoreKeepsEveryHandleInEachOfItsForms)
         ASSERT_EQ(store.size(), c.handles.size());
         for (std::size_t i = 0; i < c.handles.size(); ++i) ASSERT_EQ(store[i], c.handles[i]) << i;
         for (std::size_t i = c.handles.size(); i-- > 0;) ASSERT_EQ(store[i], c.handles[i]) << i; // backwards
+        if (store.kind == kit_handle_store::CODED) {
+            // Found by handle through the blocks' first handles, and not found between two handles.
+            for (std::size_t i = 0; i < c.handles.size(); ++i) ASSERT_EQ(store.find_rising(c.handles[i]), long(i)) << i;
+            EXPECT_EQ(store.find_rising(c.handles[10] + 1), -1);
+            EXPECT_EQ(store.find_rising(c.handles.back() + 1), -1);
+            EXPECT_EQ(store.find_rising(1), -1);
+        }
         // A repair sets one handle: every other stays.
         std::vector<std::uint64_t> expected = c.handles;
         expected[expected.size() / 2] = 0xFFFFFFFFFULL;
@@ -539,14 +553,17 @@ TEST(DwgkitHelpers, EntityStoreKeepsEveryEntityCodedOrNot)
 
 // A drawing of thousands of entities, whose index spans many coded blocks: every entity is read back in
 // order from its list and found by its handle with the same kind and data, INSERTs whose ATTRIBs the file
-// does not announce and POLYLINEs whose SEQEND the reader makes included, with handles in and out of order.
+// does not announce and POLYLINEs whose SEQEND the reader makes included, with handles one after the other,
+// going up with gaps (coded) and out of order.
 TEST_P(Structure, LargeIndexGivesEveryEntityByPositionAndHandle)
 {
-    for (bool scattered : {false, true}) {
-        SCOPED_TRACE(scattered ? "handles out of order" : "handles in order");
+    enum { CONSECUTIVE, GAPS, SCATTERED };
+    for (int order : {CONSECUTIVE, GAPS, SCATTERED}) {
+        SCOPED_TRACE(order == CONSECUTIVE ? "consecutive handles" : order == GAPS ? "handles with gaps" : "handles out of order");
+        bool scattered = order == SCATTERED;
         dxf_builder b("AC1015");
-        b.handles = false;
-        b.begin_block("B", 0, 0, 0).end_block();
+        b.handles = false; // the entities carry the handles the test gives them
+
         struct expected_entity {
             std::string kind;
             unsigned long handle;
@@ -554,7 +571,10 @@ TEST_P(Structure, LargeIndexGivesEveryEntityByPositionAndHandle)
         };
         std::vector<expected_entity> expected;
         unsigned long next = 0x100;
-        auto handle = [&]() { return scattered ? 0x100 + (next++ * 7919) % 20011 : next++; };
+        auto handle = [&]() {
+            if (order == GAPS) return 0x100 + 3 * next++;
+            return scattered ? 0x100 + (next++ * 7919) % 20011 : next++;
+        };
         char text[32];
         for (int k = 0; k < 3000; ++k) {
             unsigned long h = handle();
@@ -579,14 +599,26 @@ TEST_P(Structure, LargeIndexGivesEveryEntityByPositionAndHandle)
                 std::snprintf(text, sizeof text, "%lX", v);
                 b.entity("VERTEX").g(5, text).point(10, double(k), 2, 0);
                 expected.push_back({"VERTEX", v, double(k)});
-                expected.push_back({"SEQEND", 0, 0});
+                if (order == GAPS) {
+                    // Its SEQEND in the file, so that every handle is the file's and they keep rising.
+                    unsigned long s = handle();
+                    std::snprintf(text, sizeof text, "%lX", s);
+                    b.entity("SEQEND").g(5, text);
+                    expected.push_back({"SEQEND", s, 0});
+                } else {
+                    expected.push_back({"SEQEND", 0, 0});
+                }
             } else {
                 b.line(double(k), 0, 0, double(k) + 1, 1, 0).g(5, text);
                 expected.push_back({"LINE", h, double(k)});
             }
         }
+        b.handles = true; // and the spaces' BLOCK and ENDBLK the builder's (below 0x100)
         drawing_ptr d = open(b);
         ASSERT_TRUE(d) << dwgkit_last_error_detail();
+        if (order == GAPS) {
+            EXPECT_EQ(d->handles.kind, kit_handle_store::CODED);
+        }
         dwgkit_entity_list* model = model_list(d.get());
         ASSERT_EQ(kinds_of(model).size(), expected.size());
         // In order, as a walk reads them; the made SEQENDs get handles of their own.
