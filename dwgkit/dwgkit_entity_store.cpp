@@ -16,14 +16,17 @@ constexpr std::size_t MAX_CODED = (BLOCK - 1) * 10;
 // address, or of the block before the change, is ever taken for the block now.
 std::atomic<std::uint64_t> last_stamp{0};
 
-// The block a thread decoded last.
+// A block a thread decoded. Each thread keeps the last four: a walk reads an entity's entry and its handle
+// (two stores) in turn, and each keeps its block.
 struct decoded_block {
     const kit_entity_store* store = nullptr; // whose block
     std::uint64_t stamp = 0;                 // the store's stamp when decoded
     std::size_t block = 0;                   // which block
     kit_entity entities[BLOCK];
 };
-thread_local decoded_block cache;
+constexpr unsigned CACHED_BLOCKS = 4;
+thread_local decoded_block cache[CACHED_BLOCKS];
+thread_local unsigned next_victim = 0;       // the slot the next decoded block takes (round robin)
 
 inline void put_varint(unsigned char*& out, std::uint64_t value)
 {
@@ -103,17 +106,17 @@ bool kit_entity_store::code_tail()
     return true;
 }
 
-// The entity at i of a coded block, from this thread's cache (decoded when it holds another block).
+// The entity at i of a coded block, from this thread's cache (decoded when the cache lacks its block).
 kit_entity kit_entity_store::coded(std::size_t i) const
 {
     std::size_t b = i / BLOCK;
-    decoded_block& c = cache;
-    if (c.store != this || c.stamp != stamp || c.block != b) {
-        decode_block(*this, b, c.entities);
-        c.store = this;
-        c.stamp = stamp;
-        c.block = b;
-    }
+    for (decoded_block& c : cache)
+        if (c.store == this && c.stamp == stamp && c.block == b) return c.entities[i % BLOCK];
+    decoded_block& c = cache[next_victim++ % CACHED_BLOCKS];
+    decode_block(*this, b, c.entities);
+    c.store = this;
+    c.stamp = stamp;
+    c.block = b;
     return c.entities[i % BLOCK];
 }
 

@@ -128,7 +128,8 @@ inline kit_entity kit_make_entity(std::uint64_t offset, int type, int flags)
 // one kind that follow one another cost 2 or 3 bytes each, the block heads a quarter of a byte. The
 // entities after the last full block are kept whole until the block fills. Coded bytes live in chunks of
 // 256 kB, so growing never copies them. A look-up decodes its block into a cache of the calling thread
-// (walks go in index order); only the opening thread changes the store.
+// (walks go in index order); only the opening thread changes the store. The handle store codes rising
+// handles the same way.
 struct kit_entity_store {
     static constexpr std::size_t BLOCK = 64;          // entities a block codes
     static constexpr std::size_t CHUNK = 256 * 1024;  // bytes of one chunk of coded blocks
