@@ -42,6 +42,12 @@ void kit_clear_error(void);
 void* kit_alloc(std::size_t size);     // through the memory hook; null on failure
 void kit_release(void* block);         // through the memory hook; null ignored
 
+// On a worker thread of the entity read-ahead (dwgkit_readahead.cpp) kit_fail and kit_notice only set
+// kit_worker_trouble (the calling thread reads that entity again itself, which reports them), and kit_alloc
+// and kit_release use the C++ heap: the toolkit's state and the memory operations are the calling thread's.
+extern thread_local bool kit_on_worker;
+extern thread_local bool kit_worker_trouble;
+
 // ---------------------------------------------------------------------------------------------------------
 // Growable array of plain values on the memory hooks. Growth failure returns false; nothing throws.
 // ---------------------------------------------------------------------------------------------------------
@@ -559,6 +565,7 @@ struct dwgkit_entity_list {
     dwgkit_blob_desc streams[4];       // their descriptors (the blob references handed out)
     kit_buf<double> work;              // vertex collection while an entity is read
     kit_buf<double> work2;             // a second one (weights, fit points)
+    struct kit_readahead* ahead;       // entities parsed ahead for a long walk (dwgkit_readahead.cpp), or null
 };
 
 // Table records by the raw text of a name as the file writes it (names of up to 30 bytes): entities name
@@ -692,6 +699,19 @@ const char* kit_name_of_type(dwgkit_drawing* drawing, short type);
 
 // Reads the entity at index into header and body (dwgkit_entities.cpp).
 int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit_entity_body* body);
+
+// Where kit_parse_entity puts what is not in header and body: the descriptors of the entity's data streams
+// (four, as dwgkit_entity_list::streams; the bytes stay in list->parts) and the name caches it uses.
+struct kit_parse_target {
+    dwgkit_blob_desc* streams;
+    kit_name_cache* layer_cache;
+    kit_name_cache* ltype_cache;
+};
+// Reads the entity e (its index entry, handle its handle) with list's reader, as kit_read_entity does.
+int kit_parse_entity(dwgkit_entity_list* list, kit_entity e, std::uint64_t handle, adenhd* header,
+                     dwgkit_entity_body* body, const kit_parse_target* target);
+std::size_t kit_entity_body_size(short type); // bytes of the body a kind's read sets (the rest is left as it was)
+bool kit_entity_passes(const dwgkit_drawing* drawing, const kit_segment& segment, long index); // in its space
 void kit_free_list(dwgkit_entity_list* list);
 
 // The index of the entity with that handle, -1 when none (dwgkit_index.cpp).
