@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/help.h"
 #include "app/win32/dlg_attributes.h"
 #include "app/win32/frontend.h"
 #include "core/attrib_tables.h"
@@ -317,6 +318,28 @@ void test_lineweight()
            }});
     open_dialog(IDD_LINEWEIGHT, LineWeightDlg);
     check(attribute_settings.LineweightFormat == 2, "Cancel keeps the format");
+
+    // A format chosen in the sub-dialog goes back with the attributes dialog's Cancel.
+    drive({wait_for("Attributes", &dialog),
+           [&]() {
+               PostMessageA(dialog, WM_COMMAND, IDC_ATTR_LINEWEIGHT_SPEC, 0);
+               return true;
+           },
+           wait_for("Lineweight Settings", &lw),
+           [&]() {
+               choose_position(lw, IDC_LW_FORMAT, 1);
+               PostMessageA(lw, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           [&]() {
+               if (find_dialog("Lineweight Settings") != nullptr)
+                   return false;
+               watched = dialog;
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    open_attributes();
+    check(attribute_settings.LineweightFormat == 2, "Cancel of the attributes dialog puts the format back");
 }
 
 void test_more_attributes_and_inserts()
@@ -385,6 +408,87 @@ void test_more_attributes_and_inserts()
            }});
     open_dialog(IDD_ENT_SPECIFIC_ATTRIBS, EntSpecificAttribsDlg);
     check(attribute_settings.EntAttribsInsert == 5, "Cancel restores the block-insert mask");
+}
+
+// Three tags of an insert block, as the tag collection leaves them; the first one selected when asked.
+void set_tags(int first_selected)
+{
+    attrib_tags_reset();
+    const char *names[] = {"OWNER", "AREA", "NAME"};
+    for (int i = 0; i < 3; i++) {
+        attrib_tags[i].tag = names[i];
+        attrib_tags[i].count = 1;
+        attrib_tag_owner owner{};
+        owner.block_name = "INFO";
+        owner.count = 1;
+        attrib_tags[i].owners.push_back(owner);
+        attrib_tag_columns[i] = {};
+    }
+    attrib_tag_columns[0].selected = first_selected;
+    attrib_tag_count = 3;
+}
+
+void test_attribs_and_user_buttons()
+{
+    set_output(KIND_LINES, CLASS_POLYLINE, SAVE_SHAPEFILE);
+    set_tags(1);
+    attribute_settings.EntAttribs = 1;
+    attribute_settings.AttribsFromAttribs[CLASS_POLYLINE] = 1;
+    help_context_id = 1221;
+    HWND dialog = nullptr, data = nullptr, users = nullptr;
+    std::string before, after;
+    int context_inside = 0;
+    drive({wait_for("Attributes", &dialog),
+           [&]() {
+               before = item_text(dialog, IDC_ATTR_FROM_ATTRIBS_COUNT);
+               PostMessageA(dialog, WM_COMMAND, IDC_ATTR_FROM_ATTRIBS, 0);
+               return true;
+           },
+           wait_for("Attach ATTRIB Data to Polylines", &data),
+           [&]() {
+               SendMessageA(data, WM_COMMAND, IDC_DATA_SELECT_ALL, 0);
+               PostMessageA(data, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           [&]() {
+               if (find_dialog("Attach ATTRIB Data to Polylines") != nullptr)
+                   return false;
+               watched = dialog;
+               after = item_text(dialog, IDC_ATTR_FROM_ATTRIBS_COUNT);
+               PostMessageA(dialog, WM_COMMAND, IDC_ATTR_USER_DEFINED, 0);
+               return true;
+           },
+           wait_for("User Defined Attributes", &users),
+           [&]() {
+               context_inside = help_context_id;
+               PostMessageA(users, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           },
+           [&]() {
+               if (find_dialog("User Defined Attributes") != nullptr)
+                   return false;
+               watched = dialog;
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    open_attributes();
+    check(before == "( 1 )" && after == "( 3 )", "the ATTRIB count before and after its dialog: " + before + " " + after);
+    check(context_inside == 866 && help_context_id == 1221,
+          "the user tables dialog has its own help context, and the attributes dialog gets its own back");
+
+    // No tag selected: opening switches the ATTRIB columns of the class off.
+    set_tags(0);
+    attribute_settings.AttribsFromAttribs[CLASS_POLYLINE] = 1;
+    std::string count;
+    drive({wait_for("Attributes", &dialog), [&]() {
+               count = item_text(dialog, IDC_ATTR_FROM_ATTRIBS_COUNT);
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    open_attributes();
+    check(attribute_settings.AttribsFromAttribs[CLASS_POLYLINE] == 0 && count == "( 0 )",
+          "without a selected tag the ATTRIB columns are off: " + count);
+    attrib_tags_reset();
 }
 
 void test_text_attributes()
@@ -501,6 +605,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     test_field_spec_cancel();
     test_lineweight();
     test_more_attributes_and_inserts();
+    test_attribs_and_user_buttons();
     test_text_attributes();
 
     KillTimer(nullptr, timer);

@@ -10,8 +10,8 @@
 #      position into pdrbatch.ini; with /X it closes by itself;
 #   4. a command file with ShowNextButton runs one command per press of Next, and View Log starts the
 #      configured Editor on the log;
-#   5. the Attributes dialog opens from the main window; THICKNESS switched on and OK gives the next Save's
-#      DBF a THICKNESS column.
+#   5. the Attributes dialog opens from the main window; THICKNESS switched on under the name THICK and OK
+#      gives the next Save's DBF a THICK column.
 # Screenshots of the main window, the about box and the batch window go to <build>/screenshots/.
 #   tests/app/win32_journeys.sh <build folder>
 set -eu
@@ -167,7 +167,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   fi
   wait "$next" 2>/dev/null
 
-  # 5. Attributes: THICKNESS switched on in the dialog (Alt+K) and OK; the next Save writes its column.
+  # 5. Attributes: THICKNESS switched on in the dialog (Alt+K), renamed THICK, OK; the next Save writes it.
   mkdir -p "$WORK/attributes"
   cp "$WORK/drawings/sample.dxf" "$WORK/attributes/"
   printf "[plndr]\r\nInDir=%s\r\n[Windows]\r\n0=100,100\r\n[LastTrans]\r\nLastShapeType=3\r\n" "$WORK/attributes/" \
@@ -184,6 +184,8 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
       sleep 1
       xdotool windowactivate "$dlg" 2>/dev/null
       xdotool key alt+k
+      xdotool key Tab
+      xdotool type --delay 50 "THICK"
       sleep 1
       import -window root "$SHOTS/attributes_journey.png"
       xdotool key Return
@@ -220,9 +222,14 @@ grep -qi '^\[Windows\]' "$build/plandor.ini" || fail "closing the main window sa
 grep -q '^0=' "$build/plandor.ini" || fail "plandor.ini has no main window position"
 grep -q '^1=' "$build/pdrbatch.ini" 2>/dev/null || fail "pdrbatch.ini has no batch window position"
 grep -q "plandor.log" "$work/editor_args.txt" 2>/dev/null || fail "View Log did not name the log: $(cat "$work/editor_args.txt" 2>/dev/null)"
-# The DBF header names its columns: THICKNESS is there only because the Attributes dialog switched it on.
-head -c 2048 "$work/attributes/sample_lin.dbf" 2>/dev/null | grep -aq THICKNESS ||
-  fail "the DBF written after the Attributes dialog has no THICKNESS column"
+# The DBF header names its columns: THICK is there only because the Attributes dialog switched THICKNESS on
+# under that name.
+header=$(head -c 2048 "$work/attributes/sample_lin.dbf" 2>/dev/null | tr '\0' ' ')
+case "$header" in
+  *THICKNESS*) fail "the DBF written after the Attributes dialog names the column THICKNESS, not THICK" ;;
+  *THICK*) ;;
+  *) fail "the DBF written after the Attributes dialog has no THICK column" ;;
+esac
 for shot in main_window about batch_window attributes_journey; do
   [ -s "$shots/$shot.png" ] || fail "no screenshot $shot.png"
 done
