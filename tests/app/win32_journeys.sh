@@ -9,7 +9,9 @@
 #   3. the batch window converts a drawing and Exit (Enter on its focused Exit button) closes it, saving its
 #      position into pdrbatch.ini; with /X it closes by itself;
 #   4. a command file with ShowNextButton runs one command per press of Next, and View Log starts the
-#      configured Editor on the log.
+#      configured Editor on the log;
+#   5. the Attributes dialog opens from the main window; THICKNESS switched on under the name THICK and OK
+#      gives the next Save's DBF a THICK column.
 # Screenshots of the main window, the about box and the batch window go to <build>/screenshots/.
 #   tests/app/win32_journeys.sh <build folder>
 set -eu
@@ -165,6 +167,43 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   fi
   wait "$next" 2>/dev/null
 
+  # 5. Attributes: THICKNESS switched on in the dialog (Alt+K), renamed THICK, OK; the next Save writes it.
+  mkdir -p "$WORK/attributes"
+  cp "$WORK/drawings/sample.dxf" "$WORK/attributes/"
+  printf "[plndr]\r\nInDir=%s\r\n[Windows]\r\n0=100,100\r\n[LastTrans]\r\nLastShapeType=3\r\n" "$WORK/attributes/" \
+    >"$BUILD/plandor.ini"
+  cd "$WORK/attributes"
+  "$WINE" explorer /desktop=journey5,1260x880 "$PROGRAM" >"$WORK/attributes.out" 2>&1 &
+  attrs=$!
+  if win=$(wait_window Plandor 40); then
+    sleep 2
+    click_in "$win" 59 66
+    sleep 2
+    click_in "$win" 389 350
+    if dlg=$(wait_window Attributes 10); then
+      sleep 1
+      xdotool windowactivate "$dlg" 2>/dev/null
+      xdotool key alt+k
+      xdotool key Tab
+      xdotool type --delay 50 "THICK"
+      sleep 1
+      import -window root "$SHOTS/attributes_journey.png"
+      xdotool key Return
+      sleep 1
+      xdotool search --onlyvisible --name "^Attributes\$" >/dev/null 2>&1 && fail "OK did not close the Attributes dialog"
+      click_in "$win" 644 43
+      wait_file "$WORK/attributes/sample_lin.dbf" 30 || fail "Save after the Attributes dialog wrote no Shapefile"
+      sleep 2
+    else
+      fail "the Attributes dialog did not open"
+    fi
+    click_in "$win" 776 272
+    wait_pid "$attrs" 30 || fail "the main window of the Attributes journey did not close"
+  else
+    fail "the main window of the Attributes journey did not open"
+  fi
+  wait "$attrs" 2>/dev/null
+
   "$WINESERVER" -k 2>/dev/null
   exit 0' 2>&1 | grep -v "X connection to .* broken" >&2
 rc=${PIPESTATUS[0]}
@@ -183,7 +222,15 @@ grep -qi '^\[Windows\]' "$build/plandor.ini" || fail "closing the main window sa
 grep -q '^0=' "$build/plandor.ini" || fail "plandor.ini has no main window position"
 grep -q '^1=' "$build/pdrbatch.ini" 2>/dev/null || fail "pdrbatch.ini has no batch window position"
 grep -q "plandor.log" "$work/editor_args.txt" 2>/dev/null || fail "View Log did not name the log: $(cat "$work/editor_args.txt" 2>/dev/null)"
-for shot in main_window about batch_window; do
+# The DBF header names its columns: THICK is there only because the Attributes dialog switched THICKNESS on
+# under that name.
+header=$(head -c 2048 "$work/attributes/sample_lin.dbf" 2>/dev/null | tr '\0' ' ')
+case "$header" in
+  *THICKNESS*) fail "the DBF written after the Attributes dialog names the column THICKNESS, not THICK" ;;
+  *THICK*) ;;
+  *) fail "the DBF written after the Attributes dialog has no THICK column" ;;
+esac
+for shot in main_window about batch_window attributes_journey; do
   [ -s "$shots/$shot.png" ] || fail "no screenshot $shot.png"
 done
 [ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window: all as expected (screenshots in $shots)"
