@@ -654,6 +654,8 @@ int prepare_command()
 
 namespace {
 
+constexpr int SWITCH_EMPTY_REGION = -1; // a switch handler's answer: /RG= read, but its region holds nothing
+
 // What the switches of one command asked for, applied after the loop.
 struct switch_requests {
     int entity_mask = -1;     // /E=
@@ -870,6 +872,9 @@ int on_region(const char *value, switch_requests &)
         return 0;
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
         return 0;
+    // Corners the wrong way round would clip every entity away and still report a good run.
+    if (!(x0 < x1 && y0 < y1))
+        return SWITCH_EMPTY_REGION;
     area_settings.minx = x0;
     area_settings.miny = y0;
     area_settings.maxx = x1;
@@ -962,8 +967,11 @@ void apply_one_switch(const std::string &argument, switch_requests &r)
             report_ignored_switch(argument, "has no value");
             return;
         }
-        if (!entry.apply(value != nullptr ? value : "", r))
+        int applied = entry.apply(value != nullptr ? value : "", r);
+        if (applied == 0)
             report_ignored_switch(argument, "has a value that cannot be read");
+        else if (applied == SWITCH_EMPTY_REGION)
+            report_ignored_switch(argument, "gives an empty region (x0 must be below x1 and y0 below y1)");
         return;
     }
     report_ignored_switch(argument, "is not known");
