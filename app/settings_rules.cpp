@@ -3,8 +3,10 @@
 #include "app/settings_rules.h"
 
 #include <cctype>
-#include <climits>
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "core/profile.h"
 #include "core/settings.h"
@@ -208,6 +210,27 @@ int settings_write_ok_keys(int projection_default_before)
     return profile_flush(ini_file_path) && ok;
 }
 
+int settings_parse_offset(const char *text, double *value)
+{
+    if (!text)
+        return 0;
+    const char *first = text;
+    while (*first == ' ' || *first == '\t')
+        ++first;
+    const char *last = first + std::strlen(first);
+    while (last > first && (last[-1] == ' ' || last[-1] == '\t'))
+        --last;
+    if (first < last && *first == '+')
+        ++first; // from_chars takes no plus sign; a user may well type one
+    double v = 0;
+    std::from_chars_result r = std::from_chars(first, last, v);
+    // An offset of "nan" or "inf" would turn every output coordinate into it.
+    if (r.ec != std::errc() || r.ptr != last || first == last || !std::isfinite(v))
+        return 0;
+    *value = v;
+    return 1;
+}
+
 void settings_force_text_method()
 {
     if (output_settings.SaveFileType != SAVE_SHAPEFILE)
@@ -283,6 +306,14 @@ void settings_apply_zone_suggestion(int found, int central_meridian, int souther
     } else if (reset_unit) {
         p.Unit = UNIT_METRES;
     }
+}
+
+void utm_zone_name(int entry, char name[4])
+{
+    name[0] = '\0';
+    if (entry < 0 || entry >= UTM_ZONE_ENTRIES)
+        return;
+    std::snprintf(name, 4, "%02d%c", entry % 60 + 1, entry < 60 ? 'N' : 'S');
 }
 
 void settings_prepare_zone()

@@ -99,6 +99,10 @@ void xyz_snapshot_restore(const xyz_snapshot_rec &snapshot);
 // it off writes Projection 0, so that the next start does not come up with the old default. 1, or 0 when
 // the file could not be written.
 int settings_write_ok_keys(int projection_default_before);
+// Reads an offset edit: blanks around a finite decimal number, read independently of the locale. 1 with
+// *value set, or 0 (the caller keeps the offset) for anything else: no number, trailing text, "nan", "inf",
+// or a number beyond the range of a double.
+int settings_parse_offset(const char *text, double *value);
 // The last step of OK: only the Shapefile writer explodes text.
 void settings_force_text_method();
 
@@ -116,6 +120,8 @@ int settings_zone_suggestion_due(int projection);
 // change of projection in the list).
 void settings_apply_zone_suggestion(int found, int central_meridian, int southern, int unit_row,
                                     int reset_unit);
+// The name of a zone entry (0..119) in the zone list, "01N" to "60N" then "01S" to "60S"; "" outside.
+void utm_zone_name(int entry, char name[4]);
 // The zone list shows an entry: a negative UTMZone (automatic) becomes entry 0.
 void settings_prepare_zone();
 

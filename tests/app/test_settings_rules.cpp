@@ -212,6 +212,38 @@ TEST_F(SettingsRules, DecimalPlacesAreAWholeNumberFromZeroToSixteen)
     EXPECT_STREQ(load_string(STR_DECIMAL_PLACES_RANGE), "Decimal Places must be in range 0-16");
 }
 
+TEST_F(SettingsRules, OffsetsAreFiniteNumbersOrKeepTheirValue)
+{
+    const struct {
+        const char *text;
+        int ok;
+        double value;
+    } cases[] = {
+        {"12.5", 1, 12.5},     {" -3.25 ", 1, -3.25}, {"+7", 1, 7.0},  {"1e3", 1, 1000.0},
+        {"0.000000", 1, 0.0},  {"", 0, 0},            {"  ", 0, 0},    {"abc", 0, 0},
+        {"12abc", 0, 0},       {"1,5", 0, 0},         {"nan", 0, 0},   {"inf", 0, 0},
+        {"-infinity", 0, 0},   {"1e999", 0, 0},       {"+", 0, 0},
+    };
+    for (const auto &c : cases) {
+        double value = 42.0;
+        EXPECT_EQ(settings_parse_offset(c.text, &value), c.ok) << '"' << c.text << '"';
+        EXPECT_DOUBLE_EQ(value, c.ok ? c.value : 42.0) << '"' << c.text << '"';
+    }
+}
+
+TEST_F(SettingsRules, ZoneNamesNumberEachHemisphereFromOne)
+{
+    const struct {
+        int entry;
+        const char *name;
+    } cases[] = {{0, "01N"}, {58, "59N"}, {59, "60N"}, {60, "01S"}, {118, "59S"}, {119, "60S"}, {-1, ""}, {120, ""}};
+    for (const auto &c : cases) {
+        char name[4];
+        utm_zone_name(c.entry, name);
+        EXPECT_STREQ(name, c.name) << c.entry;
+    }
+}
+
 TEST_F(SettingsRules, XyzExamplesComeFromTheStringRanges)
 {
     const struct {
