@@ -10,6 +10,9 @@
 #      position into pdrbatch.ini; with /X it closes by itself;
 #   4. a command file with ShowNextButton runs one command per press of Next, and View Log starts the
 #      configured Editor on the log.
+#   5. the Settings dialog, opened from the main window, switches the output to XYZ, and its XYZ Settings
+#      dialog to the move/draw layout; OK in both, then Save writes a .xyz file identical to the native
+#      program's /XYZ=movedrawh output, and plandor.ini keeps both choices at exit.
 # Screenshots of the main window, the about box and the batch window go to <build>/screenshots/.
 #   tests/app/win32_journeys.sh <build folder>
 set -eu
@@ -33,6 +36,12 @@ printf '[plndr]\r\nInDir=%s\r\n[Windows]\r\n0=100,100\r\n[LastTrans]\r\nLastShap
 # The Editor of the batch window's View Log: a probe that writes down what it was asked to open.
 printf '#!/bin/sh\necho "$@" >"%s/editor_args.txt"\n' "$work" >"$work/editor.sh"
 chmod +x "$work/editor.sh"
+# The reference of journey 5: the native program's move/draw XYZ file of the same drawing, with settings of
+# its own (an empty data folder).
+mkdir -p "$work/native/home"
+cp "$root/examples/sample.dxf" "$work/native/"
+(cd "$work/native" && PLANDOR_HOME="$work/native/home" "$build/plandor" /SHP=lin /XYZ=movedrawh sample.dxf \
+  reference.xyz >stdout.txt 2>stderr.txt) || echo "win32 journeys: the native program wrote no reference .xyz" >&2
 export WORK="$work" SHOTS="$shots" BUILD="$build" DRAWINGS_WINDOWS="$drawings_windows"
 
 set +e
@@ -165,6 +174,61 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   fi
   wait "$next" 2>/dev/null
 
+  # 5. Settings: XYZ output, and in XYZ Settings the move/draw layout; OK in both; Save writes the .xyz file.
+  cd "$WORK/drawings"
+  "$WINE" explorer /desktop=journey5,1260x880 "$PROGRAM" >"$WORK/settings.out" 2>&1 &
+  main=$!
+  if ! win=$(wait_window Plandor 40); then
+    fail "the main window did not open for the Settings journey"
+  else
+    sleep 2
+    click_in "$win" 59 66
+    sleep 2
+    click_in "$win" 519 319
+    if wait_window Settings 10 >/dev/null; then
+      sleep 1
+      # The format list has the focus: two down is XYZ, whose settings button is the next stop.
+      xdotool key Down Down
+      sleep 0.5
+      xdotool key Tab space
+      if wait_window "XYZ Output Format" 10 >/dev/null; then
+        sleep 1
+        # Its data format list has the focus: one down is the move/draw layout; Enter is its OK.
+        xdotool key Down
+        sleep 0.5
+        import -window root "$SHOTS/xyz_settings_journey.png"
+        xdotool key Return
+        sleep 1
+        xdotool search --onlyvisible --name "^XYZ Output Format\$" >/dev/null 2>&1 &&
+          fail "Enter did not close the XYZ Output Format dialog"
+      else
+        fail "XYZ Settings did not open its dialog"
+      fi
+      # Alt+F puts the focus back on the format list, where Enter is the Settings dialog'"'"'s OK.
+      xdotool key alt+f
+      sleep 0.5
+      xdotool key Return
+      sleep 1
+      if xdotool search --onlyvisible --name "^Settings\$" >/dev/null 2>&1; then
+        fail "OK did not close the Settings dialog"
+        # Esc closes whatever dialog is left, so that the main window can close below.
+        xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5
+      fi
+      sleep 1
+      click_in "$win" 644 43
+      for _ in $(seq 1 120); do
+        ls "$WORK/drawings"/*.xyz >/dev/null 2>&1 && break
+        sleep 0.25
+      done
+      sleep 1
+    else
+      fail "the Settings dialog did not open from the main window"
+    fi
+    click_in "$win" 776 272
+    wait_pid "$main" 30 || fail "the main window did not close after the Settings journey"
+  fi
+  wait "$main" 2>/dev/null
+
   "$WINESERVER" -k 2>/dev/null
   exit 0' 2>&1 | grep -v "X connection to .* broken" >&2
 rc=${PIPESTATUS[0]}
@@ -183,8 +247,21 @@ grep -qi '^\[Windows\]' "$build/plandor.ini" || fail "closing the main window sa
 grep -q '^0=' "$build/plandor.ini" || fail "plandor.ini has no main window position"
 grep -q '^1=' "$build/pdrbatch.ini" 2>/dev/null || fail "pdrbatch.ini has no batch window position"
 grep -q "plandor.log" "$work/editor_args.txt" 2>/dev/null || fail "View Log did not name the log: $(cat "$work/editor_args.txt" 2>/dev/null)"
+# Journey 5: the file the dialogs' choices made is the native program's move/draw file.
+xyz=$(ls "$work/drawings"/*.xyz 2>/dev/null | head -n 1)
+if [ -z "$xyz" ]; then
+  fail "Save after the Settings dialog wrote no .xyz file"
+elif [ ! -s "$work/native/reference.xyz" ]; then
+  fail "no native reference .xyz to compare with"
+else
+  head -n 1 "$xyz" | grep -q "^_DRAW,_X,_Y" || fail "$(basename "$xyz") has no move/draw header: $(head -n 1 "$xyz")"
+  cmp -s "$work/native/reference.xyz" "$xyz" ||
+    fail "$(basename "$xyz") differs from the native /XYZ=movedrawh file: $(diff "$work/native/reference.xyz" "$xyz" | head -n 4)"
+fi
+grep -q "^SaveFileType=2" "$build/plandor.ini" && grep -q "^DataFormat=1" "$build/plandor.ini" ||
+  fail "plandor.ini did not keep SaveFileType=2 and DataFormat=1 at exit"
 for shot in main_window about batch_window; do
   [ -s "$shots/$shot.png" ] || fail "no screenshot $shot.png"
 done
-[ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window: all as expected (screenshots in $shots)"
+[ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window, Settings: all as expected (screenshots in $shots)"
 exit "$status"
