@@ -1193,13 +1193,9 @@ void walk_section(pre13& d, std::size_t start, std::size_t end, block_state* blo
 
 void write_header(pre13& d)
 {
-    dxf_out& o = d.out;
     const header_values& v = d.hv;
-    put_str(o, 0, "SECTION");
-    put_str(o, 2, "HEADER");
-    auto var = [&o](const char* name) { put_str(o, 9, name); };
-    var("$ACADVER");
-    put_str(o, 1, d.magic);
+    dxf_header_vars h;
+    h.acadver = d.magic;
     if (v.codepage > 0) {
         char name[24];
         std::snprintf(name, sizeof name, "ANSI_%d", v.codepage);
@@ -1215,71 +1211,40 @@ void write_header(pre13& d)
             {23, "ANSI_1253"}, {24, "ANSI_1254"}, {25, "ANSI_1255"}, {26, "ANSI_1256"}, {27, "ANSI_1257"},
             {28, "ANSI_874"},
         };
-        const char* found = name;
+        h.codepage = name;
         for (const auto& p : pages)
-            if (p.number == v.codepage) found = p.name;
-        var("$DWGCODEPAGE");
-        put_str(o, 3, found);
+            if (p.number == v.codepage) h.codepage = p.name;
     }
-    var("$INSBASE");
-    put_pt(o, 10, v.insbase);
-    var("$EXTMIN");
-    put_pt(o, 10, v.extmin);
-    var("$EXTMAX");
-    put_pt(o, 10, v.extmax);
-    var("$LIMMIN");
-    put_pt(o, 10, v.limmin, 2);
-    var("$LIMMAX");
-    put_pt(o, 10, v.limmax, 2);
-    var("$LTSCALE");
-    put_dbl(o, 40, v.ltscale);
-    var("$ATTMODE");
-    put_i16(o, 70, v.attmode);
-    var("$TEXTSIZE");
-    put_dbl(o, 40, v.textsize);
-    var("$TEXTSTYLE");
-    put_str(o, 7, v.textstyle < d.styles.size() ? d.styles[v.textstyle].name : std::string("STANDARD"));
-    var("$CLAYER");
-    put_str(o, 8, layer_name(d, v.clayer));
-    if (v.has_celtype) {
-        var("$CELTYPE");
-        put_str(o, 6, ltype_name(d, v.celtype));
-        var("$CECOLOR");
-        put_i16(o, 62, v.cecolor);
-    }
-    var("$DIMSCALE");
-    put_dbl(o, 40, v.dimscale);
-    var("$ELEVATION");
-    put_dbl(o, 40, v.elevation);
-    var("$THICKNESS");
-    put_dbl(o, 40, v.thickness);
-    var("$LUNITS");
-    put_i16(o, 70, v.lunits);
-    var("$LUPREC");
-    put_i16(o, 70, v.luprec);
-    var("$MENU");
-    put_str(o, 1, v.menu);
-    var("$AUNITS");
-    put_i16(o, 70, v.aunits);
-    var("$AUPREC");
-    put_i16(o, 70, v.auprec);
-    if (v.has_pdmode) {
-        var("$PDMODE");
-        put_i16(o, 70, v.pdmode);
-        var("$PDSIZE");
-        put_dbl(o, 40, v.pdsize);
-    }
-    if (v.has_angbase) {
-        var("$ANGBASE");
-        put_dbl(o, 50, degrees(v.angbase));
-        var("$ANGDIR");
-        put_i16(o, 70, v.angdir);
-    }
-    if (v.has_handseed) {
-        var("$HANDSEED");
-        put_hex(o, 5, v.handseed);
-    }
-    put_str(o, 0, "ENDSEC");
+    std::copy(v.insbase, v.insbase + 3, h.insbase);
+    std::copy(v.extmin, v.extmin + 3, h.extmin);
+    std::copy(v.extmax, v.extmax + 3, h.extmax);
+    std::copy(v.limmin, v.limmin + 2, h.limmin);
+    std::copy(v.limmax, v.limmax + 2, h.limmax);
+    h.ltscale = v.ltscale;
+    h.attmode = v.attmode;
+    h.textsize = v.textsize;
+    h.textstyle = v.textstyle < d.styles.size() ? d.styles[v.textstyle].name : std::string("STANDARD");
+    h.clayer = layer_name(d, v.clayer);
+    h.has_celtype = v.has_celtype;
+    if (v.has_celtype) h.celtype = ltype_name(d, v.celtype);
+    h.cecolor = v.cecolor;
+    h.dimscale = v.dimscale;
+    h.elevation = v.elevation;
+    h.thickness = v.thickness;
+    h.lunits = v.lunits;
+    h.luprec = v.luprec;
+    h.menu = v.menu;
+    h.aunits = v.aunits;
+    h.auprec = v.auprec;
+    h.has_pdmode = v.has_pdmode;
+    h.pdmode = v.pdmode;
+    h.pdsize = v.pdsize;
+    h.has_angbase = v.has_angbase;
+    h.angbase = degrees(v.angbase);
+    h.angdir = v.angdir;
+    h.has_handseed = v.has_handseed;
+    h.handseed = v.handseed;
+    put_header_section(d.out, h);
 }
 
 } // namespace

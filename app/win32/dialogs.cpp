@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/dialog_units.h"
+#include "app/filter_dialogs.h"
 #include "core/output.h"
 #include "resources/resource.h"
 
@@ -39,11 +40,8 @@ int dlg_get_double(HWND dialog, int id, double *value)
 {
     char text[256];
     GetDlgItemTextA(dialog, id, text, sizeof text);
-    double v;
-    if (std::sscanf(text, "%lf", &v) != 1)
-        return 0;
-    *value = v;
-    return 1;
+    // The whole text must be the number: "%lf" would read "12abc" as 12.
+    return area_parse_value(text, value);
 }
 
 int combo_add_string(HWND dialog, int id, const char *text)

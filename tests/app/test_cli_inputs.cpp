@@ -31,32 +31,8 @@ run_result run_with_deadline(const scratch_folder &folder, const std::vector<std
     run_result result;
     std::string out_path = folder.file("stdout.txt");
     std::string err_path = folder.file("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
-    std::vector<std::string> env_text = {"PLANDOR_HOME=" + folder.path() + "/", "TMPDIR=" + folder.path()};
-    for (char **e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        if (entry.rfind("PLANDOR_HOME=", 0) != 0 && entry.rfind("TMPDIR=", 0) != 0)
-            env_text.push_back(entry);
-    }
-    std::vector<char *> env;
-    for (std::string &e : env_text)
-        env.push_back(&e[0]);
-    env.push_back(nullptr);
-    std::vector<std::string> argv_text = {PLANDOR_EXE};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &a : argv_text)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, PLANDOR_EXE, &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    pid_t pid = spawn_plandor(folder, arguments, true, nullptr, out_path, err_path);
+    if (pid < 0)
         return result;
     int status = 0;
     bool ended = false;

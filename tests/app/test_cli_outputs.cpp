@@ -137,16 +137,9 @@ run_result run_plandor_unprivileged(const scratch_folder &folder, const std::vec
     std::string err_path = folder.file("stderr.txt");
     std::vector<std::string> env_text = {"PLANDOR_HOME=" + folder.path() + "/", "TMPDIR=" + folder.path(),
                                          "PATH=/usr/bin:/bin"};
-    std::vector<char *> env;
-    for (std::string &e : env_text)
-        env.push_back(&e[0]);
-    env.push_back(nullptr);
-    std::vector<std::string> argv_text = {PLANDOR_EXE};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &a : argv_text)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
+    std::vector<char *> env = c_string_array(env_text);
+    std::vector<std::string> argv_text = plandor_argv(PLANDOR_EXE, arguments);
+    std::vector<char *> argv = c_string_array(argv_text);
     pid_t pid = fork();
     if (pid < 0)
         return result;

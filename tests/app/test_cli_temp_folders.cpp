@@ -46,34 +46,7 @@ std::vector<std::string> folder_names(const std::string &folder)
 // "<tag>.out". The process id, or -1.
 pid_t start_plandor(const scratch_folder &folder, const std::vector<std::string> &arguments, const std::string &tag)
 {
-    std::string out_path = folder.file(tag + ".out");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
-    std::vector<std::string> env_text = {"PLANDOR_HOME=" + folder.path() + "/", "TMPDIR=" + folder.path()};
-    for (char **e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        if (entry.rfind("PLANDOR_HOME=", 0) != 0 && entry.rfind("TMPDIR=", 0) != 0)
-            env_text.push_back(entry);
-    }
-    std::vector<char *> env;
-    for (std::string &e : env_text)
-        env.push_back(&e[0]);
-    env.push_back(nullptr);
-    std::vector<std::string> argv_text = {PLANDOR_EXE};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &a : argv_text)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, PLANDOR_EXE, &actions, nullptr, argv.data(), env.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return spawn_plandor(folder, arguments, true, nullptr, folder.file(tag + ".out"), "");
 }
 
 // Waits for the process; its exit status, or -1 (128 + n when signal n ended it).
