@@ -114,6 +114,24 @@ void init_projection_controls(HWND dialog)
     check_box(dialog, IDC_SET_PROJ_DEFAULT, p.ProjDefault);
 }
 
+// Without projections their group is not shown: the buttons move up into its place and the dialog shrinks.
+void close_projection_gap(HWND dialog)
+{
+    RECT gap = {0, 0, 0, 80}; // from the group's top to the buttons' top, in dialog units
+    MapDialogRect(dialog, &gap);
+    int dy = gap.bottom;
+    for (int id : {IDOK, IDCANCEL, IDC_DLG_HELP}) {
+        HWND item = GetDlgItem(dialog, id);
+        RECT r;
+        GetWindowRect(item, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&r), 2);
+        SetWindowPos(item, nullptr, r.left, r.top - dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+    RECT w;
+    GetWindowRect(dialog, &w);
+    SetWindowPos(dialog, nullptr, 0, 0, w.right - w.left, w.bottom - w.top - dy, SWP_NOMOVE | SWP_NOZORDER);
+}
+
 void settings_init(HWND dialog)
 {
     settings_rules_install();
@@ -137,6 +155,8 @@ void settings_init(HWND dialog)
     update_offset_controls(dialog);
     if (projection_settings.SupportProjections)
         init_projection_controls(dialog);
+    else
+        close_projection_gap(dialog);
     ShowWindow(GetDlgItem(dialog, IDC_SET_SUGGEST), SW_HIDE);
 }
 

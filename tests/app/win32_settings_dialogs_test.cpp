@@ -516,14 +516,22 @@ void test_settings_without_projections()
 {
     settings_fixture();
     projection_settings.SupportProjections = 0;
-    bool hidden = false;
+    bool hidden = false, moved_up = false;
     drive("Settings", [&](HWND d) {
         hidden = !item_visible(d, IDC_SET_PROJECTION) && !item_visible(d, IDC_SET_UNIT) &&
                  !item_visible(d, IDC_SET_ZONE) && !item_visible(d, IDC_SET_PROJ_DEFAULT);
+        RECT ok, group, client;
+        GetWindowRect(GetDlgItem(d, IDOK), &ok);
+        GetWindowRect(GetDlgItem(d, IDC_SET_PROJECTION_GROUP), &group);
+        GetClientRect(d, &client);
+        MapWindowPoints(d, nullptr, reinterpret_cast<POINT *>(&client), 2);
+        moved_up = ok.top <= group.top + 12 && ok.bottom < client.bottom && client.bottom - ok.bottom < 30;
+        screenshot("settings_without_projections");
         command(d, IDOK);
     });
     open_sub_dialog(main_window_state.hidden, IDD_SETTINGS, SettingsDlg, 270);
     check(hidden, "settings: the projection controls stay hidden without projection support");
+    check(moved_up, "settings: without projections the buttons take the group's place");
     check(ini_key("Projection", "UTMZone") == "<none>", "settings: no [Projection] keys without projection support");
 }
 
