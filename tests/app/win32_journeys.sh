@@ -198,7 +198,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   printf "[plndr]\r\nInDir=%s\r\n[Windows]\r\n0=100,100\r\n[LastTrans]\r\nLastShapeType=3\r\n" "$WORK/attributes/" \
     >"$BUILD/plandor.ini"
   cd "$WORK/attributes"
-  "$WINE" explorer /desktop=journey5,1260x880 "$PROGRAM" >"$WORK/attributes.out" 2>&1 &
+  "$WINE" explorer /desktop=attributes,1260x880 "$PROGRAM" >"$WORK/attributes.out" 2>&1 &
   attrs=$!
   if win=$(wait_window Plandor 40); then
     sleep 2
