@@ -322,6 +322,57 @@ TEST_F(RunTest, HatchBoundaryObjectsOfBlocksAreSkippedWhereTheBlockIsPlaced) {
 
 namespace {
 
+// The same for multipatch output and for a hatch two blocks deep: the boundary object stays out of every
+// placed copy while its switch is on, and is written with it while the switch is off.
+TEST_F(RunTest, HatchBoundaryObjectsOfNestedBlocksAndMultipatchesAreSkipped) {
+    const struct {
+        const char *name;
+        int shape_type;
+        bool nested;   // the hatch's block is placed by another block
+        int ignore;
+        size_t records; // of two inserts
+    } cases[] = {
+        {"polygons, nested, skipped", 5, true, 1, 2},   {"polygons, nested, kept", 5, true, 0, 4},
+        {"multipatch, skipped", 31, false, 1, 2},       {"multipatch, kept", 31, false, 0, 4},
+        {"multipatch, nested, skipped", 31, true, 1, 2},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        reset_all();
+        SetUp();
+        dxf_builder b;
+        b.begin_block("PLOT", 0, 0, 0);
+        b.circle(5, 5, 0, 5);
+        unsigned long boundary = b.last_handle();
+        b.entity("HATCH").point(10, 0, 0, 0).g(2, "SOLID").g(70, 1).g(71, 1).g(91, 1);
+        b.g(92, 2).g(72, 0).g(73, 1).g(93, 4);
+        b.point2(10, 0, 0).point2(10, 10, 0).point2(10, 10, 10).point2(10, 0, 10);
+        b.g(97, 1).handle_group(330, boundary);
+        b.g(75, 0).g(76, 1).g(98, 0);
+        b.end_block();
+        const char *placed = "PLOT";
+        if (k.nested) {
+            b.begin_block("ESTATE", 0, 0, 0);
+            b.insert("PLOT", 0, 0, 0);
+            b.end_block();
+            placed = "ESTATE";
+        }
+        b.insert(placed, 100, 0, 0);
+        b.insert(placed, 200, 0, 0);
+        polygon_settings.IgnoreHatchBoundaries = k.ignore;
+        polygon_settings.IgnoreHatchBoundariesMP = k.ignore;
+        for (int c : {CLASS_POLYGON, CLASS_MULTIPATCH}) {
+            class_entity_switches.Arc[c] = 1;
+            class_entity_switches.Hatch[c] = 1;
+            class_entity_switches.Insert[c] = 1;
+        }
+        ASSERT_EQ(convert(b, k.shape_type), 0);
+        shapefile_contents c = read_back();
+        EXPECT_EQ(c.records.size(), k.records);
+        for (size_t r = 0; r < c.records.size(); ++r) EXPECT_GE(c.records[r].min_bound[0], 99.0);
+    }
+}
+
 // The pre-pass collects the boundary objects of associative hatches only, wherever the hatch lies (model
 // space, a block), and only those: the handles a non-associative hatch names, and the other entities, are
 // passed over without being read.
