@@ -620,6 +620,15 @@ int validate_command(const batch_command &command)
     return 0;
 }
 
+// The command's input name (its first argument that is no switch), null when it has none.
+static const std::string *command_input(const batch_command &command)
+{
+    for (const std::string &argument : command.argv)
+        if (!argument.empty() && !is_switch(argument))
+            return &argument;
+    return nullptr;
+}
+
 int prepare_command()
 {
     if (batch_settings.next_index >= static_cast<int>(batch_settings.commands.size()))
@@ -638,8 +647,18 @@ int prepare_command()
     int result = validate_command(command);
     if (result != 0)
         return result;
+    // A command on the drawing the last one read (the types of one /SHP=all line) takes over its copy.
+    if (batch_engine_hooks.keep_drawing_for_next_command != nullptr)
+        batch_engine_hooks.keep_drawing_for_next_command(batch_input_path);
     if (batch_engine_hooks.reset_drawing_state != nullptr)
         batch_engine_hooks.reset_drawing_state(0);
+    if (batch_engine_hooks.keep_drawing_after_run != nullptr) {
+        size_t next = static_cast<size_t>(batch_settings.next_index);
+        const std::string *input = command_input(command);
+        const std::string *next_input =
+            next < batch_settings.commands.size() ? command_input(batch_settings.commands[next]) : nullptr;
+        batch_engine_hooks.keep_drawing_after_run(input && next_input && *input == *next_input);
+    }
     if (batch_engine_hooks.reset_run_state != nullptr)
         batch_engine_hooks.reset_run_state();
     copy_bounded(drawing_input_path, batch_input_path, PATH_SIZE - 1);

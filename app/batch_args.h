@@ -85,6 +85,8 @@ extern name_list_rec xdata_name_list;  // /AXD=, /AXN=
 // members are skipped; null counters count nothing.
 struct batch_engine_hooks_rec {
     void (*reset_drawing_state)(int force_per_layer); // the per-command resets of the run driver
+    int (*keep_drawing_for_next_command)(const char *input); // the open drawing's copy survives that reset
+    void (*keep_drawing_after_run)(int on);           // 1: the next command reads the same drawing
     void (*reset_run_state)();
     void (*set_run_paths)(const char *input, const char *output); // the run's input and output paths
     void (*set_per_layer)(int on);                    // one output per layer for this command

@@ -54,6 +54,8 @@ void bind_batch_engine()
 
     batch_engine_hooks_rec &h = batch_engine_hooks;
     h.reset_drawing_state = reset_drawing_state;
+    h.keep_drawing_for_next_command = keep_drawing_for_next_command;
+    h.keep_drawing_after_run = keep_drawing_after_run;
     h.reset_run_state = reset_run_state;
     h.set_run_paths = set_run_paths;
     h.set_per_layer = set_per_layer;

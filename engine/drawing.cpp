@@ -361,6 +361,13 @@ void close_drawing()
 // Leaves the current input open for queries after a run, now or at the next drawing_open.
 int drawing_reopen_for_queries(int defer)
 {
+    // A copy that is the drawing as it is (no converter library, the file unchanged) is what the query open
+    // would make again: it stays open for the queries and the next command's run.
+    if (dwghandle != nullptr && query_copy_serves_translation(drawing_input_path)) {
+        drawing_open_mode = DRAWING_OPEN_QUERY;
+        drawing_reopen_pending = 0;
+        return 0;
+    }
     close_drawing();
     if (defer) {
         drawing_reopen_pending = 1;

@@ -10,6 +10,11 @@
 #include <vector>
 #include <cstring>
 #include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "core/output.h"
 #include "core/platform.h"
@@ -23,6 +28,13 @@
 // empties the stream's buffer, so each record would cost a seek, a write and often a read of the operating
 // system. These hooks keep one window of the file in memory: seeks only move a position, writes and reads
 // inside the window are copies, and the window reaches the file when it moves, on flush and on close.
+//
+// A window that moves on hands its bytes to one background writer thread and the run fills a second window
+// meanwhile: on a large output the system's copying of the written bytes was a quarter of the run, on the
+// thread that also reads the drawing. The file itself is touched by one thread at a time: the run waits for
+// the file's write in flight before it reads, flushes or closes it. A failed background write is noted when
+// the run next waits for that file (the next move of its window, a flush, the close), so it fails the set
+// as a failed write always did.
 // ---------------------------------------------------------------------------------------------------------
 
 namespace {
@@ -39,10 +51,104 @@ struct buffered_file {
     SAOffset position;          // logical position
     SAOffset file_length;       // length of the file, pending writes included
     bool failed;                // a write to the file failed
+    std::vector<char> pending;  // the window the background writer writes (empty until first used)
+    bool in_flight;             // the background writer has a write of pending to do (under writer_lock)
+    int pending_errno;          // its failure, 0 when none (under writer_lock)
 };
+
+// One background write: the file's pending bytes [0, length) at offset start.
+struct write_job {
+    buffered_file *file; // whose pending window
+    SAOffset start;      // file offset of pending[0]
+    SAOffset length;     // bytes to write
+};
+
+// The background writer: its queue, its thread, and the signals both ways. Made on the first window that
+// moves on; stopped (its queue written out) when the program ends.
+struct background_writer {
+    std::mutex lock;                 // guards the queue, stopping and every file's in_flight and pending_errno
+    std::condition_variable wake;    // a job was queued, or stopping was set
+    std::condition_variable done;    // a job was finished
+    std::deque<write_job> jobs;      // in the order they were queued
+    bool stopping = false;           // the thread ends once the queue is empty
+    bool started = false;            // the thread runs
+    bool unavailable = false;        // no thread could be made: windows are written at once
+    std::thread thread;
+
+    ~background_writer() {
+        if (!started) return;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+};
+
+background_writer &writer() {
+    static background_writer w;
+    return w;
+}
+
+// The thread's loop: writes each queued window through its file's stream, in order.
+void writer_main(background_writer *w) {
+    std::unique_lock<std::mutex> hold(w->lock);
+    for (;;) {
+        w->wake.wait(hold, [w] { return w->stopping || !w->jobs.empty(); });
+        if (w->jobs.empty()) return;
+        write_job job = w->jobs.front();
+        hold.unlock();
+        errno = 0;
+        int error_number = 0;
+        buffered_file *f = job.file;
+        if (std::fseek(f->file, static_cast<long>(job.start), SEEK_SET) != 0 ||
+            std::fwrite(f->pending.data(), 1, job.length, f->file) != job.length)
+            error_number = errno ? errno : EIO;
+        hold.lock();
+        w->jobs.pop_front();
+        f->in_flight = false;
+        if (error_number && !f->pending_errno) f->pending_errno = error_number;
+        w->done.notify_all();
+    }
+}
+
+// 1 when the background writer runs (started now if need be), 0 when windows are to be written at once.
+bool writer_running() {
+    background_writer &w = writer();
+    if (w.started) return true;
+    if (w.unavailable) return false;
+    try {
+        w.thread = std::thread(writer_main, &w);
+        w.started = true;
+    } catch (const std::system_error &) {
+        w.unavailable = true;
+    }
+    return w.started;
+}
+
+// Waits until the file has no background write left, and notes a failure of the last one. false when the
+// file has failed.
+bool window_wait(buffered_file *f) {
+    background_writer &w = writer();
+    if (!w.started) return !f->failed;
+    int error_number = 0;
+    {
+        std::unique_lock<std::mutex> hold(w.lock);
+        w.done.wait(hold, [f] { return !f->in_flight; });
+        error_number = f->pending_errno;
+        f->pending_errno = 0;
+    }
+    if (error_number && !f->failed) {
+        f->failed = true;
+        note_output_write_failure(f->path.c_str(), error_number);
+    }
+    return !f->failed;
+}
 
 // Writes the window's pending bytes to the file. false on a write failure.
 bool window_flush(buffered_file *f) {
+    window_wait(f);
     if (f->dirty_end == 0) return !f->failed;
     errno = 0;
     if (std::fseek(f->file, static_cast<long>(f->window_start), SEEK_SET) != 0 ||
@@ -54,20 +160,45 @@ bool window_flush(buffered_file *f) {
     return !f->failed;
 }
 
+// Hands the window's pending bytes to the background writer and gives the file a fresh window (whose
+// contents are undefined: the caller reloads or refills it). Written at once when there is no writer.
+void window_hand_over(buffered_file *f) {
+    if (f->dirty_end == 0) return;
+    if (!window_wait(f) || !writer_running()) {
+        window_flush(f);
+        return;
+    }
+    // The second window is made when a file first outgrows one: a small file never needs it.
+    if (f->pending.size() != f->window.size()) f->pending.resize(f->window.size());
+    background_writer &w = writer();
+    std::swap(f->window, f->pending);
+    {
+        std::lock_guard<std::mutex> hold(w.lock);
+        f->in_flight = true;
+        w.jobs.push_back(write_job{f, f->window_start, f->dirty_end});
+    }
+    w.wake.notify_one();
+    f->dirty_end = 0;
+}
+
 // Moves the window to start at the position, loading what the file holds there.
 void window_move(buffered_file *f) {
-    window_flush(f);
+    window_hand_over(f);
     f->window_start = f->position;
     f->window_length = 0;
-    if (f->position < f->file_length && std::fseek(f->file, static_cast<long>(f->position), SEEK_SET) == 0)
-        f->window_length = std::fread(f->window.data(), 1, WINDOW_SIZE, f->file);
+    if (f->position < f->file_length) {
+        // The bytes there may be the ones just handed over.
+        window_wait(f);
+        if (std::fseek(f->file, static_cast<long>(f->position), SEEK_SET) == 0)
+            f->window_length = std::fread(f->window.data(), 1, WINDOW_SIZE, f->file);
+    }
 }
 
 SAFile buffered_open(const char *path, const char *access) {
     std::FILE *stream = platform_fopen(path, access);
     if (!stream) return nullptr;
     if (std::strpbrk(access, "wa+")) note_output_opened(path);
-    buffered_file *f = new (std::nothrow) buffered_file{stream, path, {}, 0, 0, 0, 0, 0, false};
+    buffered_file *f = new (std::nothrow) buffered_file{stream, path, {}, 0, 0, 0, 0, 0, false, {}, false, 0};
     if (!f) {
         std::fclose(stream);
         return nullptr;
@@ -175,7 +306,7 @@ SAHooks *buffered_hooks() {
 
 }  // namespace
 
-SHPHandle shape_file_handle = nullptr;
+shp_stream *shape_file_handle = nullptr;
 DBFHandle record_table = nullptr;
 DBFHandle final_table = nullptr;
 DBFHandle second_temp_table = nullptr;
@@ -355,10 +486,10 @@ DBFHandle create_dbf_or_report(const char *path) {
     return table;
 }
 
-// SHPCreate with a trace line on failure.
-SHPHandle create_shp_or_report(const char *path, int shape_type) {
+// The streaming writer (shapelib's bytes, memory flat in the record count) with a trace line on failure.
+shp_stream *create_shp_or_report(const char *path, int shape_type) {
     errno = 0;
-    SHPHandle shape_file = SHPCreateLL(path, shape_type, buffered_hooks());
+    shp_stream *shape_file = shp_stream_create(path, shape_type, buffered_hooks());
     if (!shape_file) {
         int error_number = output_write_errno ? output_write_errno : errno;
         trace_printf("Create shapefile (%s) failed.\n", path);
@@ -441,7 +572,7 @@ void dbf_close_handle(DBFHandle *table) {
     *table = nullptr;
 }
 
-void shp_close_handle(SHPHandle *shape_file) {
-    if (*shape_file) SHPClose(*shape_file);
+void shp_close_handle(shp_stream **shape_file) {
+    if (*shape_file) shp_stream_close(*shape_file);
     *shape_file = nullptr;
 }

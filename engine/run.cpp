@@ -20,6 +20,7 @@
 #include "core/settings.h"
 #include "core/user_tables.h"
 #include "core/utils.h"
+#include "engine/block_cache.h"
 #include "engine/drawing.h"
 #include "engine/expansion_bounds.h"
 #include "engine/handlers_insert.h"
@@ -177,7 +178,45 @@ void reset_run_state() {
     insert_state_reset();
 }
 
+// The input whose open copy the next reset keeps (keep_drawing_for_next_command); "" when none.
+static char kept_drawing_source[PATH_SIZE] = "";
+
+int keep_drawing_for_next_command(const char *next_input) {
+    kept_drawing_source[0] = '\0';
+    if (!dwghandle || !next_input || !query_copy_serves_translation(next_input)) return 0;
+    copy_bounded(kept_drawing_source, next_input, PATH_SIZE - 1);
+    return 1;
+}
+
+// 1 while the next command reads this command's drawing (keep_drawing_after_run).
+static int drawing_wanted_after_run = 0;
+
+void keep_drawing_after_run(int on) { drawing_wanted_after_run = on ? 1 : 0; }
+
+// Whether the last set of a run leaves the drawing open: the next command wants it, and the copy is the
+// drawing as it is. Otherwise it is closed before the output files, so that its index is freed before
+// shapelib builds the index file in memory.
+static bool drawing_stays_open_after_run() {
+    return drawing_wanted_after_run && dwghandle && query_copy_serves_translation(drawing_input_path);
+}
+
+// Whether the reset under way keeps the open drawing: asked for, and still a copy of the drawing as it is.
+// The request is used up either way.
+static bool drawing_kept_over_reset() {
+    bool keep = kept_drawing_source[0] && dwghandle && query_copy_serves_translation(kept_drawing_source);
+    kept_drawing_source[0] = '\0';
+    return keep;
+}
+
+// The state that belongs to the open drawing and is made again by the next run; the copy and its index stay.
+static void forget_kept_drawing_runs() {
+    block_cache_reset();
+    drawing_open_mode = DRAWING_OPEN_QUERY;
+    drawing_reopen_pending = 0;
+}
+
 void free_run_state() {
+    bool keep = drawing_kept_over_reset();
     free_duplicate_filter();
     free_vertex_buffer();
     free_block_point_store();
@@ -186,8 +225,12 @@ void free_run_state() {
     free_memory_polylines();
     free_kept_lines();
     free_text_lines();
-    close_drawing();
-    toolkit_stop();
+    if (keep) {
+        forget_kept_drawing_runs();
+    } else {
+        close_drawing();
+        toolkit_stop();
+    }
     free_hatch_line_rings();
     free_hatch_rings();
     free_island_rings();
@@ -196,21 +239,26 @@ void free_run_state() {
     free_match_lists(match_list_count);
     free_layer_tables();
     // Both copies (translation and query) go, not only the one opened last.
-    delete_converted_drawings();
-    if (!diagnostic_settings.trace) temp_drawing_path[0] = '\0';
+    if (!keep) {
+        delete_converted_drawings();
+        if (!diagnostic_settings.trace) temp_drawing_path[0] = '\0';
+    }
     if (font_hooks.free_font_list) font_hooks.free_font_list();
     free_app_tables();
 }
 
 void reset_drawing_state(int force_per_layer) {
+    bool keep = kept_drawing_source[0] != '\0';
     free_run_state();
+    keep = keep && dwghandle;
+    int kept_version_index = drawing_version_index;
     for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) attribute_settings.AttribsFromAttribs[c] = 0;
     block_base_point = point3d{0, 0, 0};
     forget_drawing_attribute_state();
     if (run_hooks.forget_drawing_selections) run_hooks.forget_drawing_selections();
     texts_collected = 0;
     insert_pass_active = 0;
-    drawing_version_index = 0;
+    drawing_version_index = keep ? kept_version_index : 0;
     enable_all_pens();
     per_layer_outputs.count = 0;
     per_layer_in_force = force_per_layer ? 1 : output_settings.OneShapefilePerLayer;
@@ -219,7 +267,7 @@ void reset_drawing_state(int force_per_layer) {
     free_layer_tables();
     hatch_boundaries.clear();
     free_handle_list();
-    close_drawing();
+    if (!keep) close_drawing();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -667,7 +715,7 @@ int run_output_set(void *window, int mode) {
         }
         // The drawing first: on large drawings its index is freed before shapelib builds the index file
         // in memory as it closes the shapefile.
-        if (mode & SET_LAST) close_drawing();
+        if ((mode & SET_LAST) && !drawing_stays_open_after_run()) close_drawing();
         free_projection();
         int closed = close_output_files();
         if (close_text_output() != 0 || closed != 0) {
@@ -901,10 +949,9 @@ int run_conversion(void *window) {
     clipping_method_in_force =
         output_kind == KIND_LINES ? area_settings.ClippingMethodLines : area_settings.ClippingMethodPolygon;
     bool full_reset = output_kind == KIND_TEXT_LABELS && drawing_version_index >= 5;
-    // A query copy that is the drawing unchanged stays open for the translation (drawing_open takes it over),
-    // so the run does not copy and index the drawing a second time.
-    if (!(output_kind != KIND_TEXT_LABELS && dwghandle && drawing_open_mode == DRAWING_OPEN_QUERY &&
-          query_copy_serves_translation(drawing_input_path)))
+    // A query copy that is the drawing unchanged stays open for the translation (drawing_open takes it over,
+    // also for the text pass's twin of the drawing), so the run does not copy and index the drawing again.
+    if (!(dwghandle && drawing_open_mode == DRAWING_OPEN_QUERY && query_copy_serves_translation(drawing_input_path)))
         close_drawing();
     if (!selected_drawing_path[0]) copy_bounded(selected_drawing_path, drawing_input_path, PATH_SIZE - 1);
     if (output_kind == KIND_TEXT_LABELS) {

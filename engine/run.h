@@ -140,6 +140,13 @@ void close_command_file();
 int close_text_output();
 void trim_message_box();
 
+// Asks the next reset to keep the open drawing's copy and index when the copy is next_input as it is (no
+// converter library, the file unchanged since it was copied), so the commands of one command line read the
+// drawing once. 1 when it will be kept; the next reset uses the request up.
+int keep_drawing_for_next_command(const char *next_input);
+// on: the command after this one reads the same drawing, so the run leaves the drawing's copy open when it
+// is the drawing as it is (set before each batch command; 0 by default).
+void keep_drawing_after_run(int on);
 void reset_drawing_state(int force_per_layer);
 void reset_run_state();
 void reset_coordinate_buffers();

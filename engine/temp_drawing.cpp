@@ -60,6 +60,19 @@ char plain_query_source[PATH_SIZE];
 int64_t plain_query_length;                         // the source's length when it was copied
 std::filesystem::file_time_type plain_query_time;   // its modification time then
 int last_copy_without_library;                      // convert_to_temp copied because the library was absent
+// A plain copy of plain_query_source made outside the private folder (the text pass's drawing): the open
+// copy is its twin while both files stay as they were. "" when none.
+char plain_alias_path[PATH_SIZE];
+int64_t plain_alias_length;                         // its length when it was made
+std::filesystem::file_time_type plain_alias_time;   // its modification time then
+
+// Whether the file still has the time and length it had.
+bool file_unchanged(const char *path, std::filesystem::file_time_type time, int64_t length)
+{
+    std::error_code error;
+    std::filesystem::file_time_type now = std::filesystem::last_write_time(path, error);
+    return !error && now == time && platform_file_length(path) == length;
+}
 
 // Copies text into a PATH_SIZE buffer, cut on purpose.
 void copy_path(char *destination, const char *source)
@@ -117,6 +130,7 @@ void temp_drawing_reset()
     translated_drawing_path[0] = '\0';
     private_folder[0] = '\0';
     plain_query_source[0] = '\0';
+    plain_alias_path[0] = '\0';
     last_copy_without_library = 0;
     dxf_last_group = dxf_group_state{};
     dxf_line[0] = '\0';
@@ -295,6 +309,16 @@ int open_converted_copy(const char *input_path, const char *copy_name, const cha
 
 } // namespace
 
+// The open copy is input_path copied as it is: its time and length then, to tell whether it still is.
+static void note_plain_copy_source(const char *input_path)
+{
+    std::error_code error;
+    plain_query_time = std::filesystem::last_write_time(input_path, error);
+    plain_query_length = platform_file_length(input_path);
+    if (!error && plain_query_length >= 0)
+        copy_path(plain_query_source, input_path);
+}
+
 // Opens the translation copy of the input ("/X=296417" options).
 int open_drawing_for_translation(const char *input_path)
 {
@@ -302,9 +326,14 @@ int open_drawing_for_translation(const char *input_path)
     std::snprintf(options, sizeof options, "/X=%d", TRANSLATION_OPTION_WORD);
     const char *name = output_settings.BackConvert != 0 ? translation_copy_dwg : translation_copy_dxf;
     plain_query_source[0] = '\0';
+    plain_alias_path[0] = '\0';
+    last_copy_without_library = 0;
     int result = open_converted_copy(input_path, name, options);
     if (result == 0)
         copy_path(translated_drawing_path, input_path);
+    // Without the library the translation copy is the drawing as it is, as a query copy would be.
+    if (result == 0 && last_copy_without_library)
+        note_plain_copy_source(input_path);
     return result;
 }
 
@@ -313,35 +342,50 @@ int open_drawing_for_query(const char *input_path)
 {
     const char *name = output_settings.BackConvert != 0 ? query_copy_dwg : query_copy_dxf;
     plain_query_source[0] = '\0';
+    plain_alias_path[0] = '\0';
     last_copy_without_library = 0;
     int result = open_converted_copy(input_path, name, "");
-    std::error_code error;
-    if (result == 0 && last_copy_without_library) {
-        plain_query_time = std::filesystem::last_write_time(input_path, error);
-        plain_query_length = platform_file_length(input_path);
-        if (!error && plain_query_length >= 0)
-            copy_path(plain_query_source, input_path);
-    }
+    if (result == 0 && last_copy_without_library)
+        note_plain_copy_source(input_path);
     return result;
 }
 
 // Whether the open query copy is what a translation open of input_path would make now.
 int query_copy_serves_translation(const char *input_path)
 {
+    // The twin made for the text pass stands for its source while it is unchanged.
+    if (input_path != nullptr && plain_alias_path[0] != '\0' && std::strcmp(plain_alias_path, input_path) == 0) {
+        if (!file_unchanged(plain_alias_path, plain_alias_time, plain_alias_length))
+            return 0;
+        input_path = plain_query_source;
+    }
     if (plain_query_source[0] == '\0' || input_path == nullptr || std::strcmp(plain_query_source, input_path) != 0)
         return 0;
     if (converter_library_present())
         return 0;
+    return file_unchanged(input_path, plain_query_time, plain_query_length);
+}
+
+int note_plain_copy_alias(const char *source, const char *copy)
+{
+    plain_alias_path[0] = '\0';
+    if (dwghandle == nullptr || !last_copy_without_library || copy == nullptr ||
+        !query_copy_serves_translation(source))
+        return 0;
     std::error_code error;
-    std::filesystem::file_time_type time = std::filesystem::last_write_time(input_path, error);
-    return !error && time == plain_query_time && platform_file_length(input_path) == plain_query_length;
+    plain_alias_time = std::filesystem::last_write_time(copy, error);
+    plain_alias_length = platform_file_length(copy);
+    if (error || plain_alias_length != plain_query_length)
+        return 0;
+    copy_path(plain_alias_path, copy);
+    return 1;
 }
 
 // Makes the open query copy the translation copy (query_copy_serves_translation said it may).
 void promote_query_copy(const char *input_path)
 {
+    // The copy stays the drawing as it is: the next command of the line may take it over again.
     copy_path(translated_drawing_path, input_path);
-    plain_query_source[0] = '\0';
 }
 
 // ---------------------------------------------------------------------------------------------------------

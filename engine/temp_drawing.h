@@ -83,6 +83,10 @@ int open_drawing_for_query(const char *input_path);
 // library's absence are as they were then: the translation copy would be the same bytes, so the open drawing
 // can serve the translation instead of being copied and indexed once more. 0 otherwise.
 int query_copy_serves_translation(const char *input_path);
+// After convert_to_temp copied source (open as the plain query copy) into copy without converting it:
+// records copy as the open copy's twin, so that a translation of copy takes the open copy over. 1 when
+// recorded; 0 (nothing recorded) when the open copy is not source as it is, or copy was converted.
+int note_plain_copy_alias(const char *source, const char *copy);
 // Records the open query copy as the translation copy of input_path (after query_copy_serves_translation).
 void promote_query_copy(const char *input_path);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <unordered_map>
 
@@ -61,6 +62,9 @@ static std::unordered_map<std::uint64_t, std::string> known_ltypes;
 // The last layer and linetype found: runs of entities mostly share theirs.
 static dwgkit_handle last_layer_handle;
 static const dwgkit_layer_rec *last_layer = nullptr;
+// The one found before it: a block's entities on layer "0" and their insert's layer take turns.
+static dwgkit_handle other_layer_handle;
+static const dwgkit_layer_rec *other_layer = nullptr;
 static dwgkit_handle last_ltype_handle;
 static const std::string *last_ltype_name = nullptr;
 
@@ -91,6 +95,7 @@ void walk_reset() {
     known_layers.clear();
     known_ltypes.clear();
     last_layer = nullptr;
+    other_layer = nullptr;
     last_ltype_name = nullptr;
 }
 
@@ -98,6 +103,11 @@ void walk_reset() {
 static const dwgkit_layer_rec *find_layer(dwgkit_drawing *drawing, const dwgkit_handle *handle) {
     if (last_layer && std::memcmp(last_layer_handle.bytes, handle->bytes, sizeof handle->bytes) == 0)
         return last_layer;
+    if (other_layer && std::memcmp(other_layer_handle.bytes, handle->bytes, sizeof handle->bytes) == 0) {
+        std::swap(last_layer, other_layer);
+        std::swap(last_layer_handle, other_layer_handle);
+        return last_layer;
+    }
     std::uint64_t key = dwgkit_handle_to_u64(handle);
     auto found = known_layers.find(key);
     if (found == known_layers.end()) {
@@ -105,6 +115,8 @@ static const dwgkit_layer_rec *find_layer(dwgkit_drawing *drawing, const dwgkit_
         if (!dwgkit_layer_find_by_handle(drawing, handle, &record)) return nullptr;
         found = known_layers.emplace(key, record).first;
     }
+    other_layer_handle = last_layer_handle;
+    other_layer = last_layer;
     last_layer_handle = *handle;
     last_layer = &found->second;
     return last_layer;
@@ -131,6 +143,7 @@ static void forget_lookups() {
     known_layers.clear();
     known_ltypes.clear();
     last_layer = nullptr;
+    other_layer = nullptr;
     last_ltype_name = nullptr;
     current_layer = nullptr;
 }

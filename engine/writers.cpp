@@ -304,7 +304,7 @@ int write_shape_record(SHPObject *object) {
         return -1;
     }
     drop_nonfinite_object_vertices(object);
-    int index = SHPWriteObject(shape_file_handle, -1, object);
+    int index = shp_stream_write_object(shape_file_handle, object);
     if (index < 0) {
         write_failed("shape", records_written);
         return -1;
@@ -567,7 +567,12 @@ static int close_ring_exactly(int n, double *x, double *y, double *z, int capaci
 
 // Every ring of the run closed exactly (see close_ring_exactly).
 static void close_run_rings(split_result &run) {
-    split_result closed;
+    // Built in a buffer that trades places with run, so both keep their room from record to record.
+    static split_result closed;
+    closed.x.clear();
+    closed.y.clear();
+    closed.z.clear();
+    closed.starts.clear();
     int total = static_cast<int>(run.x.size());
     int parts = static_cast<int>(run.starts.size());
     for (int p = 0; p < parts; ++p) {
@@ -583,7 +588,7 @@ static void close_run_rings(split_result &run) {
         int n = close_ring_exactly(count, &closed.x[at], &closed.y[at], &closed.z[at], count + 1);
         closed.x.resize(at + n), closed.y.resize(at + n), closed.z.resize(at + n);
     }
-    run = std::move(closed);
+    std::swap(run, closed);
 }
 
 static int write_polygon_record(int n) {

@@ -266,7 +266,10 @@ int prepare_fonts_for_drawing(const char *input_path, char *temp_path, int optio
     char name[PATH_SIZE];
     path_file_name(temp_path, name);
     int made = convert_to_temp(input_path, temp_path, name, option_text, 2000);
-    close_drawing();
+    // A plain copy of the drawing whose plain copy is open is that copy's twin: the open copy and its index
+    // serve the text pass instead of a third copy.
+    if (made != 0 || !note_plain_copy_alias(input_path, temp_path))
+        close_drawing();
     if (made < 0)
         return -1;
     copy_bounded(font_pass_temp_drawing, temp_path, PATH_SIZE - 1);

@@ -483,27 +483,32 @@ static void keep_ring_as_it_is(int i, int n, const double *x, const double *y) {
 int normalise_path_ring(int *count) {
     const int i = *count;
     const int m = count_path_ring_points(i);
+    if (m < PATH_MIN_RING_POINTS) {
+        clear_path(i);
+        return 0;
+    }
+    // The ring's points, in buffers kept from ring to ring: a drawing of many hatches would otherwise
+    // allocate them for every ring it has.
+    static std::vector<double> x, y, z;
+    x.resize(static_cast<size_t>(m) + 1);
+    y.resize(x.size());
+    z.resize(x.size());
+    const int n = copy_path_ring(i, x.data(), y.data(), z.data());
+    // A simple ring is its own even-odd area: the clipper would only hand it back.
+    if (path_ring_is_simple(n, x.data(), y.data())) {
+        keep_ring_as_it_is(i, n, x.data(), y.data());
+        *count = i + 1;
+        return 1;
+    }
     clip_polygon subject{0, 0, nullptr}, big{0, 0, nullptr}, result{0, 0, nullptr};
-    if (m < PATH_MIN_RING_POINTS || !make_clip_contour(&subject, m) || !make_clip_contour(&big, 4)) {
-        if (m >= PATH_MIN_RING_POINTS) geometry_trace("hatch ring of %d points not normalised: out of memory\n", m);
+    if (!make_clip_contour(&subject, m) || !make_clip_contour(&big, 4)) {
+        geometry_trace("hatch ring of %d points not normalised: out of memory\n", m);
         free_clip_polygon(&subject);
         clear_path(i);
         return 0;
     }
-    {
-        std::vector<double> x(static_cast<size_t>(m) + 1), y(x.size()), z(x.size());
-        const int n = copy_path_ring(i, x.data(), y.data(), z.data());
-        // A simple ring is its own even-odd area: the clipper would only hand it back.
-        if (path_ring_is_simple(n, x.data(), y.data())) {
-            free_clip_polygon(&subject);
-            free_clip_polygon(&big);
-            keep_ring_as_it_is(i, n, x.data(), y.data());
-            *count = i + 1;
-            return 1;
-        }
-        subject.contour[0].num_vertices = n;
-        for (int k = 0; k < n; ++k) subject.contour[0].vertex[k] = clip_point{x[k], y[k]};
-    }
+    subject.contour[0].num_vertices = n;
+    for (int k = 0; k < n; ++k) subject.contour[0].vertex[k] = clip_point{x[k], y[k]};
     const double far = NORMALISE_CLIP_EXTENT;
     const clip_point corners[4] = {{-far, -far}, {-far, far}, {far, far}, {far, -far}};
     for (int k = 0; k < 4; ++k) big.contour[0].vertex[k] = corners[k];

@@ -3,6 +3,9 @@
 // columns, a drawing that cannot be read, and case-folded layer names with one output per layer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -120,6 +123,60 @@ TEST_F(PlandorBatch, OneOutputPerLayerFindsLayersWhateverTheirCase)
     ASSERT_TRUE(read_shapefile(scratch_file("l_Water.shp"), water, error)) << error << r.out;
     EXPECT_EQ(roads.records.size(), 2u);
     EXPECT_EQ(water.records.size(), 1u);
+}
+
+// The commands of one line on one drawing (the types of /SHP=all and its kin) share one copy of the
+// drawing: each type's files are byte for byte those of a command line of that type alone, with one output
+// per layer too, and no copy of the drawing is left in the temporary folder.
+TEST_F(PlandorBatch, TheTypesOfOneLineWriteWhatEachTypeWritesAlone)
+{
+    ASSERT_NE(scratch().copy_in(std::string(PLANDOR_SOURCE_DIR) + "/examples/sample.dxf"), "");
+    const struct {
+        const char *word;                 // the /SHP= word of the line
+        std::vector<std::string> types;   // the types it runs, one command each
+        std::vector<std::string> extra;   // further switches of the line
+    } cases[] = {
+        {"allt", {"pt", "lin", "pol", "text"}, {}},
+        {"all3d", {"ptz", "linz", "polz"}, {"/LS"}},
+    };
+    auto bytes = [](const std::filesystem::path &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        std::string together = std::string("together_") + c.word, alone = std::string("alone_") + c.word;
+        std::filesystem::create_directory(scratch_file(together));
+        std::filesystem::create_directory(scratch_file(alone));
+        std::vector<std::string> line = {std::string("/SHP=") + c.word};
+        line.insert(line.end(), c.extra.begin(), c.extra.end());
+        line.insert(line.end(), {"sample.dxf", together + "/out.shp"});
+        run_result r = run_plandor(scratch(), line, true);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        for (const std::string &type : c.types) {
+            std::vector<std::string> single = {"/SHP=" + type};
+            single.insert(single.end(), c.extra.begin(), c.extra.end());
+            single.insert(single.end(), {"sample.dxf", alone + "/out_" + type + ".shp"});
+            run_result s = run_plandor(scratch(), single, true);
+            ASSERT_EQ(s.status, 0) << s.out << s.err;
+        }
+        size_t compared = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(scratch_file(together))) {
+            std::filesystem::path other = std::filesystem::path(scratch_file(alone)) / entry.path().filename();
+            ASSERT_TRUE(std::filesystem::exists(other)) << other;
+            EXPECT_TRUE(bytes(entry.path()) == bytes(other)) << entry.path().filename() << " differs";
+            ++compared;
+        }
+        EXPECT_EQ(compared, static_cast<size_t>(std::distance(
+                                std::filesystem::directory_iterator(scratch_file(alone)),
+                                std::filesystem::directory_iterator())));
+        EXPECT_GE(compared, 3 * c.types.size());
+        for (const auto &entry : std::filesystem::directory_iterator(scratch().path())) {
+            std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find("~tmp"), std::string::npos) << name << " was left behind";
+            EXPECT_NE(name.rfind("plandor-", 0), 0u) << name << " was left behind";
+        }
+    }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #      position into pdrbatch.ini; with /X it closes by itself;
 #   4. a command file with ShowNextButton runs one command per press of Next, and View Log starts the
 #      configured Editor on the log;
-#   5. the settings dialogs change the next conversion from the main window (a small drawing of lines and
+#   5. the Attributes dialog opens from the main window; THICKNESS switched on under the name THICK and OK
+#      gives the next Save's DBF a THICK column;
+#   6. the settings dialogs change the next conversion from the main window (a small drawing of lines and
 #      circles on the layers ROADS and RIVERS, its output read back with ogrinfo): the Entities dialog with
 #      circles switched off leaves them out; the Filters dialog's region clips the lines; its layer list
 #      with one layer unchecked leaves that layer out.
@@ -190,7 +192,44 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   fi
   wait "$next" 2>/dev/null
 
-  # 5. The settings dialogs change the next conversion. Each journey starts the program on a folder of its
+  # 5. Attributes: THICKNESS switched on in the dialog (Alt+K), renamed THICK, OK; the next Save writes it.
+  mkdir -p "$WORK/attributes"
+  cp "$WORK/drawings/sample.dxf" "$WORK/attributes/"
+  printf "[plndr]\r\nInDir=%s\r\n[Windows]\r\n0=100,100\r\n[LastTrans]\r\nLastShapeType=3\r\n" "$WORK/attributes/" \
+    >"$BUILD/plandor.ini"
+  cd "$WORK/attributes"
+  "$WINE" explorer /desktop=journey5,1260x880 "$PROGRAM" >"$WORK/attributes.out" 2>&1 &
+  attrs=$!
+  if win=$(wait_window Plandor 40); then
+    sleep 2
+    click_in "$win" 59 66
+    sleep 2
+    click_in "$win" 389 350
+    if dlg=$(wait_window Attributes 10); then
+      sleep 1
+      xdotool windowactivate "$dlg" 2>/dev/null
+      xdotool key alt+k
+      xdotool key Tab
+      xdotool type --delay 50 "THICK"
+      sleep 1
+      import -window root "$SHOTS/attributes_journey.png"
+      xdotool key Return
+      sleep 1
+      xdotool search --onlyvisible --name "^Attributes\$" >/dev/null 2>&1 && fail "OK did not close the Attributes dialog"
+      click_in "$win" 644 43
+      wait_file "$WORK/attributes/sample_lin.dbf" 30 || fail "Save after the Attributes dialog wrote no Shapefile"
+      sleep 2
+    else
+      fail "the Attributes dialog did not open"
+    fi
+    click_in "$win" 776 272
+    wait_pid "$attrs" 30 || fail "the main window of the Attributes journey did not close"
+  else
+    fail "the main window of the Attributes journey did not open"
+  fi
+  wait "$attrs" 2>/dev/null
+
+  # 6. The settings dialogs change the next conversion. Each journey starts the program on a folder of its
   # own (the drawing'"'"'s settings file keeps what the dialogs set), opens a dialog from the main window,
   # changes one thing with the keyboard, presses OK and saves.
   # Starts the main window on the folder $1 (as desktop $2) with the drawing selected; prints the window id.
@@ -222,7 +261,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     sleep 0.5
   }
 
-  # 5a. Entities: "Circle / Arc / Ellipse" (the second box of the lines dialog) switched off.
+  # 6a. Entities: "Circle / Arc / Ellipse" (the second box of the lines dialog) switched off.
   if start_on entities journey5 >/dev/null; then
     click_in "" 391 319
     if dialog_up "Entities to Translate - Lines" entities_lines; then
@@ -236,7 +275,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     fail "entities: the main window did not open"
   fi
 
-  # 5b. Filters, Region: the region x 0..50 (lines are clipped at its boundary).
+  # 6b. Filters, Region: the region x 0..50 (lines are clipped at its boundary).
   if start_on region journey6 >/dev/null; then
     click_in "" 391 378
     if dialog_up Filters filters; then
@@ -269,7 +308,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     fail "region: the main window did not open"
   fi
 
-  # 5c. Filters, Layers: every layer selected, then the first row of the list unchecked.
+  # 6c. Filters, Layers: every layer selected, then the first row of the list unchecked.
   if start_on layers journey7 >/dev/null; then
     click_in "" 391 378
     if dialog_up Filters filters_layers; then
@@ -322,6 +361,14 @@ grep -qi '^\[Windows\]' "$build/plandor.ini" || fail "closing the main window sa
 grep -q '^0=' "$build/plandor.ini" || fail "plandor.ini has no main window position"
 grep -q '^1=' "$build/pdrbatch.ini" 2>/dev/null || fail "pdrbatch.ini has no batch window position"
 grep -q "plandor.log" "$work/editor_args.txt" 2>/dev/null || fail "View Log did not name the log: $(cat "$work/editor_args.txt" 2>/dev/null)"
+# The DBF header names its columns: THICK is there only because the Attributes dialog switched THICKNESS on
+# under that name.
+header=$(head -c 2048 "$work/attributes/sample_lin.dbf" 2>/dev/null | tr '\0' ' ')
+case "$header" in
+  *THICKNESS*) fail "the DBF written after the Attributes dialog names the column THICKNESS, not THICK" ;;
+  *THICK*) ;;
+  *) fail "the DBF written after the Attributes dialog has no THICK column" ;;
+esac
 # The settings journeys, judged by the Shapefiles read back.
 features() { ogrinfo -ro -so -al "$1" 2>/dev/null | sed -n 's/^Feature Count: //p'; }
 extent_max_x() { ogrinfo -ro -so -al "$1" 2>/dev/null | sed -n 's/^Extent: ([^)]*) - (\([-0-9.]*\),.*/\1/p'; }
@@ -338,8 +385,8 @@ n=$(features "$work/layers/layers_lin.shp")
 kept=$(extent_y "$work/layers/layers_lin.shp" | awk '{ printf "%g..%g", $1, $2 }')
 [ "$n" = 3 ] || fail "layers: with one layer unchecked the output should hold 3 shapes, it holds '$n'"
 case "$kept" in 0..50 | 20..100) ;; *) fail "layers: the output should hold one layer's shapes, its Y range is '$kept'" ;; esac
-for shot in main_window about batch_window entities_lines filters region layers pens; do
+for shot in main_window about batch_window attributes_journey entities_lines filters region layers pens; do
   [ -s "$shots/$shot.png" ] || fail "no screenshot $shot.png"
 done
-[ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window, entities, region, layers: all as expected (screenshots in $shots)"
+[ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window, attributes, entities, region, layers: all as expected (screenshots in $shots)"
 exit "$status"
