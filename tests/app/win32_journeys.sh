@@ -322,9 +322,18 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
       else
         fail "layers: the Layers dialog did not open"
       fi
-      # The focus is back on "Layers...": OK is two tab stops on.
+      # The pens dialog for its screenshot, closed with Esc; then the focus is back on "Pens...", and OK is
+      # the next tab stop.
       d=$(wait_window Filters 5) && xdotool windowactivate "$d" 2>/dev/null
-      xdotool key Tab Tab Return
+      xdotool key alt+p
+      if dialog_up "Pens to Translate" pens; then
+        xdotool key Escape
+        sleep 1
+      else
+        fail "layers: the Pens dialog did not open"
+      fi
+      d=$(wait_window Filters 5) && xdotool windowactivate "$d" 2>/dev/null
+      xdotool key Tab Return
       sleep 1
     else
       fail "layers: the Filters dialog did not open"
@@ -376,7 +385,7 @@ n=$(features "$work/layers/layers_lin.shp")
 kept=$(extent_y "$work/layers/layers_lin.shp" | awk '{ printf "%g..%g", $1, $2 }')
 [ "$n" = 3 ] || fail "layers: with one layer unchecked the output should hold 3 shapes, it holds '$n'"
 case "$kept" in 0..50 | 20..100) ;; *) fail "layers: the output should hold one layer's shapes, its Y range is '$kept'" ;; esac
-for shot in main_window about batch_window attributes_journey entities_lines filters region layers; do
+for shot in main_window about batch_window attributes_journey entities_lines filters region layers pens; do
   [ -s "$shots/$shot.png" ] || fail "no screenshot $shot.png"
 done
 [ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window, attributes, entities, region, layers: all as expected (screenshots in $shots)"
