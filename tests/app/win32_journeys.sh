@@ -209,7 +209,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   printf "[plndr]\r\nInDir=%s\r\n[Windows]\r\n0=100,100\r\n[LastTrans]\r\nLastShapeType=3\r\n" "$WORK/attributes/" \
     >"$BUILD/plandor.ini"
   cd "$WORK/attributes"
-  "$WINE" explorer /desktop=journey5,1260x880 "$PROGRAM" >"$WORK/attributes.out" 2>&1 &
+  "$WINE" explorer /desktop=attributes,1260x880 "$PROGRAM" >"$WORK/attributes.out" 2>&1 &
   attrs=$!
   if win=$(wait_window Plandor 40); then
     sleep 2
@@ -333,9 +333,18 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
       else
         fail "layers: the Layers dialog did not open"
       fi
-      # The focus is back on "Layers...": OK is two tab stops on.
+      # The pens dialog for its screenshot, closed with Esc; then the focus is back on "Pens...", and OK is
+      # the next tab stop.
       d=$(wait_window Filters 5) && xdotool windowactivate "$d" 2>/dev/null
-      xdotool key Tab Tab Return
+      xdotool key alt+p
+      if dialog_up "Pens to Translate" pens; then
+        xdotool key Escape
+        sleep 1
+      else
+        fail "layers: the Pens dialog did not open"
+      fi
+      d=$(wait_window Filters 5) && xdotool windowactivate "$d" 2>/dev/null
+      xdotool key Tab Return
       sleep 1
     else
       fail "layers: the Filters dialog did not open"
@@ -439,8 +448,8 @@ elif [ -f "$xyz" ]; then
 fi
 grep -q "^SaveFileType=2" "$build/plandor.ini" && grep -q "^DataFormat=1" "$build/plandor.ini" ||
   fail "xyz: plandor.ini did not keep SaveFileType=2 and DataFormat=1 at exit"
-for shot in main_window about batch_window attributes_journey entities_lines filters region layers settings_journey \
-  xyz_settings_journey; do
+for shot in main_window about batch_window attributes_journey entities_lines filters region layers pens \
+  settings_journey xyz_settings_journey; do
   [ -s "$shots/$shot.png" ] || fail "no screenshot $shot.png"
 done
 [ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window, attributes, entities, region, layers, settings: all as expected (screenshots in $shots)"
