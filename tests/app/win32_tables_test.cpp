@@ -165,7 +165,13 @@ void test_save_table_as()
     write_store();
     HWND dialog = nullptr;
     std::string blank, exists;
-    drive({wait_for("Save Table As..", &dialog), press(&dialog, IDOK), close_box("Error", &blank),
+    drive({wait_for("Save Table As..", &dialog),
+           [&]() {
+               screenshot("save_table_as");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           close_box("Error", &blank),
            [&]() {
                SetDlgItemTextA(dialog, IDC_TABLE_NEW_NAME, "OTHER");
                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
@@ -532,6 +538,8 @@ void test_attrib_data_points_cancel()
                if (status.empty())
                    return false;
                still_off = !checked(dialog, IDC_DATA_FROM_ATTRIBS);
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("points_with_attrib_data");
                SendMessageA(dialog, WM_COMMAND, IDC_DATA_CLEAR_ALL, 0);
                CheckRadioButton(dialog, IDC_DATA_CRITERIA_ALL, IDC_DATA_CRITERIA_NONE, IDC_DATA_CRITERIA_NONE);
                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -545,6 +553,38 @@ void test_attrib_data_points_cancel()
     check(class_entity_switches.Insert[CLASS_POINT] == 0, "No leaves the Insert switch off");
     check(attribute_settings.PointAttribsCriteria == 1 && attrib_tag_columns[2].selected == 1,
           "Cancel restores the criteria and the selection");
+}
+
+void test_attrib_data_polyline_and_multipatch()
+{
+    set_tags();
+    attribute_settings.AttribsFromAttribs[CLASS_POLYLINE] = 1;
+    attribute_settings.AttribsSource[CLASS_POLYLINE] = 1;
+    HWND dialog = nullptr;
+    bool near_checked = false, explained = false;
+    drive({wait_for("Attach ATTRIB Data to Polylines", &dialog), [&]() {
+               near_checked = checked(dialog, IDC_DATA_SOURCE_NEAR) && !checked(dialog, IDC_DATA_SOURCE_BLOCK);
+               CheckRadioButton(dialog, IDC_DATA_SOURCE_NEAR, IDC_DATA_SOURCE_BLOCK, IDC_DATA_SOURCE_BLOCK);
+               SendMessageA(dialog, WM_COMMAND, IDC_DATA_SELECT_ALL, 0);
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("attach_attrib_data_to_polylines");
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    open_attrib_data_dialog(main_window_state.hidden, CLASS_POLYLINE);
+    check(near_checked, "the polyline dialog shows AttribsSource 1 as the nearby INFO block");
+    check(attribute_settings.AttribsSource[CLASS_POLYLINE] == 1 && attrib_tag_columns[0].selected == 0,
+          "Cancel restores the source and the selection");
+
+    drive({wait_for("Attach ATTRIB Data to Multipatch Shapes", &dialog), [&]() {
+               explained = item_visible(dialog, IDC_DATA_EXPLAIN);
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("attach_attrib_data_to_multipatch");
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    open_attrib_data_dialog(main_window_state.hidden, CLASS_MULTIPATCH);
+    check(explained, "the multipatch dialog explains where its ATTRIB data comes from");
 }
 
 void test_attribs_from_text()
@@ -562,6 +602,8 @@ void test_attribs_from_text()
                CheckDlgButton(dialog, IDC_TEXT_PARALLEL, BST_CHECKED);
                SendMessageA(dialog, WM_COMMAND, IDC_TEXT_PARALLEL, 0);
                tolerance_on = item_enabled(dialog, IDC_TEXT_TOLERANCE);
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("attributes_from_text");
                SetDlgItemTextA(dialog, IDC_TEXT_TOLERANCE, "31");
                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
                return true;
@@ -884,8 +926,15 @@ void test_xdata_url_application()
     std::vector<std::string> layouts;
     std::string example;
     int rows = 0;
+    // "List" writes the report beside the settings file and opens it in the Editor (a program that only exits).
+    std::string report = profile_file_path;
+    std::string::size_type slash = report.find_last_of("/\\");
+    report = (slash == std::string::npos ? std::string(".") : report.substr(0, slash)) + "/full_apps_list.txt";
+    std::remove(report.c_str());
+    copy_bounded(path_settings.Editor, "C:\\windows\\system32\\hostname.exe", sizeof path_settings.Editor - 1);
     drive({wait_for("Extended Entity Data (XData)", &dialog), [&]() {
                HWND list = GetDlgItem(dialog, IDC_DATA_LIST);
+               SendMessageA(dialog, WM_COMMAND, IDC_XDATA_LIST_APPS, 0);
                choose(dialog, IDC_XDATA_APPS, "PE_URL");
                layouts = combo_entries(dialog, IDC_XDATA_LAYOUTS);
                example = item_text(dialog, IDC_XDATA_EXAMPLE);
@@ -902,6 +951,14 @@ void test_xdata_url_application()
     check(rows >= 1, "the URL layout has fields: " + std::to_string(rows));
     check(xdata_settings.xdataformat == XDATA_LAYOUT_URL && std::strcmp(xdata_settings.Appid, "PE_URL") == 0,
           "OK keeps PE_URL in layout 5");
+    std::string listed;
+    if (FILE *f = std::fopen(report.c_str(), "rb")) {
+        char line[200] = "";
+        if (std::fgets(line, sizeof line, f))
+            listed = line;
+        std::fclose(f);
+    }
+    check(has(listed, "Total Number of Registered Applications =   3"), "List writes the report: " + listed);
     check(xdata_field_selected(0) == 1 && xdata_settings.num == selected_xdata_field_count(),
           "OK takes the checked row: " + std::to_string(xdata_field_selected(0)) + " of " +
               std::to_string(xdata_settings.num) + "/" + std::to_string(selected_xdata_field_count()));
@@ -925,6 +982,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     test_user_tables_delete();
     test_attrib_data_polygon();
     test_attrib_data_points_cancel();
+    test_attrib_data_polyline_and_multipatch();
     test_attribs_from_text();
     test_values_entry_single_edit();
     test_values_entry_cancel_keeps_the_source();
