@@ -437,6 +437,64 @@ int work_sublist_undefined(const sublist_defn &work)
     return 0;
 }
 
+void work_sublist_choose(sublist_defn *work, int entry, const char *sublist_name)
+{
+    if (entry < 0 || entry >= work->count || entry >= static_cast<int>(work->sz_sublistname.size()) ||
+        entry >= static_cast<int>(work->defaults.size()))
+        return;
+    const char *name = sublist_name ? sublist_name : "";
+    if (!name[0] || std::strcmp(work->sz_sublistname[entry].text, name) != 0) {
+        set_text(&work->sz_sublistname[entry], name);
+        work->defaults[entry].text[0] = '\0';
+    }
+}
+
+void work_sublist_store(int field, const sublist_defn &work)
+{
+    if (field < 0 || field >= USER_TABLE_FIELDS)
+        return;
+    userfield_defn &d = user_field_defns[field];
+    int n = work.count;
+    int have = static_cast<int>(std::min(work.parent_values.size(), std::min(work.sz_sublistname.size(),
+                                                                              work.defaults.size())));
+    if (n > have)
+        n = have;
+    clear_sublist(&d.sublist);
+    d.sublist.parent = work.parent;
+    d.sublist.count = n < 0 ? 0 : n;
+    d.sublist.parent_values.assign(work.parent_values.begin(), work.parent_values.begin() + d.sublist.count);
+    d.sublist.sz_sublistname.assign(work.sz_sublistname.begin(), work.sz_sublistname.begin() + d.sublist.count);
+    d.sublist.defaults.assign(work.defaults.begin(), work.defaults.begin() + d.sublist.count);
+    d.value_source = USER_SOURCE_DEPENDENT;
+}
+
+std::vector<std::string> value_list_names(std::vector<int> *empty_keys)
+{
+    profile_keeper keep;
+    std::vector<std::string> names;
+    if (!select_store("ValueLists"))
+        return names;
+    int n = profile_get_int("num", 0);
+    for (int i = 0; i < n && i < 100000; ++i) {
+        char name[USER_VALUE_SIZE];
+        profile_get_indexed_string(i, "", name, sizeof name);
+        if (name[0])
+            names.push_back(name);
+        else if (empty_keys)
+            empty_keys->push_back(i);
+    }
+    return names;
+}
+
+std::vector<std::string> value_entry_types(int field)
+{
+    std::vector<std::string> types = {"Single Edit", "Values List:  Allow additional user entry",
+                                      "Values List:  Fixed"};
+    if (!dependent_parent_candidates(field).empty())
+        types.push_back("Values List:  Dependant");
+    return types;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Value prompt
 // ---------------------------------------------------------------------------------------------------------

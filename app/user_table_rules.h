@@ -101,6 +101,18 @@ void work_sublist_load(sublist_defn *work, const sublist_defn &from);
 void work_sublist_reconcile(sublist_defn *work, int parent, const std::vector<std::string> &parent_values);
 // 1 while some entry has no sub-list (the "undefined" item is shown and OK refused).
 int work_sublist_undefined(const sublist_defn &work);
+// The sub-list chosen for entry j: none (the "undefined" item) clears its sub-list and default; another
+// sub-list than the entry's replaces it and clears the default; the same one keeps both.
+void work_sublist_choose(sublist_defn *work, int entry, const char *sublist_name);
+// The value-entry dialog's OK for a dependent list: field i takes the work sub-list and value source 3.
+void work_sublist_store(int field, const sublist_defn &work);
+
+// The value-entry dialog. The names of [ValueLists] in order (empty names left out, their key numbers in
+// empty_keys).
+std::vector<std::string> value_list_names(std::vector<int> *empty_keys);
+// The entry types offered for field i: "Single Edit", the two value lists, and "Values List:  Dependant"
+// only while another selected field has a value list of its own.
+std::vector<std::string> value_entry_types(int field);
 
 // The value prompt. The problem of a value typed or chosen for field (length of character values, the
 // number checks of the defaults for the others).

@@ -73,6 +73,8 @@ plandor_winelib_program(plandor_settings_dialogs_tests plandor_settings_dialogs_
                         ${CMAKE_CURRENT_SOURCE_DIR}/tests/app/win32_settings_dialogs_test.cpp)
 plandor_winelib_program(plandor_win32_tables_tests plandor_win32_tables_tests ${plandor_win32_front_end}
                         ${CMAKE_CURRENT_SOURCE_DIR}/tests/app/win32_tables_test.cpp)
+plandor_winelib_program(plandor_win32_attributes_tests plandor_win32_attributes_tests ${plandor_win32_front_end}
+                        ${CMAKE_CURRENT_SOURCE_DIR}/tests/app/win32_attributes_test.cpp)
 
 # The user's guide: docs/help/*.html compiled into <build>/plandor.chm, the manual the Help buttons open
 # (Free Pascal's chmcmd, Debian package fp-utils).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 // The toolkit's program-wide state; dwgkit_terminate puts it back, apart from the hooks and callbacks.
 dwgkit_state kit_state = {};
@@ -31,8 +32,15 @@ static const char* const kit_error_texts[] = {
     "drawing file read error",
 };
 
+thread_local bool kit_on_worker = false;
+thread_local bool kit_worker_trouble = false;
+
 int kit_fail(short code, const char* format, ...)
 {
+    if (kit_on_worker) {
+        kit_worker_trouble = true;
+        return 0;
+    }
     kit_state.last_error = code;
     if (format) {
         va_list args;
@@ -53,12 +61,17 @@ void kit_clear_error(void)
 
 void* kit_alloc(std::size_t size)
 {
+    if (kit_on_worker) return size ? std::malloc(size) : nullptr;
     if (!kit_state.have_memory_ops || size == 0) return nullptr;
     return kit_state.memory_ops.alloc(size);
 }
 
 void kit_release(void* block)
 {
+    if (kit_on_worker) {
+        std::free(block);
+        return;
+    }
     if (block && kit_state.have_memory_ops) kit_state.memory_ops.release(block);
 }
 
@@ -104,6 +117,10 @@ void dwgkit_set_notice_callback(dwgkit_notice_callback callback) { kit_state.not
 
 void kit_notice(int level, const char* format, ...)
 {
+    if (kit_on_worker) {
+        kit_worker_trouble = true;
+        return;
+    }
     if (!kit_state.notice_callback) return;
     char text[320];
     va_list args;

@@ -3,6 +3,7 @@
 // fields they fill; the kinds with data streams (vertices, knots, boundary paths, text pieces) add a handler
 // that writes the stream. One shared function reads the groups every entity has.
 #include "dwgkit/dwgkit_internal.h"
+#include "dwgkit/dwgkit_readahead.h"
 
 #include <cmath>
 #include <cstddef>
@@ -288,6 +289,7 @@ const field_spec arcalignedtext_fields[] = {{10, F_POINT, offsetof(dwgkit_entity
 struct entity_read {
     dwgkit_entity_list* list;
     dwgkit_drawing* d;
+    const kit_parse_target* target; // stream descriptors and name caches
     kit_reader* reader;
     adenhd* header;
     dwgkit_entity_body* body;
@@ -324,8 +326,8 @@ bool put_f64(kit_bytes& b, double v) { return kit_put(b, v); }
 void set_stream(entity_read* r, int part, dwgkit_blobref* ref)
 {
     dwgkit_entity_list* list = r->list;
-    list->streams[part] = {&list->parts[part], 0, list->parts[part].size};
-    *ref = &list->streams[part];
+    r->target->streams[part] = {&list->parts[part], 0, list->parts[part].size};
+    *ref = &r->target->streams[part];
 }
 
 // Reads the next pair of the entity; false at the end of the entity (its next 0 group is pushed back).
@@ -906,10 +908,24 @@ kind_spec* with_map(kind_spec* spec)
     return spec;
 }
 
+// Every kind's code map, made once before the first entity is read (read-ahead workers read them too).
+bool make_all_maps()
+{
+    kind_spec* const kinds[] = {&kind_line,    &kind_point,     &kind_circle,    &kind_arc,      &kind_corners,
+                                &kind_ellipse, &kind_spline,    &kind_text,      &kind_attrib,   &kind_polyline,
+                                &kind_vertex,  &kind_insert,    &kind_dimension, &kind_block,    &kind_leader,
+                                &kind_mline,   &kind_mtext,     &kind_viewport,  &kind_ray,      &kind_tolerance,
+                                &kind_shape,   &kind_acis,      &kind_lwpolyline, &kind_hatch,   &kind_image,
+                                &kind_ole2frame, &kind_rtext,   &kind_arcalignedtext};
+    for (kind_spec* k : kinds) with_map(k);
+    return true;
+}
+
 const kind_spec* spec_of(dwgkit_drawing* d, short type)
 {
-    kind_spec* spec = spec_of_kind(d, type);
-    return spec ? with_map(spec) : nullptr;
+    static const bool maps_made = make_all_maps();
+    (void)maps_made;
+    return spec_of_kind(d, type);
 }
 
 kind_spec* spec_of_kind(dwgkit_drawing* d, short type)
@@ -1090,24 +1106,24 @@ bool common_group(entity_read* r, const kit_pair* pair)
     case 8: {
         // Entities name their layer over and over: the raw text is looked up in a small cache first.
         unsigned slot;
-        int index = kit_cache_find(&r->d->layer_cache, pair->text, pair->length, &slot);
+        int index = kit_cache_find(r->target->layer_cache, pair->text, pair->length, &slot);
         if (index < 0) {
             char name[DWGKIT_NAME_SIZE];
             kit_copy_text(name, sizeof name, pair->text, pair->length, r->d->text_mode);
             index = kit_layer_index(r->d, name);
-            kit_cache_keep(&r->d->layer_cache, slot, pair->text, pair->length, index);
+            kit_cache_keep(r->target->layer_cache, slot, pair->text, pair->length, index);
         }
         h->layer_handle = handle_by_name(r->d->layers, index);
         return true;
     }
     case 6: {
         unsigned slot;
-        int index = kit_cache_find(&r->d->ltype_cache, pair->text, pair->length, &slot);
+        int index = kit_cache_find(r->target->ltype_cache, pair->text, pair->length, &slot);
         if (index < 0) {
             char name[DWGKIT_NAME_SIZE];
             kit_copy_text(name, sizeof name, pair->text, pair->length, r->d->text_mode);
             index = kit_ltype_index(r->d, name);
-            kit_cache_keep(&r->d->ltype_cache, slot, pair->text, pair->length, index);
+            kit_cache_keep(r->target->ltype_cache, slot, pair->text, pair->length, index);
         }
         h->ltype_handle = handle_by_name(r->d->ltypes, index);
         return true;
@@ -1135,8 +1151,10 @@ bool common_group(entity_read* r, const kit_pair* pair)
     }
 }
 
+} // namespace
+
 // Bytes of the body member a kind fills (the whole body for kinds without one).
-std::size_t body_size(short type)
+std::size_t kit_entity_body_size(short type)
 {
     switch (type) {
     case DWGKIT_LINE:
@@ -1153,9 +1171,11 @@ std::size_t body_size(short type)
     return sizeof(dwgkit_entity_body);
 }
 
+namespace {
+
 dwgkit_entity_body* empty_body(dwgkit_entity_body* body, short type)
 {
-    std::size_t size = body_size(type);
+    std::size_t size = kit_entity_body_size(type);
     if (size == sizeof(dwgkit_line)) std::memset(body, 0, sizeof(dwgkit_line)); // the usual LINE: a few stores
     else std::memset(body, 0, size);
     switch (type) {
@@ -1213,7 +1233,15 @@ static bool list_reader_ready(dwgkit_entity_list* list)
 int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit_entity_body* body)
 {
     dwgkit_drawing* d = list->drawing;
-    kit_entity e = d->entities[std::size_t(index)];
+    const kit_parse_target target = {list->streams, &d->layer_cache, &d->ltype_cache};
+    return kit_parse_entity(list, d->entities[std::size_t(index)], d->handles[std::size_t(index)], header, body,
+                            &target);
+}
+
+int kit_parse_entity(dwgkit_entity_list* list, kit_entity e, std::uint64_t handle, adenhd* header,
+                     dwgkit_entity_body* body, const kit_parse_target* target)
+{
+    dwgkit_drawing* d = list->drawing;
     short type = short(kit_entity_type(e));
     int flags = kit_entity_flags(e);
     bool synthetic = flags & KIT_ENT_SYNTHETIC;
@@ -1224,7 +1252,7 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
     std::memcpy(header, &defaults, sizeof defaults);
     header->enttype = type;
     header->paperspace = (flags & KIT_ENT_PAPER) ? 1 : 0;
-    kit_handle_set(&header->handle, d->handles[std::size_t(index)]);
+    kit_handle_set(&header->handle, handle);
     header->layer_handle = d->layer0;
     header->ltype_handle = d->bylayer;
     header->owner_handle = list->block_handle;
@@ -1242,12 +1270,16 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
     if (reader->pushed && !reader->error && reader->pair.code == 0 && reader->pair.offset == kit_entity_offset(e))
         reader->pushed = false;
     else if (!kit_reader_seek(reader, kit_entity_offset(e)) || !kit_read_pair(reader) || reader->pair.code != 0)
+    {
+        if (kit_on_worker) return kit_fail(DWGKIT_ERR_READ, nullptr); // only marks the entity
         return kit_state.last_error ? 0 : kit_fail(DWGKIT_ERR_READ, "entity at offset %llu cannot be read again",
                                                    static_cast<unsigned long long>(kit_entity_offset(e)));
+    }
 
     entity_read r;
     r.list = list;
     r.d = d;
+    r.target = target;
     r.reader = reader;
     r.header = header;
     r.body = body;
@@ -1317,6 +1349,7 @@ int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit
 void kit_free_list(dwgkit_entity_list* list)
 {
     if (!list) return;
+    kit_readahead_free(list);
     if (list->reader_ready) kit_source_free(&list->reader.source);
     list->~dwgkit_entity_list();
     kit_release(list);
@@ -1370,7 +1403,7 @@ void dwgkit_rewind_entities(dwgkit_entity_list* list)
 }
 
 // Whether entity index belongs to the segment's space.
-static bool passes(const dwgkit_drawing* d, const kit_segment& s, long index)
+bool kit_entity_passes(const dwgkit_drawing* d, const kit_segment& s, long index)
 {
     int flags = kit_entity_flags(d->entities[std::size_t(index)]);
     if (flags & KIT_ENT_CUT_OFF) return false;
@@ -1388,7 +1421,8 @@ int dwgkit_next_entity(dwgkit_entity_list* list, adenhd* header, dwgkit_entity_b
         const kit_segment& s = list->segments[list->segment];
         while (list->next < s.end) {
             long index = list->next++;
-            if (!passes(d, s, index)) continue;
+            if (!kit_entity_passes(d, s, index)) continue;
+            if (kit_readahead_next(list, s, index, 0, 0, header, body) == 1) return 1;
             return kit_read_entity(list, index, header, body);
         }
         list->segment++;
@@ -1432,7 +1466,10 @@ int dwgkit_next_entity_with_group(dwgkit_entity_list* list, short type, int code
         const kit_segment& s = list->segments[list->segment];
         while (list->next < s.end) {
             long index = list->next++;
-            if (kit_entity_type(d->entities[std::size_t(index)]) != type || !passes(d, s, index)) continue;
+            if (kit_entity_type(d->entities[std::size_t(index)]) != type || !kit_entity_passes(d, s, index)) continue;
+            int ahead = type > 0 && code > 0 ? kit_readahead_next(list, s, index, type, code, header, body) : -1;
+            if (ahead == 1) return 1;
+            if (ahead == 0) continue;
             if (!may_have_nonzero_group(list, index, code)) continue;
             return kit_read_entity(list, index, header, body);
         }
@@ -1450,7 +1487,7 @@ static long position_after(dwgkit_entity_list* list, const dwgkit_handle* handle
     if (index < 0) return kit_fail(DWGKIT_ERR_NOT_FOUND, "no entity with that handle"), -1;
     for (int i = 0; i < list->segment_count; ++i) {
         const kit_segment& s = list->segments[i];
-        if (index >= s.begin && index < s.end && passes(d, s, index)) {
+        if (index >= s.begin && index < s.end && kit_entity_passes(d, s, index)) {
             list->segment = i;
             list->next = index + 1;
             return index;

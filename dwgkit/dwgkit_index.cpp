@@ -616,8 +616,10 @@ bool place_entity(index_pass* p, std::uint64_t offset, short type, const entity_
         if (belongs) {
             if (type == DWGKIT_ATTRIB && !p->parent_attribs) {
                 p->parent_attribs = true;
-                kit_entity& e = d->entities[std::size_t(p->parent)];
-                e = kit_make_entity(kit_entity_offset(e), kit_entity_type(e), kit_entity_flags(e) | KIT_ENT_ATTRIBS);
+                kit_entity e = d->entities[std::size_t(p->parent)];
+                if (!d->entities.set(std::size_t(p->parent), kit_make_entity(kit_entity_offset(e), kit_entity_type(e),
+                                                                             kit_entity_flags(e) | KIT_ENT_ATTRIBS)))
+                    return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for the entity index");
             }
             return add_entity(p, offset, type, p->parent_flags | (in_blocks && p->block < 0 ? KIT_ENT_CUT_OFF : 0),
                               s.handle);
@@ -1150,6 +1152,7 @@ long kit_find_entity(const dwgkit_drawing* d, std::uint64_t handle)
 {
     const kit_handle_store& handles = d->handles;
     const std::uint32_t* order = d->by_handle.data;
+    if (!order && handles.kind == kit_handle_store::CODED) return handles.find_rising(handle);
     // Without the sorted copy the file order is the handles' order (repair_handles).
     std::size_t n = order ? d->by_handle.size : handles.size();
     auto at = [&](std::size_t k) { return order ? std::size_t(order[k]) : k; };

@@ -42,6 +42,12 @@ void kit_clear_error(void);
 void* kit_alloc(std::size_t size);     // through the memory hook; null on failure
 void kit_release(void* block);         // through the memory hook; null ignored
 
+// On a worker thread of the entity read-ahead (dwgkit_readahead.cpp) kit_fail and kit_notice only set
+// kit_worker_trouble (the calling thread reads that entity again itself, which reports them), and kit_alloc
+// and kit_release use the C++ heap: the toolkit's state and the memory operations are the calling thread's.
+extern thread_local bool kit_on_worker;
+extern thread_local bool kit_worker_trouble;
+
 // ---------------------------------------------------------------------------------------------------------
 // Growable array of plain values on the memory hooks. Growth failure returns false; nothing throws.
 // ---------------------------------------------------------------------------------------------------------
@@ -104,6 +110,72 @@ struct kit_buf {
 
 typedef kit_buf<unsigned char> kit_bytes;
 
+// One entity of the index, whole: 8 bytes (its handle is in the handle store, beside it).
+struct kit_entity {
+    std::uint64_t offset_kind;         // bits 0-39 file offset, 40-51 type code, 52-63 flags (KIT_ENT_*)
+};
+constexpr std::uint64_t KIT_OFFSET_MASK = (std::uint64_t(1) << 40) - 1;
+constexpr int KIT_ENT_PAPER = 1;       // lies in paper space
+constexpr int KIT_ENT_SYNTHETIC = 2;   // made by the reader: read the common groups of the entity at offset
+constexpr int KIT_ENT_ATTRIBS = 4;     // an INSERT followed by ATTRIBs and a SEQEND
+constexpr int KIT_ENT_CUT_OFF = 8;     // outside any block in the BLOCKS section: in no list
+
+inline std::uint64_t kit_entity_offset(kit_entity e) { return e.offset_kind & KIT_OFFSET_MASK; }
+inline int kit_entity_type(kit_entity e) { return int((e.offset_kind >> 40) & 0xFFF); }
+inline int kit_entity_flags(kit_entity e) { return int(e.offset_kind >> 52); }
+inline kit_entity kit_make_entity(std::uint64_t offset, int type, int flags)
+{
+    return {(offset & KIT_OFFSET_MASK) | (std::uint64_t(type & 0xFFF) << 40) | (std::uint64_t(flags) << 52)};
+}
+
+// The entities of the index in file order, coded compactly (dwgkit_entity_store.cpp): blocks of 64, each
+// with its first entity whole and the others as the change from the one before (the offset's difference,
+// zigzag and varint coded, with one bit saying whether kind and flags change, and then those). Entities of
+// one kind that follow one another cost 2 or 3 bytes each, the block heads a quarter of a byte. The
+// entities after the last full block are kept whole until the block fills. Coded bytes live in chunks of
+// 256 kB, so growing never copies them. A look-up decodes its block into a cache of the calling thread
+// (walks go in index order); only the opening thread changes the store. The handle store codes rising
+// handles the same way.
+struct kit_entity_store {
+    static constexpr std::size_t BLOCK = 64;          // entities a block codes
+    static constexpr std::size_t CHUNK = 256 * 1024;  // bytes of one chunk of coded blocks
+    struct block_head {
+        std::uint64_t first;           // the block's first entity, whole
+        std::uint32_t chunk;           // the chunk its other entities are coded in
+        std::uint32_t position;        // and where in it
+    };
+    std::size_t size = 0;              // entities held
+    kit_buf<block_head> blocks;        // one per full block, in index order
+    kit_buf<unsigned char*> chunks;    // the coded bytes, CHUNK each
+    std::size_t chunk_used = 0;        // bytes used in the last chunk
+    std::uint64_t stamp = 0;           // changes with every change of a coded block: the caches' key
+    kit_entity tail[BLOCK];            // the entities after the last full block, whole
+
+    kit_entity_store() = default;
+    kit_entity_store(const kit_entity_store&) = delete;
+    kit_entity_store& operator=(const kit_entity_store&) = delete;
+    ~kit_entity_store() { release(); }
+
+    kit_entity operator[](std::size_t i) const
+    {
+        std::size_t b = i / BLOCK;
+        if (b == blocks.size) return tail[i % BLOCK];
+        if (i % BLOCK == 0) return {blocks.data[b].first};
+        return coded(i);
+    }
+    bool push(kit_entity e)            // false when memory runs out (the store is as it was)
+    {
+        tail[size % BLOCK] = e;
+        if ((size + 1) % BLOCK == 0 && !code_tail()) return false;
+        ++size;
+        return true;
+    }
+    bool set(std::size_t i, kit_entity e); // false when memory runs out
+    void release();
+    kit_entity coded(std::size_t i) const; // an entity of a coded block
+    bool code_tail();                  // the full tail into a coded block
+};
+
 // One run of handles that go up by one from entity to entity.
 struct kit_handle_run {
     std::uint64_t first_handle;        // the handle of the run's first entity
@@ -112,15 +184,20 @@ struct kit_handle_run {
 
 // The handles of the indexed entities, one per entity in index order. Most writers hand handles out one
 // after the other, so they are kept as runs of consecutive handles (12 bytes a run, nothing per entity)
-// while runs are few; otherwise 4 bytes each while every handle fits 32 bits (nearly every drawing), and 8
-// bytes each from the first that does not on. Only the opening thread uses it.
+// while runs are few. Handles that still go up, with gaps (entities deleted, objects between them), are
+// coded as the entities are, each as its difference from the one before (1 or 2 bytes). Otherwise 4 bytes
+// each while every handle fits 32 bits (nearly every drawing), and 8 bytes each from the first that does
+// not on. Only the opening thread changes it.
 struct kit_handle_store {
-    enum form { RUNS, NARROW, WIDE };
+    enum form { RUNS, NARROW, WIDE, CODED };
     form kind = RUNS;
     std::size_t count = 0;             // handles held
+    std::uint64_t last = 0;            // the last handle pushed
+    bool rising = true;                // every handle pushed is above the one before (and not 0)
     kit_buf<kit_handle_run> runs;      // RUNS: in index order
     kit_buf<std::uint32_t> narrow;     // NARROW
     kit_buf<std::uint64_t> wide;       // WIDE
+    kit_entity_store coded;            // CODED: each handle as an entry's whole value
     mutable std::size_t last_run = 0;  // RUNS: the run the last look-up found (walks go in index order)
 
     std::size_t size() const { return count; }
@@ -128,7 +205,27 @@ struct kit_handle_store {
     {
         if (kind == NARROW) return narrow.data[i];
         if (kind == WIDE) return wide.data[i];
+        if (kind == CODED) return coded[i].offset_kind;
         return runs_value(i);
+    }
+    // CODED: the index of the entity with that handle, -1 when none; the blocks' first handles are searched
+    // before one block (and the tail).
+    long find_rising(std::uint64_t handle) const
+    {
+        std::size_t lo = 0, hi = coded.blocks.size; // the first block whose first handle is above handle
+        while (lo < hi) {
+            std::size_t mid = (lo + hi) / 2;
+            if (coded.blocks.data[mid].first <= handle) lo = mid + 1;
+            else hi = mid;
+        }
+        std::size_t begin = lo ? (lo - 1) * kit_entity_store::BLOCK : 0;
+        std::size_t end = lo == coded.blocks.size ? count : lo * kit_entity_store::BLOCK;
+        while (begin < end) {
+            std::size_t mid = (begin + end) / 2;
+            if ((*this)[mid] < handle) begin = mid + 1;
+            else end = mid;
+        }
+        return begin < count && (*this)[begin] == handle ? long(begin) : -1;
     }
     std::uint64_t runs_value(std::size_t i) const
     {
@@ -150,6 +247,15 @@ struct kit_handle_store {
         }
         return runs.data[r].first_handle + (i - runs.data[r].first_index);
     }
+    // Every handle (of runs) coded, as long as they rise.
+    bool code()
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            if (!coded.push(kit_entity{runs_value(i)})) return false;
+        runs.release();
+        kind = CODED;
+        return true;
+    }
     // Every handle into one value per entity, 4 bytes each or, with wide or a handle past 32 bits, 8.
     bool spread(bool to_wide)
     {
@@ -165,31 +271,40 @@ struct kit_handle_store {
             kind = NARROW;
         }
         runs.release();
+        coded.release();
         return true;
     }
     bool push(std::uint64_t handle)
     {
+        bool rises = handle != 0 && (count == 0 || handle > last);
         if (kind == RUNS) {
-            bool follows = runs.size && handle != 0 && (*this)[count - 1] + 1 == handle;
+            bool follows = runs.size && handle != 0 && last + 1 == handle;
             if (!follows) {
-                // Too many runs for what they save: one value per entity from here on.
+                // Too many runs for what they save: coded while the handles rise, else one value each.
                 if (runs.size > 64 && runs.size * 3 > count) {
-                    if (!spread(false)) return false;
+                    if (!(rising && rises ? code() : spread(false))) return false;
                     return push(handle);
                 }
                 if (!runs.push(kit_handle_run{handle, std::uint32_t(count)})) return false;
             }
-            ++count;
-            return true;
+        } else if (kind == CODED) {
+            if (!rises) {
+                if (!spread(handle > 0xFFFFFFFFu)) return false;
+                return push(handle);
+            }
+            if (!coded.push(kit_entity{handle})) return false;
+        } else {
+            if (kind == NARROW && handle > 0xFFFFFFFFu && !spread(true)) return false;
+            if (!(kind == WIDE ? wide.push(handle) : narrow.push(std::uint32_t(handle)))) return false;
         }
-        if (kind == NARROW && handle > 0xFFFFFFFFu && !spread(true)) return false;
-        if (!(kind == WIDE ? wide.push(handle) : narrow.push(std::uint32_t(handle)))) return false;
+        rising = rising && rises;
+        last = handle;
         ++count;
         return true;
     }
     bool set(std::size_t i, std::uint64_t handle)
     {
-        if (kind == RUNS && !spread(handle > 0xFFFFFFFFu)) return false;
+        if ((kind == RUNS || kind == CODED) && !spread(handle > 0xFFFFFFFFu)) return false;
         if (kind == NARROW && handle > 0xFFFFFFFFu && !spread(true)) return false;
         if (kind == WIDE) wide.data[i] = handle;
         else narrow.data[i] = std::uint32_t(handle);
@@ -394,24 +509,6 @@ std::uint32_t kit_hash_nocase(const char* text);
 // The drawing (dwgkit_index.cpp, dwgkit_tables.cpp, dwgkit_entities.cpp)
 // ---------------------------------------------------------------------------------------------------------
 
-// One entity of the index: 20 bytes with its handle and its place in the handle order.
-struct kit_entity {
-    std::uint64_t offset_kind;         // bits 0-39 file offset, 40-51 type code, 52-63 flags (KIT_ENT_*)
-};
-constexpr std::uint64_t KIT_OFFSET_MASK = (std::uint64_t(1) << 40) - 1;
-constexpr int KIT_ENT_PAPER = 1;       // lies in paper space
-constexpr int KIT_ENT_SYNTHETIC = 2;   // made by the reader: read the common groups of the entity at offset
-constexpr int KIT_ENT_ATTRIBS = 4;     // an INSERT followed by ATTRIBs and a SEQEND
-constexpr int KIT_ENT_CUT_OFF = 8;     // outside any block in the BLOCKS section: in no list
-
-inline std::uint64_t kit_entity_offset(kit_entity e) { return e.offset_kind & KIT_OFFSET_MASK; }
-inline int kit_entity_type(kit_entity e) { return int((e.offset_kind >> 40) & 0xFFF); }
-inline int kit_entity_flags(kit_entity e) { return int(e.offset_kind >> 52); }
-inline kit_entity kit_make_entity(std::uint64_t offset, int type, int flags)
-{
-    return {(offset & KIT_OFFSET_MASK) | (std::uint64_t(type & 0xFFF) << 40) | (std::uint64_t(flags) << 52)};
-}
-
 // A name table: names hashed without case to record indices.
 struct kit_name_index {
     kit_buf<int> slots;                // open addressing, -1 empty
@@ -468,6 +565,7 @@ struct dwgkit_entity_list {
     dwgkit_blob_desc streams[4];       // their descriptors (the blob references handed out)
     kit_buf<double> work;              // vertex collection while an entity is read
     kit_buf<double> work2;             // a second one (weights, fit points)
+    struct kit_readahead* ahead;       // entities parsed ahead for a long walk (dwgkit_readahead.cpp), or null
 };
 
 // Table records by the raw text of a name as the file writes it (names of up to 30 bytes): entities name
@@ -561,7 +659,7 @@ struct dwgkit_drawing {
     kit_buf<dwgkit_blob_desc> style_xdata; // beside styles.records
     kit_bytes table_data;              // XDATA of table records
     kit_buf<kit_class> classes;        // class entities in number order
-    kit_buf<kit_entity> entities;      // the index, in file order
+    kit_entity_store entities;         // the index, in file order
     kit_handle_store handles;          // beside entities
     kit_buf<std::uint32_t> by_handle;  // entity indices sorted by handle; empty when the file order is that
                                        // order already (handles then searched in place)
@@ -601,6 +699,19 @@ const char* kit_name_of_type(dwgkit_drawing* drawing, short type);
 
 // Reads the entity at index into header and body (dwgkit_entities.cpp).
 int kit_read_entity(dwgkit_entity_list* list, long index, adenhd* header, dwgkit_entity_body* body);
+
+// Where kit_parse_entity puts what is not in header and body: the descriptors of the entity's data streams
+// (four, as dwgkit_entity_list::streams; the bytes stay in list->parts) and the name caches it uses.
+struct kit_parse_target {
+    dwgkit_blob_desc* streams;
+    kit_name_cache* layer_cache;
+    kit_name_cache* ltype_cache;
+};
+// Reads the entity e (its index entry, handle its handle) with list's reader, as kit_read_entity does.
+int kit_parse_entity(dwgkit_entity_list* list, kit_entity e, std::uint64_t handle, adenhd* header,
+                     dwgkit_entity_body* body, const kit_parse_target* target);
+std::size_t kit_entity_body_size(short type); // bytes of the body a kind's read sets (the rest is left as it was)
+bool kit_entity_passes(const dwgkit_drawing* drawing, const kit_segment& segment, long index); // in its space
 void kit_free_list(dwgkit_entity_list* list);
 
 // The index of the entity with that handle, -1 when none (dwgkit_index.cpp).

@@ -273,7 +273,10 @@ static double out_of_range_real(const char* begin, const char* end)
 {
     std::string text(begin, end);
     double value = std::strtod(text.c_str(), nullptr);
-    if (std::isinf(value)) ++out_of_range_reals;
+    if (std::isinf(value)) {
+        if (kit_on_worker) kit_worker_trouble = true; // counted when the calling thread reads it again
+        else ++out_of_range_reals;
+    }
     return value;
 }
 
@@ -292,7 +295,10 @@ static double real_by_from_chars(const kit_pair* pair)
     auto result = std::from_chars(s, s + n, value);
     if (result.ec == std::errc::result_out_of_range) return out_of_range_real(s, result.ptr);
     if (result.ec != std::errc()) {
-        if (n > 0) ++unreadable_reals;
+        if (n > 0) {
+            if (kit_on_worker) kit_worker_trouble = true;
+            else ++unreadable_reals;
+        }
         return 0.0;
     }
     return value;

@@ -246,9 +246,9 @@ static int write_kept_line(reused_line_object &reused, int type, int parts, int 
     if (!shape_file_handle) return -1;
     bool polyline = type == SHPT_ARC || type == SHPT_ARCZ || type == SHPT_ARCM;
     if (polyline && n > 0)
-        return SHPWriteObject(shape_file_handle, -1, reused.fill(type, parts, starts, n, x, y, z));
+        return shp_stream_write_object(shape_file_handle, reused.fill(type, parts, starts, n, x, y, z));
     SHPObject *object = SHPCreateSimpleObject(type, type == SHPT_NULL ? 0 : n, x, y, z);
-    int index = object ? SHPWriteObject(shape_file_handle, -1, object) : -1;
+    int index = object ? shp_stream_write_object(shape_file_handle, object) : -1;
     if (object) SHPDestroyObject(object);
     return index;
 }

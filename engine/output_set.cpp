@@ -306,7 +306,7 @@ SAHooks *buffered_hooks() {
 
 }  // namespace
 
-SHPHandle shape_file_handle = nullptr;
+shp_stream *shape_file_handle = nullptr;
 DBFHandle record_table = nullptr;
 DBFHandle final_table = nullptr;
 DBFHandle second_temp_table = nullptr;
@@ -486,10 +486,10 @@ DBFHandle create_dbf_or_report(const char *path) {
     return table;
 }
 
-// SHPCreate with a trace line on failure.
-SHPHandle create_shp_or_report(const char *path, int shape_type) {
+// The streaming writer (shapelib's bytes, memory flat in the record count) with a trace line on failure.
+shp_stream *create_shp_or_report(const char *path, int shape_type) {
     errno = 0;
-    SHPHandle shape_file = SHPCreateLL(path, shape_type, buffered_hooks());
+    shp_stream *shape_file = shp_stream_create(path, shape_type, buffered_hooks());
     if (!shape_file) {
         int error_number = output_write_errno ? output_write_errno : errno;
         trace_printf("Create shapefile (%s) failed.\n", path);
@@ -572,7 +572,7 @@ void dbf_close_handle(DBFHandle *table) {
     *table = nullptr;
 }
 
-void shp_close_handle(SHPHandle *shape_file) {
-    if (*shape_file) SHPClose(*shape_file);
+void shp_close_handle(shp_stream **shape_file) {
+    if (*shape_file) shp_stream_close(*shape_file);
     *shape_file = nullptr;
 }

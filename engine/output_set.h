@@ -8,12 +8,13 @@
 
 #include "core/attrib_tables.h"
 #include "core/types.h"
+#include "engine/shp_stream.h"
 
 // ---------------------------------------------------------------------------------------------------------
 // Program-wide state (output_set_reset puts it back)
 // ---------------------------------------------------------------------------------------------------------
 
-extern SHPHandle shape_file_handle;  // the geometry file, null when none is open
+extern shp_stream *shape_file_handle;  // the geometry file and its index, null when none is open
 extern DBFHandle record_table;       // the table the writers put each record's columns into
 extern DBFHandle final_table;        // in-memory mode: the output's own table, filled at the end; else null
 extern DBFHandle second_temp_table;  // in-memory mode: the columns of the lines kept in memory; else null
@@ -60,8 +61,9 @@ int open_output_files(const char *output_path);
 int close_output_files();
 // DBFCreate on path; on failure the trace and the error box get the "DBFCreate" message. Null on failure.
 DBFHandle create_dbf_or_report(const char *path);
-// SHPCreate on path with the shape type; on failure a trace line. Null on failure.
-SHPHandle create_shp_or_report(const char *path, int shape_type);
+// Creates the geometry file and its index on path with the shape type; on failure a trace line. Null on
+// failure.
+shp_stream *create_shp_or_report(const char *path, int shape_type);
 // Fills row index of output_field_table and, unless the output is XYZ, adds the column to table. The
 // index, or -1 (trace line) when the index is out of range or shapelib refuses the column.
 int add_dbf_field(DBFHandle table, int index, const char *name, const char *header_name, int type, int width,
@@ -73,6 +75,6 @@ int check_duplicate_dbf_fields(DBFHandle table);
 int keep_table_row(DBFHandle table, int row);
 // Close when not null, then clear.
 void dbf_close_handle(DBFHandle *table);
-void shp_close_handle(SHPHandle *shape_file);
+void shp_close_handle(shp_stream **shape_file);
 
 #endif

@@ -366,7 +366,7 @@ int write_shape_record(SHPObject *object) {
         return -1;
     }
     drop_nonfinite_object_vertices(object);
-    int index = SHPWriteObject(shape_file_handle, -1, object);
+    int index = shp_stream_write_object(shape_file_handle, object);
     if (index < 0) {
         write_failed("shape", records_written);
         return -1;

@@ -7,6 +7,7 @@
 #define IDD_USER_DEFINED_ATTRIBS 200 // "User Defined Attributes"
 #define IDD_SAVE_TABLE_AS 300       // "Save Table As.."
 #define IDD_PROMPT_USER_ATTRIBS 400 // "Enter User Attributes Values"
+#define IDD_VALUES_ENTRY 500        // "Values Field Entry"
 #define IDD_XDATA 1100              // "Extended Entity Data (XData)"
 #define IDD_ATTRIBS_FROM_TEXT 1300  // "Attributes from Text"
 #define IDD_FIELD_SPEC 1500         // "Field Specification"
@@ -64,6 +65,44 @@
 #define IDC_DATA_CRITERIA_NONE 1803 // 2
 #define IDC_DATA_SELECT_ALL 1804    // "Select &All"
 #define IDC_DATA_CLEAR_ALL 1806     // "&Clear All"
+
+// "Extended Entity Data (XData)"; its field list is made in place of IDC_DATA_LIST_PLACE as IDC_DATA_LIST.
+#define IDC_XDATA_ON 1503           // "Attributes from &XDATA"
+#define IDC_XDATA_APP_LABEL 1101    // "Application:"
+#define IDC_XDATA_APPS 1102         // the applications of the drawing's entities
+#define IDC_XDATA_LAYOUT_LABEL 1103 // "XDATA layout:"
+#define IDC_XDATA_REGISTERED 1104   // the number of registered applications
+#define IDC_XDATA_WITH_DATA 1105    // the number of applications that have XDATA
+#define IDC_XDATA_FIELD_COUNT 1106  // "XData fields:  ( %d )"
+#define IDC_XDATA_LAYOUTS 1107      // the layout list
+#define IDC_XDATA_EXAMPLE 1108      // the example of the layout
+#define IDC_XDATA_HINT 1109         // "( Click and hold to edit field names )"
+#define IDC_XDATA_LIST_APPS 1112    // "List"
+#define IDC_XDATA_REGISTERED_LABEL 1113 // "Registered Applications for this CAD file:"
+#define IDC_XDATA_WITH_DATA_LABEL 1114  // "Applications that have XDATA:"
+#define IDC_XDATA_EXAMPLE_LABEL 1115    // "Example of the format in a DXF file:"
+
+// "Values Field Entry".
+#define IDC_VE_NAME_LABEL 545       // "Field Name:"
+#define IDC_VE_NAME 548             // the field's name
+#define IDC_VE_TYPE_LABEL 1522      // "Value Entry Type:"
+#define IDC_VE_TYPE 524             // the entry types
+#define IDC_VE_LIST_LABEL 513       // "List:"
+#define IDC_VE_LIST 514             // the names of [ValueLists]
+#define IDC_VE_DEFAULT_LABEL 541    // "Default Value:" of a value list
+#define IDC_VE_DEFAULT_LIST 542     // the list's values
+#define IDC_VE_EDIT_LABEL 540       // "Default Value:" of a single edit
+#define IDC_VE_EDIT 233             // the single edit's default
+#define IDC_VE_PARENT_LABEL 537     // "Parent Field:"
+#define IDC_VE_PARENT 539           // the fields a dependent list may follow
+#define IDC_VE_PARENT_VALUE_LABEL 532 // "Parent Value:"
+#define IDC_VE_PARENT_VALUE 533     // the parent's values
+#define IDC_VE_ARROW 104            // "-->"
+#define IDC_VE_SUBLIST_LABEL 534    // "Sub-List:"
+#define IDC_VE_SUBLIST 535          // the sub-list of the parent value, or "undefined"
+#define IDC_VE_SUB_DEFAULT_LABEL 543 // "Default Value:" of the sub-list
+#define IDC_VE_SUB_DEFAULT 544      // the sub-list's values
+#define IDC_VE_NOTE 506             // where the value lists are explained
 
 // "Attributes from Text".
 #define IDC_TEXT_FROM_TEXT 1307     // "Att&ributes from TEXT"

@@ -13,9 +13,10 @@ jobs=${PLANDOR_JOBS:-$(nproc)}
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/winelib-toolchain.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPLANDOR_TESTS=OFF -DPLANDOR_BENCH=OFF >/dev/null
 cmake --build "$build" --target plandor plandor_win32 plandor_win32_tests plandor_settings_dialogs_tests \
-  plandor_win32_tables_tests plandor_help -j"$jobs"
+  plandor_win32_tables_tests plandor_win32_attributes_tests plandor_help -j"$jobs"
 bash tests/app/win32_smoke.sh "$build"
 bash tests/app/win32_frontend_test.sh "$build"
 bash tests/app/win32_settings_dialogs_test.sh "$build"
 bash tests/app/win32_tables_test.sh "$build"
+bash tests/app/win32_attributes_test.sh "$build"
 bash tests/app/win32_journeys.sh "$build"

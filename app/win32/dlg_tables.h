@@ -16,6 +16,8 @@ extern int user_table_current_row;
 INT_PTR CALLBACK SaveTableAsDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK UserAttribFieldSpecDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK PromptUserAttribsDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+// "Values Field Entry": the value source, list, default and sub-lists of the current row's field; 1 OK, 0 Cancel.
+INT_PTR CALLBACK ValuesEntryFieldSpecDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The "User Defined Attributes" dialog, opened by the attributes dialog's user-table button.
 INT_PTR CALLBACK UserDefinedAttribsDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

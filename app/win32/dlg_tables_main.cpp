@@ -54,10 +54,8 @@ std::string row_value(HWND dialog, int row)
 void enable_row(HWND dialog, int row)
 {
     int on = uda_on() && row_checked(dialog, row);
-    for (int id : {IDC_UDA_NAME0, IDC_UDA_FIELD_SPEC0, IDC_ROW_EDIT0, IDC_ROW_LIST0, IDC_ROW_FIXED0})
+    for (int id : {IDC_UDA_NAME0, IDC_UDA_FIELD_SPEC0, IDC_ROW_EDIT0, IDC_ROW_LIST0, IDC_ROW_FIXED0, IDC_UDA_VALUE_SPEC0})
         EnableWindow(GetDlgItem(dialog, id + row), on);
-    // The value-entry dialog is not part of this version: the value "..." stays off.
-    EnableWindow(GetDlgItem(dialog, IDC_UDA_VALUE_SPEC0 + row), FALSE);
 }
 
 int listed_table_count()
@@ -235,6 +233,27 @@ void row_list_changed(HWND dialog, int row, int id)
                                 text.c_str());
 }
 
+// The value "..." of a row: the row's name and selection are taken first (the value-entry dialog shows
+// the name and offers the other selected fields as parents), then the row and the lists that depend on
+// it show what the dialog left.
+void open_values_entry(HWND dialog, int row)
+{
+    take_row(dialog, row);
+    if (row >= user_field_count && user_field_table[row].name[0])
+        user_field_count = row + 1;
+    user_table_current_row = row;
+    DialogBoxParamA(main_window_state.instance, MAKEINTRESOURCEA(IDD_VALUES_ENTRY), dialog, ValuesEntryFieldSpecDlg, 0);
+    for (int other = 0; other < USER_TABLE_FIELDS; other++) {
+        const userfield_defn &d = user_field_defns[other];
+        if (other == row || (d.value_source == USER_SOURCE_DEPENDENT && d.sublist.parent == row)) {
+            fill_row_value(dialog, other);
+            if (d.value_source == USER_SOURCE_DEPENDENT)
+                fill_dependent_list(dialog, other, GetDlgItem(dialog, IDC_ROW_FIXED0 + other), user_field_defns, "");
+        }
+        enable_row(dialog, other);
+    }
+}
+
 void init_dialog(HWND dialog)
 {
     load_user_table();
@@ -254,6 +273,10 @@ int command(HWND dialog, int id, int code)
     if (id >= IDC_UDA_SELECT0 && id < IDC_UDA_SELECT0 + USER_TABLE_FIELDS) {
         user_field_table[id - IDC_UDA_SELECT0].enabled = row_checked(dialog, id - IDC_UDA_SELECT0);
         enable_row(dialog, id - IDC_UDA_SELECT0);
+        return 1;
+    }
+    if (id >= IDC_UDA_VALUE_SPEC0 && id < IDC_UDA_VALUE_SPEC0 + USER_TABLE_FIELDS) {
+        open_values_entry(dialog, id - IDC_UDA_VALUE_SPEC0);
         return 1;
     }
     if (id >= IDC_UDA_FIELD_SPEC0 && id < IDC_UDA_FIELD_SPEC0 + USER_TABLE_FIELDS) {

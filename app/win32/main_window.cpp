@@ -5,6 +5,7 @@
 // app/browser_rules.cpp; paths cross to the core through to_host_path.
 #include "app/win32/frontend.h"
 #include "app/win32/dlg_tables.h"
+#include "app/win32/dlg_attributes.h"
 
 #include <commdlg.h>
 #include <dlgs.h>
@@ -375,14 +376,14 @@ void on_entities(HWND dialog)
 void on_attributes(HWND dialog)
 {
     if (output_kind == KIND_TEXT_LABELS) {
-        open_sub_dialog(dialog, IDD_ATTRIBUTES_TEXT, placeholder_dlg_proc, HELP_CONTEXT_ATTRIBUTES_TEXT);
+        open_sub_dialog(dialog, IDD_ATTRIBUTES_TEXT, AttributesTextDlg, HELP_CONTEXT_ATTRIBUTES_TEXT);
         return;
     }
     int context = output_kind == KIND_LINES      ? HELP_CONTEXT_ATTRIBUTES_LINES
                   : output_kind == KIND_POLYGONS ? HELP_CONTEXT_ATTRIBUTES_POLYGONS
                   : output_kind == KIND_MULTIPATCH ? HELP_CONTEXT_ATTRIBUTES_MULTIPATCH
                                                    : HELP_CONTEXT_ATTRIBUTES_POINTS;
-    open_sub_dialog(dialog, IDD_ATTRIBUTES, placeholder_dlg_proc, context);
+    open_sub_dialog(dialog, IDD_ATTRIBUTES, AttributesDlg, context);
 }
 
 void on_settings(HWND dialog)

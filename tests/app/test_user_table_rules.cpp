@@ -354,3 +354,43 @@ TEST_F(UserTableRules, PromptValuesAreCheckedBeforeTheyReachTheRunCopy)
 }
 
 } // namespace
+
+TEST_F(UserTableRules, ChoosingASubListReplacesTheEntryAndOkStoresTheWorkList)
+{
+    sublist_defn work;
+    work_sublist_load(&work, sublist({{"Main", "MainList", "A"}, {"Side", "SideList", "S"}}));
+    work_sublist_choose(&work, 0, "MainList"); // the same sub-list keeps its default
+    EXPECT_STREQ(work.defaults[0].text, "A");
+    work_sublist_choose(&work, 1, "OtherList"); // another one clears it
+    EXPECT_STREQ(work.sz_sublistname[1].text, "OtherList");
+    EXPECT_STREQ(work.defaults[1].text, "");
+    work_sublist_choose(&work, 0, ""); // "undefined"
+    EXPECT_TRUE(work_sublist_undefined(work));
+    work_sublist_choose(&work, 5, "X"); // past the entries: nothing
+    work_sublist_choose(&work, 0, "MainList");
+    work.parent = 2;
+    work_sublist_store(3, work);
+    const userfield_defn &d = user_field_defns[3];
+    EXPECT_EQ(d.value_source, USER_SOURCE_DEPENDENT);
+    EXPECT_EQ(d.sublist.parent, 2);
+    ASSERT_EQ(d.sublist.count, 2);
+    EXPECT_STREQ(d.sublist.sz_sublistname[1].text, "OtherList");
+    EXPECT_STREQ(d.sublist.parent_values[1].text, "Side");
+}
+
+TEST_F(UserTableRules, TheEntryTypesOfferDependantOnlyWithAnotherListField)
+{
+    write_store("[ValueLists]\nnum=3\n0=Kinds\n1=\n2=Roads\n");
+    std::vector<int> empty_keys;
+    EXPECT_EQ(value_list_names(&empty_keys), (std::vector<std::string>{"Kinds", "Roads"}));
+    EXPECT_EQ(empty_keys, (std::vector<int>{1}));
+    for (int i = 0; i < 2; ++i)
+        field(i, "F", FIELD_CHARACTER, 10);
+    user_field_count = 2;
+    EXPECT_EQ(value_entry_types(0).size(), 3u);
+    user_field_defns[1].value_source = USER_SOURCE_FIXED_LIST;
+    std::vector<std::string> types = value_entry_types(0);
+    ASSERT_EQ(types.size(), 4u);
+    EXPECT_EQ(types[3], "Values List:  Dependant");
+    EXPECT_EQ(value_entry_types(1).size(), 3u); // a field is not its own parent
+}

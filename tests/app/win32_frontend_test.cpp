@@ -173,7 +173,7 @@ void test_placeholders()
     const struct {
         int templ;
         const char *caption;
-    } dialogs[] = {{IDD_ATTRIBUTES, "Attributes"}, {IDD_SETTINGS, "Settings"}};
+    } dialogs[] = {{IDD_SETTINGS, "Settings"}};
     for (const auto &d : dialogs) {
         int block_inside = -1;
         bool note = false;

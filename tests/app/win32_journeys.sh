@@ -9,8 +9,15 @@
 #   3. the batch window converts a drawing and Exit (Enter on its focused Exit button) closes it, saving its
 #      position into pdrbatch.ini; with /X it closes by itself;
 #   4. a command file with ShowNextButton runs one command per press of Next, and View Log starts the
-#      configured Editor on the log.
-# Screenshots of the main window, the about box and the batch window go to <build>/screenshots/.
+#      configured Editor on the log;
+#   5. the Attributes dialog opens from the main window; THICKNESS switched on under the name THICK and OK
+#      gives the next Save's DBF a THICK column;
+#   6. the settings dialogs change the next conversion from the main window (a small drawing of lines and
+#      circles on the layers ROADS and RIVERS, its output read back with ogrinfo): the Entities dialog with
+#      circles switched off leaves them out; the Filters dialog's region clips the lines; its layer list
+#      with one layer unchecked leaves that layer out.
+# Screenshots of the main window, the about box, the batch window and the settings dialogs opened go to
+# <build>/screenshots/.
 #   tests/app/win32_journeys.sh <build folder>
 set -eu
 build=$(cd "${1:?usage: win32_journeys.sh <build folder>}" && pwd)
@@ -18,6 +25,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/tests/app/win32_env.sh"
 command -v xdotool >/dev/null || { echo "win32 journeys: xdotool is missing (scripts/setup.sh)" >&2; exit 1; }
 command -v import >/dev/null || { echo "win32 journeys: ImageMagick's import is missing (scripts/setup.sh)" >&2; exit 1; }
+command -v ogrinfo >/dev/null || { echo "win32 journeys: ogrinfo is missing (scripts/setup.sh)" >&2; exit 1; }
 
 work="$build/win32_journeys"
 shots="$build/screenshots"
@@ -33,6 +41,25 @@ printf '[plndr]\r\nInDir=%s\r\n[Windows]\r\n0=100,100\r\n[LastTrans]\r\nLastShap
 # The Editor of the batch window's View Log: a probe that writes down what it was asked to open.
 printf '#!/bin/sh\necho "$@" >"%s/editor_args.txt"\n' "$work" >"$work/editor.sh"
 chmod +x "$work/editor.sh"
+# The settings journeys' drawing: two lines and a circle on each of ROADS and RIVERS, all within x 0..100.
+site_dxf() {
+  printf '0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n2\n'
+  for layer in ROADS RIVERS; do printf '0\nLAYER\n2\n%s\n70\n0\n62\n7\n6\nCONTINUOUS\n' "$layer"; done
+  printf '0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n'
+  printf '0\nLINE\n8\nROADS\n10\n0\n20\n0\n30\n0\n11\n100\n21\n0\n31\n0\n'
+  printf '0\nLINE\n8\nROADS\n10\n0\n20\n50\n30\n0\n11\n100\n21\n50\n31\n0\n'
+  printf '0\nCIRCLE\n8\nROADS\n10\n20\n20\n20\n30\n0\n40\n5\n'
+  printf '0\nLINE\n8\nRIVERS\n10\n0\n20\n100\n30\n0\n11\n100\n21\n100\n31\n0\n'
+  printf '0\nLINE\n8\nRIVERS\n10\n0\n20\n20\n30\n0\n11\n100\n21\n80\n31\n0\n'
+  printf '0\nCIRCLE\n8\nRIVERS\n10\n80\n20\n80\n30\n0\n40\n5\n'
+  printf '0\nENDSEC\n0\nEOF\n'
+}
+# Each journey has a drawing of its own name, so no settings file of an earlier one applies to it.
+for journey in entities region layers; do
+  mkdir -p "$work/$journey"
+  site_dxf >"$work/$journey/$journey.dxf"
+  rm -f "$build/DEFS/$journey.def"
+done
 export WORK="$work" SHOTS="$shots" BUILD="$build" DRAWINGS_WINDOWS="$drawings_windows"
 
 set +e
@@ -165,6 +192,157 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   fi
   wait "$next" 2>/dev/null
 
+  # 5. Attributes: THICKNESS switched on in the dialog (Alt+K), renamed THICK, OK; the next Save writes it.
+  mkdir -p "$WORK/attributes"
+  cp "$WORK/drawings/sample.dxf" "$WORK/attributes/"
+  printf "[plndr]\r\nInDir=%s\r\n[Windows]\r\n0=100,100\r\n[LastTrans]\r\nLastShapeType=3\r\n" "$WORK/attributes/" \
+    >"$BUILD/plandor.ini"
+  cd "$WORK/attributes"
+  "$WINE" explorer /desktop=attributes,1260x880 "$PROGRAM" >"$WORK/attributes.out" 2>&1 &
+  attrs=$!
+  if win=$(wait_window Plandor 40); then
+    sleep 2
+    click_in "$win" 59 66
+    sleep 2
+    click_in "$win" 389 350
+    if dlg=$(wait_window Attributes 10); then
+      sleep 1
+      xdotool windowactivate "$dlg" 2>/dev/null
+      xdotool key alt+k
+      xdotool key Tab
+      xdotool type --delay 50 "THICK"
+      sleep 1
+      import -window root "$SHOTS/attributes_journey.png"
+      xdotool key Return
+      sleep 1
+      xdotool search --onlyvisible --name "^Attributes\$" >/dev/null 2>&1 && fail "OK did not close the Attributes dialog"
+      click_in "$win" 644 43
+      wait_file "$WORK/attributes/sample_lin.dbf" 30 || fail "Save after the Attributes dialog wrote no Shapefile"
+      sleep 2
+    else
+      fail "the Attributes dialog did not open"
+    fi
+    click_in "$win" 776 272
+    wait_pid "$attrs" 30 || fail "the main window of the Attributes journey did not close"
+  else
+    fail "the main window of the Attributes journey did not open"
+  fi
+  wait "$attrs" 2>/dev/null
+
+  # 6. The settings dialogs change the next conversion. Each journey starts the program on a folder of its
+  # own (the drawing'"'"'s settings file keeps what the dialogs set), opens a dialog from the main window,
+  # changes one thing with the keyboard, presses OK and saves.
+  # Starts the main window on the folder $1 (as desktop $2) with the drawing selected; prints the window id.
+  start_on() {
+    printf '"'"'[plndr]\r\nInDir=%s/\r\n[Windows]\r\n0=100,100\r\n[LastTrans]\r\nLastShapeType=3\r\n'"'"' "$WORK/$1" \
+      >"$BUILD/plandor.ini"
+    cd "$WORK/$1"
+    "$WINE" explorer /desktop=$2,1260x880 "$PROGRAM" >"$WORK/$1.out" 2>"$WORK/$1.err" &
+    echo $! >"$WORK/$1.pid"
+    wait_window Plandor 40 || return 1
+    sleep 2
+    click_in "" 59 66
+    sleep 2
+  }
+  # Saves, waits for the Shapefile and closes the program started on folder $1.
+  save_and_close() {
+    click_in "" 644 43
+    wait_file "$WORK/$1/$1_lin.dbf" 30 || fail "$1: Save wrote no Shapefile"
+    sleep 2
+    click_in "" 776 272
+    wait_pid "$(cat "$WORK/$1.pid")" 30 || fail "$1: the main window did not close"
+  }
+  # Waits for the dialog $1, screenshots it as $2 and gives it the keyboard.
+  dialog_up() {
+    d=$(wait_window "$1" 10) || return 1
+    sleep 1
+    import -window root "$SHOTS/$2.png"
+    xdotool windowactivate "$d" 2>/dev/null
+    sleep 0.5
+  }
+
+  # 6a. Entities: "Circle / Arc / Ellipse" (the second box of the lines dialog) switched off.
+  if start_on entities journey5 >/dev/null; then
+    click_in "" 391 319
+    if dialog_up "Entities to Translate - Lines" entities_lines; then
+      xdotool key Tab space Return
+      sleep 1
+    else
+      fail "entities: the Entities dialog did not open"
+    fi
+    save_and_close entities
+  else
+    fail "entities: the main window did not open"
+  fi
+
+  # 6b. Filters, Region: the region x 0..50 (lines are clipped at its boundary).
+  if start_on region journey6 >/dev/null; then
+    click_in "" 391 378
+    if dialog_up Filters filters; then
+      xdotool key alt+r
+      if dialog_up "Region to Translate" region; then
+        xdotool key space Tab
+        xdotool type --delay 30 -- "0"
+        xdotool key Tab
+        xdotool type --delay 30 -- "50"
+        xdotool key Tab
+        xdotool type --delay 30 -- "-10"
+        xdotool key Tab
+        xdotool type --delay 30 -- "200"
+        sleep 0.5
+        import -window root "$SHOTS/region_filled.png"
+        xdotool key Return
+        sleep 1
+      else
+        fail "region: the Region dialog did not open"
+      fi
+      # The focus is back on "Region...": OK is three tab stops on.
+      d=$(wait_window Filters 5) && xdotool windowactivate "$d" 2>/dev/null
+      xdotool key Tab Tab Tab Return
+      sleep 1
+    else
+      fail "region: the Filters dialog did not open"
+    fi
+    save_and_close region
+  else
+    fail "region: the main window did not open"
+  fi
+
+  # 6c. Filters, Layers: every layer selected, then the first row of the list unchecked.
+  if start_on layers journey7 >/dev/null; then
+    click_in "" 391 378
+    if dialog_up Filters filters_layers; then
+      xdotool key alt+l
+      if dialog_up "CAD Layers to Translate" layers; then
+        xdotool key alt+a shift+Tab Home space
+        sleep 0.5
+        import -window root "$SHOTS/layers_unchecked.png"
+        xdotool key Return
+        sleep 1
+      else
+        fail "layers: the Layers dialog did not open"
+      fi
+      # The pens dialog for its screenshot, closed with Esc; then the focus is back on "Pens...", and OK is
+      # the next tab stop.
+      d=$(wait_window Filters 5) && xdotool windowactivate "$d" 2>/dev/null
+      xdotool key alt+p
+      if dialog_up "Pens to Translate" pens; then
+        xdotool key Escape
+        sleep 1
+      else
+        fail "layers: the Pens dialog did not open"
+      fi
+      d=$(wait_window Filters 5) && xdotool windowactivate "$d" 2>/dev/null
+      xdotool key Tab Return
+      sleep 1
+    else
+      fail "layers: the Filters dialog did not open"
+    fi
+    save_and_close layers
+  else
+    fail "layers: the main window did not open"
+  fi
+
   "$WINESERVER" -k 2>/dev/null
   exit 0' 2>&1 | grep -v "X connection to .* broken" >&2
 rc=${PIPESTATUS[0]}
@@ -183,8 +361,32 @@ grep -qi '^\[Windows\]' "$build/plandor.ini" || fail "closing the main window sa
 grep -q '^0=' "$build/plandor.ini" || fail "plandor.ini has no main window position"
 grep -q '^1=' "$build/pdrbatch.ini" 2>/dev/null || fail "pdrbatch.ini has no batch window position"
 grep -q "plandor.log" "$work/editor_args.txt" 2>/dev/null || fail "View Log did not name the log: $(cat "$work/editor_args.txt" 2>/dev/null)"
-for shot in main_window about batch_window; do
+# The DBF header names its columns: THICK is there only because the Attributes dialog switched THICKNESS on
+# under that name.
+header=$(head -c 2048 "$work/attributes/sample_lin.dbf" 2>/dev/null | tr '\0' ' ')
+case "$header" in
+  *THICKNESS*) fail "the DBF written after the Attributes dialog names the column THICKNESS, not THICK" ;;
+  *THICK*) ;;
+  *) fail "the DBF written after the Attributes dialog has no THICK column" ;;
+esac
+# The settings journeys, judged by the Shapefiles read back.
+features() { ogrinfo -ro -so -al "$1" 2>/dev/null | sed -n 's/^Feature Count: //p'; }
+extent_max_x() { ogrinfo -ro -so -al "$1" 2>/dev/null | sed -n 's/^Extent: ([^)]*) - (\([-0-9.]*\),.*/\1/p'; }
+# The Y range of the output: 0 to 50 holds ROADS alone, 20 to 100 RIVERS alone.
+extent_y() { ogrinfo -ro -so -al "$1" 2>/dev/null | sed -n 's/^Extent: ([-0-9.]*, \([-0-9.]*\)) - ([-0-9.]*, \([-0-9.]*\)).*/\1 \2/p'; }
+n=$(features "$work/entities/entities_lin.shp")
+[ "$n" = 4 ] || fail "entities: with circles switched off the output should hold the 4 lines, it holds '$n'"
+n=$(features "$work/region/region_lin.shp")
+x=$(extent_max_x "$work/region/region_lin.shp")
+[ -n "$n" ] && [ "$n" -ge 1 ] || fail "region: the clipped output is empty ('$n')"
+awk -v x="$x" 'BEGIN { exit !(x != "" && x <= 50.000001 && x >= 49.999) }' ||
+  fail "region: the output should end at x = 50, its extent ends at '$x'"
+n=$(features "$work/layers/layers_lin.shp")
+kept=$(extent_y "$work/layers/layers_lin.shp" | awk '{ printf "%g..%g", $1, $2 }')
+[ "$n" = 3 ] || fail "layers: with one layer unchecked the output should hold 3 shapes, it holds '$n'"
+case "$kept" in 0..50 | 20..100) ;; *) fail "layers: the output should hold one layer's shapes, its Y range is '$kept'" ;; esac
+for shot in main_window about batch_window attributes_journey entities_lines filters region layers pens; do
   [ -s "$shots/$shot.png" ] || fail "no screenshot $shot.png"
 done
-[ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window: all as expected (screenshots in $shots)"
+[ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window, attributes, entities, region, layers: all as expected (screenshots in $shots)"
 exit "$status"

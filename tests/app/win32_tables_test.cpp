@@ -1,8 +1,10 @@
-// The table dialogs' test program (winelib, under Xvfb and Wine): opens the real templates of "Save Table
-// As..", "Field Specification", "Enter User Attributes Values" and "User Defined Attributes" with their real procedures on a small
-// userdefs.udf, drives them from a thread timer inside each modal loop, and checks the table name, the
-// field records, the run copy and the store after OK and after Cancel. The last line is "N passed, N failed"; the exit
-// code is 0 only when nothing failed.
+// The table and data dialogs' test program (winelib, under Xvfb and Wine): opens the real templates of "Save
+// Table As..", "Field Specification", "Enter User Attributes Values", "User Defined Attributes", "Values
+// Field Entry", the ATTRIB data dialogs and "Extended Entity Data (XData)" with their real procedures on a
+// small userdefs.udf and a small drawing with XDATA, drives them from a thread timer inside each modal loop
+// (list views with messages, field names edited in place), and checks the table name, the field records,
+// the run copy, the XDATA choices and the store after OK and after Cancel. The last line is "N passed, N
+// failed"; the exit code is 0 only when nothing failed.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -23,7 +25,11 @@
 #include "core/settings.h"
 #include "core/user_tables.h"
 #include "core/utils.h"
+#include "core/drawing_settings.h"
 #include "engine/attrib_tags.h"
+#include "engine/drawing.h"
+#include "engine/summary.h"
+#include "engine/xdata_fields.h"
 #include "resources/tables_resource.h"
 #include "tests/app/win32_test_support.h"
 
@@ -159,7 +165,13 @@ void test_save_table_as()
     write_store();
     HWND dialog = nullptr;
     std::string blank, exists;
-    drive({wait_for("Save Table As..", &dialog), press(&dialog, IDOK), close_box("Error", &blank),
+    drive({wait_for("Save Table As..", &dialog),
+           [&]() {
+               screenshot("save_table_as");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           close_box("Error", &blank),
            [&]() {
                SetDlgItemTextA(dialog, IDC_TABLE_NEW_NAME, "OTHER");
                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
@@ -526,6 +538,8 @@ void test_attrib_data_points_cancel()
                if (status.empty())
                    return false;
                still_off = !checked(dialog, IDC_DATA_FROM_ATTRIBS);
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("points_with_attrib_data");
                SendMessageA(dialog, WM_COMMAND, IDC_DATA_CLEAR_ALL, 0);
                CheckRadioButton(dialog, IDC_DATA_CRITERIA_ALL, IDC_DATA_CRITERIA_NONE, IDC_DATA_CRITERIA_NONE);
                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -539,6 +553,38 @@ void test_attrib_data_points_cancel()
     check(class_entity_switches.Insert[CLASS_POINT] == 0, "No leaves the Insert switch off");
     check(attribute_settings.PointAttribsCriteria == 1 && attrib_tag_columns[2].selected == 1,
           "Cancel restores the criteria and the selection");
+}
+
+void test_attrib_data_polyline_and_multipatch()
+{
+    set_tags();
+    attribute_settings.AttribsFromAttribs[CLASS_POLYLINE] = 1;
+    attribute_settings.AttribsSource[CLASS_POLYLINE] = 1;
+    HWND dialog = nullptr;
+    bool near_checked = false, explained = false;
+    drive({wait_for("Attach ATTRIB Data to Polylines", &dialog), [&]() {
+               near_checked = checked(dialog, IDC_DATA_SOURCE_NEAR) && !checked(dialog, IDC_DATA_SOURCE_BLOCK);
+               CheckRadioButton(dialog, IDC_DATA_SOURCE_NEAR, IDC_DATA_SOURCE_BLOCK, IDC_DATA_SOURCE_BLOCK);
+               SendMessageA(dialog, WM_COMMAND, IDC_DATA_SELECT_ALL, 0);
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("attach_attrib_data_to_polylines");
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    open_attrib_data_dialog(main_window_state.hidden, CLASS_POLYLINE);
+    check(near_checked, "the polyline dialog shows AttribsSource 1 as the nearby INFO block");
+    check(attribute_settings.AttribsSource[CLASS_POLYLINE] == 1 && attrib_tag_columns[0].selected == 0,
+          "Cancel restores the source and the selection");
+
+    drive({wait_for("Attach ATTRIB Data to Multipatch Shapes", &dialog), [&]() {
+               explained = item_visible(dialog, IDC_DATA_EXPLAIN);
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("attach_attrib_data_to_multipatch");
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    open_attrib_data_dialog(main_window_state.hidden, CLASS_MULTIPATCH);
+    check(explained, "the multipatch dialog explains where its ATTRIB data comes from");
 }
 
 void test_attribs_from_text()
@@ -556,6 +602,8 @@ void test_attribs_from_text()
                CheckDlgButton(dialog, IDC_TEXT_PARALLEL, BST_CHECKED);
                SendMessageA(dialog, WM_COMMAND, IDC_TEXT_PARALLEL, 0);
                tolerance_on = item_enabled(dialog, IDC_TEXT_TOLERANCE);
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("attributes_from_text");
                SetDlgItemTextA(dialog, IDC_TEXT_TOLERANCE, "31");
                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
                return true;
@@ -586,6 +634,338 @@ void test_attribs_from_text()
           "Cancel restores the switch and the tolerance");
 }
 
+
+// ---------------------------------------------------------------------------------------------------------
+// "Values Field Entry"
+// ---------------------------------------------------------------------------------------------------------
+
+// Entry texts of a list control, in order.
+std::vector<std::string> combo_entries(HWND dialog, int id)
+{
+    std::vector<std::string> entries;
+    LRESULT n = SendDlgItemMessageA(dialog, id, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; i++) {
+        char text[300] = "";
+        SendDlgItemMessageA(dialog, id, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        entries.push_back(text);
+    }
+    return entries;
+}
+
+INT_PTR open_values_entry(int row)
+{
+    user_table_current_row = row;
+    return open_dialog(IDD_VALUES_ENTRY, ValuesEntryFieldSpecDlg);
+}
+
+void test_values_entry_single_edit()
+{
+    write_store();
+    HWND dialog = nullptr;
+    std::string shown, box;
+    std::vector<std::string> types;
+    bool edit_shown = false, list_hidden = false, still_open = false;
+    drive({wait_for("Values Field Entry", &dialog),
+           [&]() {
+               types = combo_entries(dialog, IDC_VE_TYPE);
+               shown = item_text(dialog, IDC_VE_EDIT);
+               edit_shown = item_visible(dialog, IDC_VE_EDIT);
+               list_hidden = !item_visible(dialog, IDC_VE_LIST) && !item_visible(dialog, IDC_VE_PARENT);
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("values_field_entry_single_edit");
+               SetDlgItemTextA(dialog, IDC_VE_EDIT, "-5");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           close_box("Plandor", &box),
+           [&]() {
+               still_open = find_dialog("Values Field Entry") != nullptr;
+               SetDlgItemTextA(dialog, IDC_VE_EDIT, "12");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    INT_PTR result = open_values_entry(4);
+    check(types.size() == 4 && types[3] == "Values List:  Dependant",
+          "Dependant is offered while another selected field has a list: " + std::to_string(types.size()));
+    check(shown == "7" && edit_shown && list_hidden, "a single edit shows its default alone: " + shown);
+    check(has(box, "'-5'") && has(box, "is not an integer"), "a bad default gets the check's message: " + box);
+    check(still_open, "a refused default keeps the dialog open");
+    check(result == 1 && user_field_defns[4].default_int == 12 && user_field_defns[4].has_default,
+          "OK stores the corrected default: " + std::to_string(user_field_defns[4].default_int));
+}
+
+void test_values_entry_cancel_keeps_the_source()
+{
+    write_store();
+    HWND dialog = nullptr;
+    std::vector<std::string> types;
+    std::string type, list, default_value;
+    drive({wait_for("Values Field Entry", &dialog), [&]() {
+               types = combo_entries(dialog, IDC_VE_TYPE);
+               type = combo_selection(dialog, IDC_VE_TYPE);
+               list = combo_selection(dialog, IDC_VE_LIST);
+               default_value = combo_text(GetDlgItem(dialog, IDC_VE_DEFAULT_LIST));
+               choose(dialog, IDC_VE_TYPE, "Single Edit");
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    INT_PTR result = open_values_entry(2);
+    check(types.size() == 3, "Dependant is missing when no other field has a list: " + std::to_string(types.size()));
+    check(type == "Values List:  Fixed" && list == "Kinds" && default_value == "River",
+          "a fixed list shows its list and default: " + type + "/" + list + "/" + default_value);
+    check(result == 0, "Cancel ends with 0");
+    check(user_field_defns[2].value_source == USER_SOURCE_FIXED_LIST && std::strcmp(user_field_defns[2].list_name, "Kinds") == 0,
+          "Cancel after changing the entry type keeps the old value source");
+}
+
+void test_values_entry_dependent()
+{
+    write_store();
+    // The parent's list grows to three values: the two-entry sub-list no longer matches and is cleared.
+    profile_set_file(user_tables_path);
+    profile_set_section("Kinds");
+    profile_put_int("num", 3);
+    profile_put_string("2", "Lake");
+    profile_flush_all();
+    HWND dialog = nullptr;
+    std::string type, parent, refused, after_two;
+    std::vector<std::string> values, sublists, sublists_after;
+    bool sub_default_off = false, sub_default_on = false;
+    drive({wait_for("Values Field Entry", &dialog),
+           [&]() {
+               type = combo_selection(dialog, IDC_VE_TYPE);
+               parent = combo_selection(dialog, IDC_VE_PARENT);
+               values = combo_entries(dialog, IDC_VE_PARENT_VALUE);
+               sublists = combo_entries(dialog, IDC_VE_SUBLIST);
+               sub_default_off = !item_enabled(dialog, IDC_VE_SUB_DEFAULT);
+               choose(dialog, IDC_VE_PARENT_VALUE, "Road");
+               choose(dialog, IDC_VE_SUBLIST, "Roads");
+               sub_default_on = item_enabled(dialog, IDC_VE_SUB_DEFAULT);
+               choose(dialog, IDC_VE_SUB_DEFAULT, "Side");
+               choose(dialog, IDC_VE_PARENT_VALUE, "River");
+               choose(dialog, IDC_VE_SUBLIST, "Rivers");
+               after_two = combo_selection(dialog, IDC_VE_SUBLIST);
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("values_field_entry_dependant");
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           [&]() {
+               refused = item_text(dialog, IDC_TABLE_STATUS);
+               choose(dialog, IDC_VE_PARENT_VALUE, "Lake");
+               choose(dialog, IDC_VE_SUBLIST, "Rivers");
+               sublists_after = combo_entries(dialog, IDC_VE_SUBLIST);
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    INT_PTR result = open_values_entry(3);
+    check(type == "Values List:  Dependant" && parent == "KIND", "a dependent list shows its parent: " + type + "/" + parent);
+    check(values == std::vector<std::string>({"Road", "River", "Lake"}), "the parent's three values are listed");
+    check(sublists == std::vector<std::string>({"Roads", "Rivers", "undefined"}),
+          "the sub-lists leave out the parent's own list and offer undefined: " + std::to_string(sublists.size()));
+    check(sub_default_off && sub_default_on, "the sub-list default is enabled once a sub-list is chosen");
+    check(after_two == "Rivers", "the chosen sub-list stays selected: " + after_two);
+    check(refused == "Error: One or more Sub-lists are undefined. (Each Parent value must be associated to a Sub-list.)",
+          "OK with a parent value lacking a sub-list is refused: " + refused);
+    check(sublists_after.size() == 2, "undefined goes once every value has a sub-list");
+    const sublist_defn &s = user_field_defns[3].sublist;
+    check(result == 1 && s.count == 3 && s.parent == 2, "OK stores one entry per parent value: " + std::to_string(s.count));
+    check(s.count == 3 && std::strcmp(s.sz_sublistname[0].text, "Roads") == 0 && std::strcmp(s.defaults[0].text, "Side") == 0 &&
+              std::strcmp(s.parent_values[2].text, "Lake") == 0 && std::strcmp(s.sz_sublistname[2].text, "Rivers") == 0,
+          "each parent value keeps its sub-list and default");
+}
+
+void test_values_entry_from_the_table_dialog()
+{
+    write_store();
+    attribute_settings.UserDefinedAttributes = 1;
+    HWND dialog = nullptr, values = nullptr;
+    bool value_button_on = false, value_button_off = true, fixed_shown = false;
+    std::string row_value;
+    drive({wait_for("User Defined Attributes", &dialog),
+           [&]() {
+               value_button_on = item_enabled(dialog, IDC_UDA_VALUE_SPEC0);
+               value_button_off = item_enabled(dialog, IDC_UDA_VALUE_SPEC0 + 1);
+               PostMessageA(dialog, WM_COMMAND, IDC_UDA_VALUE_SPEC0, 0);
+               return true;
+           },
+           wait_for("Values Field Entry", &values),
+           [&]() {
+               choose(values, IDC_VE_TYPE, "Values List:  Fixed");
+               choose(values, IDC_VE_LIST, "Roads");
+               PostMessageA(values, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           [&]() {
+               if (find_dialog("Values Field Entry") != nullptr)
+                   return false;
+               watched = dialog;
+               fixed_shown = item_visible(dialog, IDC_ROW_FIXED0) && !item_visible(dialog, IDC_ROW_EDIT0);
+               row_value = combo_selection(dialog, IDC_ROW_FIXED0);
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    open_user_tables_dialog(main_window_state.hidden);
+    check(value_button_on && !value_button_off, "a selected row's value ... is enabled, an unselected one's not");
+    check(fixed_shown && row_value == "Main", "the row shows the fixed list the value dialog chose: " + row_value);
+    std::string store = store_text();
+    check(has(store, "V0=2") && has(store, "L0=Roads") && has(store, "D0=Main"),
+          "OK writes the row's value source, list and default");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// "Extended Entity Data (XData)"
+// ---------------------------------------------------------------------------------------------------------
+
+// Three registered applications; lines carry SURVEY's named values and PE_URL's address.
+const char XDATA_DRAWING[] =
+    "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nAPPID\n70\n3\n"
+    "0\nAPPID\n2\nACAD\n70\n0\n0\nAPPID\n2\nSURVEY\n70\n0\n0\nAPPID\n2\nPE_URL\n70\n0\n0\nENDTAB\n0\nENDSEC\n"
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n10\n21\n0\n31\n0\n1001\nSURVEY\n1000\nOWNER=Smith\n1000\nAREA=12.5\n"
+    "0\nLINE\n8\n0\n10\n0\n20\n5\n30\n0\n11\n10\n21\n5\n31\n0\n1001\nSURVEY\n1000\nOWNER=Jones\n1000\nAREA=3.5\n"
+    "0\nLINE\n8\n0\n10\n0\n20\n9\n30\n0\n11\n10\n21\n9\n31\n0\n1001\nPE_URL\n1000\nhttp://example.com/a.htm\n"
+    "1000\nPlan A\n"
+    "0\nENDSEC\n0\nEOF\n";
+
+void use_xdata_drawing()
+{
+    const char *home = std::getenv("PLANDOR_HOME");
+    std::string path = std::string(home ? home : ".") + "/xdata.dxf";
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (f) {
+        std::fputs(XDATA_DRAWING, f);
+        std::fclose(f);
+    }
+    copy_bounded(drawing_input_path, path.c_str(), PATH_SIZE - 1);
+    free_app_tables();
+    xdata_fields_reset();
+    xdata_settings.Xdata = 1;
+    xdata_settings.xdataformat = XDATA_LAYOUT_NAMED;
+    copy_bounded(xdata_settings.Appid, "SURVEY", XDATA_APPID_SIZE - 1);
+}
+
+// An in-place edit as the user makes it: the label editor opened on the row, the text typed, Enter.
+void edit_label(HWND list, int row, const char *text)
+{
+    HWND edit = reinterpret_cast<HWND>(SendMessageA(list, LVM_EDITLABELA, row, 0));
+    if (edit == nullptr)
+        return;
+    SetWindowTextA(edit, text);
+    SendMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+void test_xdata_rename_and_cancel()
+{
+    use_xdata_drawing();
+    HWND dialog = nullptr;
+    std::vector<std::string> apps, layouts;
+    std::string app, count, none_status, example, renamed, duplicate_status, kept, first_sorted, first_reversed;
+    bool hint_hidden = false, hint_shown = false, editor_refused = false;
+    int rows = 0;
+    drive({wait_for("Extended Entity Data (XData)", &dialog),
+           [&]() {
+               HWND list = GetDlgItem(dialog, IDC_DATA_LIST);
+               apps = combo_entries(dialog, IDC_XDATA_APPS);
+               app = combo_selection(dialog, IDC_XDATA_APPS);
+               layouts = combo_entries(dialog, IDC_XDATA_LAYOUTS);
+               count = item_text(dialog, IDC_XDATA_FIELD_COUNT);
+               example = item_text(dialog, IDC_XDATA_EXAMPLE);
+               rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+               hint_hidden = !item_visible(dialog, IDC_XDATA_HINT);
+               // Layout 1 names its fields from the data: no editing.
+               editor_refused = SendMessageA(list, LVM_EDITLABELA, 0, 0) == 0;
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           },
+           [&]() {
+               HWND list = GetDlgItem(dialog, IDC_DATA_LIST);
+               none_status = item_text(dialog, IDC_TABLE_STATUS);
+               choose(dialog, IDC_XDATA_LAYOUTS, "XDATA_TYPE4");
+               hint_shown = item_visible(dialog, IDC_XDATA_HINT);
+               edit_label(list, 0, "Parcel");
+               renamed = list_cell(list, 0, 0);
+               edit_label(list, 1, "PARCEL");
+               duplicate_status = item_text(dialog, IDC_TABLE_STATUS);
+               kept = list_cell(list, 1, 0);
+               click_column(dialog, 0);
+               first_sorted = list_cell(list, 0, 0);
+               click_column(dialog, 0);
+               first_reversed = list_cell(list, 0, 0);
+               RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+               screenshot("extended_entity_data");
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    std::string name_before_cancel;
+    INT_PTR result = open_dialog(IDD_XDATA, XDataDlg);
+    check(apps == std::vector<std::string>({"SURVEY", "PE_URL"}) && app == "SURVEY",
+          "the applications of the drawing's entities are offered: " + std::to_string(apps.size()) + " " + app);
+    check(layouts.size() == 4 && layouts[0] == "XDATA_TYPE1", "four layouts are offered for SURVEY");
+    check(rows == 2 && count == "XData fields:  ( 2 )", "layout 1 finds the two named fields: " + count);
+    check(has(example, "1001     SURVEY"), "the example names the application: " + example);
+    check(hint_hidden && editor_refused, "layout 1 neither shows the hint nor lets names be edited");
+    check(none_status == "At least 1 Attrib Field name must be selected.", "OK with no field checked: " + none_status);
+    check(hint_shown, "layout 4 shows the hint");
+    check(renamed == "Parcel", "an in-place edit renames the row: " + renamed);
+    check(has(duplicate_status, "'PARCEL'") && kept != "PARCEL", "a name that repeats a column name is refused: " +
+                                                                     duplicate_status + " / " + kept);
+    check(first_sorted != first_reversed && (first_sorted == "Parcel" || first_reversed == "Parcel"),
+          "a header click sorts by name and a second one reverses: " + first_sorted + "," + first_reversed);
+    check(result == 1, "the dialog ends with 1 on Cancel");
+    check(xdata_settings.xdataformat == XDATA_LAYOUT_NAMED && std::strcmp(xdata_settings.Appid, "SURVEY") == 0,
+          "Cancel brings back the layout and the application");
+    int n = build_xdata_fields(xdata_settings.Appid, xdata_settings.xdataformat);
+    check(n == 2 && std::string(xdata_field_name(0)) != "Parcel", "Cancel brings back the field names");
+}
+
+void test_xdata_url_application()
+{
+    use_xdata_drawing();
+    HWND dialog = nullptr;
+    std::vector<std::string> layouts;
+    std::string example;
+    int rows = 0;
+    // "List" writes the report beside the settings file and opens it in the Editor (a program that only exits).
+    std::string report = profile_file_path;
+    std::string::size_type slash = report.find_last_of("/\\");
+    report = (slash == std::string::npos ? std::string(".") : report.substr(0, slash)) + "/full_apps_list.txt";
+    std::remove(report.c_str());
+    copy_bounded(path_settings.Editor, "C:\\windows\\system32\\hostname.exe", sizeof path_settings.Editor - 1);
+    drive({wait_for("Extended Entity Data (XData)", &dialog), [&]() {
+               HWND list = GetDlgItem(dialog, IDC_DATA_LIST);
+               SendMessageA(dialog, WM_COMMAND, IDC_XDATA_LIST_APPS, 0);
+               choose(dialog, IDC_XDATA_APPS, "PE_URL");
+               layouts = combo_entries(dialog, IDC_XDATA_LAYOUTS);
+               example = item_text(dialog, IDC_XDATA_EXAMPLE);
+               rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+               if (rows > 0)
+                   ListView_SetCheckState(list, 0, TRUE);
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    open_dialog(IDD_XDATA, XDataDlg);
+    check(layouts == std::vector<std::string>({"XDATA_TYPE_URL"}), "PE_URL offers only the URL layout: " +
+                                                                      std::to_string(layouts.size()));
+    check(has(example, "1001     PE_URL"), "the URL example names PE_URL: " + example);
+    check(rows >= 1, "the URL layout has fields: " + std::to_string(rows));
+    check(xdata_settings.xdataformat == XDATA_LAYOUT_URL && std::strcmp(xdata_settings.Appid, "PE_URL") == 0,
+          "OK keeps PE_URL in layout 5");
+    std::string listed;
+    if (FILE *f = std::fopen(report.c_str(), "rb")) {
+        char line[200] = "";
+        if (std::fgets(line, sizeof line, f))
+            listed = line;
+        std::fclose(f);
+    }
+    check(has(listed, "Total Number of Registered Applications =   3"), "List writes the report: " + listed);
+    check(xdata_field_selected(0) == 1 && xdata_settings.num == selected_xdata_field_count(),
+          "OK takes the checked row: " + std::to_string(xdata_field_selected(0)) + " of " +
+              std::to_string(xdata_settings.num) + "/" + std::to_string(selected_xdata_field_count()));
+    free_app_tables();
+    drawing_input_path[0] = '\0';
+    xdata_fields_reset();
+}
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
@@ -602,7 +982,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     test_user_tables_delete();
     test_attrib_data_polygon();
     test_attrib_data_points_cancel();
+    test_attrib_data_polyline_and_multipatch();
     test_attribs_from_text();
+    test_values_entry_single_edit();
+    test_values_entry_cancel_keeps_the_source();
+    test_values_entry_dependent();
+    test_values_entry_from_the_table_dialog();
+    test_xdata_rename_and_cancel();
+    test_xdata_url_application();
 
     KillTimer(nullptr, timer);
     return finish_test_frontend();

@@ -4,6 +4,7 @@
 #include "dwgkit/dwgkit_internal.h"
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace {
@@ -430,7 +431,7 @@ TEST_F(BrokenFiles, TheToolkitRefusesToOpenBeforeItIsReady)
 // ---------------------------------------------------------------------------------------------------------
 
 // The index's handle store gives back every handle pushed or set, whatever form it holds them in: runs of
-// consecutive handles, 4 bytes each, or 8 bytes each once a handle needs them.
+// consecutive handles, rising handles coded, 4 bytes each, or 8 bytes each once a handle needs them.
 TEST(DwgkitHelpers, HandleStoreKeepsEveryHandleInEachOfItsForms)
 {
     toolkit_session session; // the store allocates through the toolkit's memory operations
@@ -448,6 +449,13 @@ TEST(DwgkitHelpers, HandleStoreKeepsEveryHandleInEachOfItsForms)
         for (int k = 0; k < 50; ++k) v.push_back(0x1000u * (r + 1) + k);
     cases.push_back({"a few runs with gaps", v, kit_handle_store::RUNS});
     v.clear();
+    for (std::uint64_t k = 0; k < 3000; ++k) v.push_back(0x100 + 3 * k + k % 2);
+    cases.push_back({"going up with gaps", v, kit_handle_store::CODED});
+    for (std::uint64_t& h : v) h += 0xFFFFFFF00ULL;
+    cases.push_back({"going up with gaps past 32 bits", v, kit_handle_store::CODED});
+    v.push_back(0x200);
+    cases.push_back({"going up with gaps, then one back", v, kit_handle_store::WIDE});
+    v.clear();
     for (std::uint64_t k = 0; k < 3000; ++k) v.push_back((k * 7919u) % 3001u + 1u);
     cases.push_back({"scattered", v, kit_handle_store::NARROW});
     v.push_back(0x123456789ULL);
@@ -461,12 +469,187 @@ TEST(DwgkitHelpers, HandleStoreKeepsEveryHandleInEachOfItsForms)
         ASSERT_EQ(store.size(), c.handles.size());
         for (std::size_t i = 0; i < c.handles.size(); ++i) ASSERT_EQ(store[i], c.handles[i]) << i;
         for (std::size_t i = c.handles.size(); i-- > 0;) ASSERT_EQ(store[i], c.handles[i]) << i; // backwards
+        if (store.kind == kit_handle_store::CODED) {
+            // Found by handle through the blocks' first handles, and not found between two handles.
+            for (std::size_t i = 0; i < c.handles.size(); ++i) ASSERT_EQ(store.find_rising(c.handles[i]), long(i)) << i;
+            EXPECT_EQ(store.find_rising(c.handles[10] + 1), -1);
+            EXPECT_EQ(store.find_rising(c.handles.back() + 1), -1);
+            EXPECT_EQ(store.find_rising(1), -1);
+        }
         // A repair sets one handle: every other stays.
         std::vector<std::uint64_t> expected = c.handles;
         expected[expected.size() / 2] = 0xFFFFFFFFFULL;
         ASSERT_TRUE(store.set(expected.size() / 2, expected[expected.size() / 2]));
         EXPECT_EQ(store.kind, kit_handle_store::WIDE);
         for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(store[i], expected[i]) << i;
+    }
+}
+
+// The index's entity store gives back every entity pushed or set, wherever it lies: in a coded block or in
+// the tail not yet coded, after changes that keep a block's code as long or make it longer.
+TEST(DwgkitHelpers, EntityStoreKeepsEveryEntityCodedOrNot)
+{
+    toolkit_session session; // the store allocates through the toolkit's memory operations
+    struct store_case {
+        const char* name;
+        std::size_t count;
+        std::function<kit_entity(std::size_t)> make;
+    };
+    const std::uint64_t far = KIT_OFFSET_MASK - 5000000;
+    const store_case cases[] = {
+        {"none", 0, nullptr},
+        {"a block less one", 63, [](std::size_t i) { return kit_make_entity(100 + 173 * i, DWGKIT_LINE, 0); }},
+        {"one block", 64, [](std::size_t i) { return kit_make_entity(100 + 173 * i, DWGKIT_LINE, 0); }},
+        {"one block and one", 65, [](std::size_t i) { return kit_make_entity(100 + 173 * i, DWGKIT_LINE, 0); }},
+        {"kinds, flags and offsets that go back", 5000,
+         [](std::size_t i) {
+             // Every seventh a made SEQEND pointing back at the entity before it.
+             std::uint64_t offset = 40 + 211 * i - (i % 7 == 6 ? 211 : 0);
+             return kit_make_entity(offset, int(1 + i % 5), int(i % 7 == 6 ? KIT_ENT_SYNTHETIC : i % 3));
+         }},
+        {"offsets near the limit and large jumps", 3000,
+         [far](std::size_t i) {
+             std::uint64_t offset = i % 2 ? far + 1000 * i : 1000 * i;
+             return kit_make_entity(offset, 0xFFF, 0xFFF);
+         }},
+    };
+    for (const store_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit_entity_store store;
+        std::vector<kit_entity> expected;
+        for (std::size_t i = 0; i < c.count; ++i) {
+            expected.push_back(c.make(i));
+            ASSERT_TRUE(store.push(expected.back()));
+        }
+        ASSERT_EQ(store.size, expected.size());
+        auto check_all = [&](const char* how) {
+            SCOPED_TRACE(how);
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(store[i].offset_kind, expected[i].offset_kind) << i;
+            for (std::size_t i = expected.size(); i-- > 0;)
+                ASSERT_EQ(store[i].offset_kind, expected[i].offset_kind) << i; // backwards
+            for (std::size_t k = 0; k < expected.size(); ++k) {
+                std::size_t i = (k * 7919) % expected.size(); // jumping about
+                ASSERT_EQ(store[i].offset_kind, expected[i].offset_kind) << i;
+            }
+        };
+        check_all("as pushed");
+        if (expected.empty()) continue;
+        // New flags in the middle of blocks (the code grows), at a block's first entity, and in the tail.
+        for (std::size_t i : {expected.size() / 2, std::size_t(0), expected.size() - 1, std::size_t(130) % expected.size()}) {
+            kit_entity e = expected[i];
+            expected[i] = kit_make_entity(kit_entity_offset(e), kit_entity_type(e), kit_entity_flags(e) | KIT_ENT_ATTRIBS);
+            ASSERT_TRUE(store.set(i, expected[i]));
+        }
+        check_all("after changes");
+        // Pushing goes on after changes.
+        for (std::size_t i = 0; i < 100; ++i) {
+            expected.push_back(kit_make_entity(50 + 3 * i, DWGKIT_POINT, 0));
+            ASSERT_TRUE(store.push(expected.back()));
+        }
+        check_all("after more pushes");
+    }
+}
+
+// A drawing of thousands of entities, whose index spans many coded blocks: every entity is read back in
+// order from its list and found by its handle with the same kind and data, INSERTs whose ATTRIBs the file
+// does not announce and POLYLINEs whose SEQEND the reader makes included, with handles one after the other,
+// going up with gaps (coded) and out of order.
+TEST_P(Structure, LargeIndexGivesEveryEntityByPositionAndHandle)
+{
+    enum { CONSECUTIVE, GAPS, SCATTERED };
+    for (int order : {CONSECUTIVE, GAPS, SCATTERED}) {
+        SCOPED_TRACE(order == CONSECUTIVE ? "consecutive handles" : order == GAPS ? "handles with gaps" : "handles out of order");
+        bool scattered = order == SCATTERED;
+        dxf_builder b("AC1015");
+        b.handles = false; // the entities carry the handles the test gives them
+
+        struct expected_entity {
+            std::string kind;
+            unsigned long handle;
+            double x;
+        };
+        std::vector<expected_entity> expected;
+        unsigned long next = 0x100;
+        auto handle = [&]() {
+            if (order == GAPS) return 0x100 + 3 * next++;
+            return scattered ? 0x100 + (next++ * 7919) % 20011 : next++;
+        };
+        char text[32];
+        for (int k = 0; k < 3000; ++k) {
+            unsigned long h = handle();
+            std::snprintf(text, sizeof text, "%lX", h);
+            if (k % 50 == 10) {
+                // An INSERT followed by an ATTRIB without group 66, then a SEQEND.
+                b.entity("INSERT").g(5, text).g(2, "B").point(10, double(k), 0, 0);
+                expected.push_back({"INSERT", h, double(k)});
+                unsigned long a = handle();
+                std::snprintf(text, sizeof text, "%lX", a);
+                b.entity("ATTRIB").g(5, text).point(10, double(k), 1, 0).g(2, "T").g(1, "v");
+                expected.push_back({"ATTRIB", a, double(k)});
+                unsigned long s = handle();
+                std::snprintf(text, sizeof text, "%lX", s);
+                b.entity("SEQEND").g(5, text);
+                expected.push_back({"SEQEND", s, 0});
+            } else if (k % 50 == 30) {
+                // A POLYLINE whose VERTEX run has no SEQEND: the reader makes one.
+                b.entity("POLYLINE").g(5, text).g(66, 1).g(70, 0);
+                expected.push_back({"POLYLINE", h, 0});
+                unsigned long v = handle();
+                std::snprintf(text, sizeof text, "%lX", v);
+                b.entity("VERTEX").g(5, text).point(10, double(k), 2, 0);
+                expected.push_back({"VERTEX", v, double(k)});
+                if (order == GAPS) {
+                    // Its SEQEND in the file, so that every handle is the file's and they keep rising.
+                    unsigned long s = handle();
+                    std::snprintf(text, sizeof text, "%lX", s);
+                    b.entity("SEQEND").g(5, text);
+                    expected.push_back({"SEQEND", s, 0});
+                } else {
+                    expected.push_back({"SEQEND", 0, 0});
+                }
+            } else {
+                b.line(double(k), 0, 0, double(k) + 1, 1, 0).g(5, text);
+                expected.push_back({"LINE", h, double(k)});
+            }
+        }
+        b.handles = true; // and the spaces' BLOCK and ENDBLK the builder's (below 0x100)
+        drawing_ptr d = open(b);
+        ASSERT_TRUE(d) << dwgkit_last_error_detail();
+        if (order == GAPS) {
+            EXPECT_EQ(d->handles.kind, kit_handle_store::CODED);
+        }
+        dwgkit_entity_list* model = model_list(d.get());
+        ASSERT_EQ(kinds_of(model).size(), expected.size());
+        // In order, as a walk reads them; the made SEQENDs get handles of their own.
+        std::vector<unsigned long> handles;
+        auto e = std::make_unique<current_entity>();
+        dwgkit_rewind_entities(model);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(dwgkit_next_entity(model, &e->header, &e->body), 1) << i;
+            EXPECT_EQ(std::string(e->header.kind_name), expected[i].kind) << i;
+            unsigned long h = (unsigned long)dwgkit_handle_to_u64(&e->header.handle);
+            if (expected[i].handle) {
+                EXPECT_EQ(h, expected[i].handle) << i;
+            }
+            handles.push_back(h);
+            if (expected[i].kind == "LINE") {
+                EXPECT_EQ(e->body.line.start.x, expected[i].x) << i;
+            }
+            if (expected[i].kind == "INSERT") {
+                EXPECT_EQ(e->body.insert.f.attribs_follow, 1) << i;
+            }
+        }
+        // By handle, from the end back to the start: the same entity each time.
+        for (std::size_t i = expected.size(); i-- > 0;) {
+            dwgkit_handle h;
+            dwgkit_handle_from_u64(handles[i], &h);
+            ASSERT_EQ(dwgkit_get_entity_by_handle(model, &h, &e->header, &e->body), 1) << i;
+            EXPECT_EQ(std::string(e->header.kind_name), expected[i].kind) << i;
+            if (expected[i].kind == "LINE") {
+                EXPECT_EQ(e->body.line.start.x, expected[i].x) << i;
+            }
+        }
     }
 }
 

@@ -75,7 +75,7 @@ protected:
         derive_output_values();
         attribute_settings.EntAttribs = mask;
         if (format == SAVE_SHAPEFILE) {
-            shape_file_handle = SHPCreate((base + ".shp").c_str(), output_shape_type);
+            shape_file_handle = shp_stream_create((base + ".shp").c_str(), output_shape_type, nullptr);
             record_table = DBFCreate((base + ".dbf").c_str());
             ASSERT_NE(shape_file_handle, nullptr);
             ASSERT_NE(record_table, nullptr);
@@ -87,14 +87,14 @@ protected:
     // A point record at (x, y) with the standard values; its record number.
     int point_record(double x, double y) {
         SHPObject *object = SHPCreateSimpleObject(output_shape_type, 1, &x, &y, nullptr);
-        int record = SHPWriteObject(shape_file_handle, -1, object);
+        int record = shp_stream_write_object(shape_file_handle, object);
         SHPDestroyObject(object);
         EXPECT_EQ(write_standard_fields(record_table, record), 1);
         return record;
     }
     void close_files() {
         if (record_table) DBFClose(record_table);
-        if (shape_file_handle) SHPClose(shape_file_handle);
+        if (shape_file_handle) shp_stream_close(shape_file_handle);
         record_table = nullptr;
         shape_file_handle = nullptr;
     }
@@ -232,11 +232,11 @@ TEST_F(AttribValuesTest, NumberIntoACharacterColumnIsWrittenAsItsText) {
     open(3, 1 << 1);  // LAYER: a character column
     double x[2] = {0, 1}, y[2] = {0, 1};
     SHPObject *object = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
-    int record = SHPWriteObject(shape_file_handle, -1, object);
+    int record = shp_stream_write_object(shape_file_handle, object);
     SHPDestroyObject(object);
     EXPECT_EQ(write_int_field(record_table, record, 0, 42), 1);
     object = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
-    record = SHPWriteObject(shape_file_handle, -1, object);
+    record = shp_stream_write_object(shape_file_handle, object);
     SHPDestroyObject(object);
     EXPECT_EQ(write_double_field(record_table, record, 0, 2.5), 1);
     shapefile_contents out = read_back();
@@ -261,7 +261,7 @@ TEST_F(AttribValuesTest, TextColumnsOfALabel) {
     for (const auto &c : cases) {
         double x = 0, y = 0;
         SHPObject *object = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
-        int record = SHPWriteObject(shape_file_handle, -1, object);
+        int record = shp_stream_write_object(shape_file_handle, object);
         SHPDestroyObject(object);
         EXPECT_EQ(write_text_fields(c.text, 2.5, style.c_str(), "romans.shx", 1.5707963267948966, c.just, record), 1);
     }
@@ -273,7 +273,7 @@ TEST_F(AttribValuesTest, TextColumnsOfALabel) {
     std::snprintf(props.text, sizeof props.text, "%s", "unused");
     double x = 0, y = 0;
     SHPObject *object = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
-    int record = SHPWriteObject(shape_file_handle, -1, object);
+    int record = shp_stream_write_object(shape_file_handle, object);
     SHPDestroyObject(object);
     EXPECT_EQ(write_text_entity_fields(long_text.c_str(), &props, record), 1);
     shapefile_contents out = read_back();
@@ -314,7 +314,7 @@ TEST_F(AttribValuesTest, CutNeverBreaksACharacterEscape) {
     for (const auto &c : cases) {
         double x = 0, y = 0;
         SHPObject *object = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
-        int record = SHPWriteObject(shape_file_handle, -1, object);
+        int record = shp_stream_write_object(shape_file_handle, object);
         SHPDestroyObject(object);
         EXPECT_EQ(write_text_fields(c.text.c_str(), 1.0, c.style.c_str(), "romans.shx", 0.0, 0, record), 1);
     }
@@ -337,7 +337,7 @@ TEST_F(AttribValuesTest, TextValuesNeverReachTheColumnsOfALaterLineOutput) {
     set_values("walls", "CONTINUOUS", "LINE", "1", 1, 0, 0, 0, 0, 0);
     double x[2] = {0, 1}, y[2] = {0, 1};
     SHPObject *object = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
-    int record = SHPWriteObject(shape_file_handle, -1, object);
+    int record = shp_stream_write_object(shape_file_handle, object);
     SHPDestroyObject(object);
     EXPECT_EQ(write_standard_fields(record_table, record), 1);
     EXPECT_EQ(write_text_fields("label", 1, "STANDARD", "txt", 0, 0, record), 1);
@@ -401,7 +401,7 @@ TEST_F(AttribValuesTest, UserTableValuesByType) {
     open(3, 1 << 1);
     double x[2] = {0, 1}, y[2] = {0, 1};
     SHPObject *object = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
-    int record = SHPWriteObject(shape_file_handle, -1, object);
+    int record = shp_stream_write_object(shape_file_handle, object);
     SHPDestroyObject(object);
     EXPECT_EQ(write_user_table_fields(record_table, record, 0), 1);
     EXPECT_EQ(write_standard_fields(record_table, record), 1);

@@ -358,7 +358,7 @@ TEST_F(HandlersInsertTest, InsertColumnsBelongToTheirInsert) {
         engine_install_hooks();
         ASSERT_EQ(drawing_open(DRAWING_OPEN_TRANSLATION), 0);
         std::string base = scratch_file("cols");
-        SHPHandle shp = SHPCreate(base.c_str(), shape_type == 1 ? SHPT_POINT : SHPT_ARC);
+        shp_stream *shp = shp_stream_create(base.c_str(), shape_type == 1 ? SHPT_POINT : SHPT_ARC, nullptr);
         DBFHandle dbf = DBFCreate((base + ".dbf").c_str());
         ASSERT_TRUE(shp && dbf);
         for (attrib_field_def &f : standard_attrib_table) f.enabled = 0;
@@ -381,7 +381,7 @@ TEST_F(HandlersInsertTest, InsertColumnsBelongToTheirInsert) {
         shape_file_handle = nullptr;
         record_table = nullptr;
         insert_columns_present = 0;
-        SHPClose(shp);
+        shp_stream_close(shp);
         DBFClose(dbf);
         shapefile_contents c;
         std::string error;

@@ -150,7 +150,7 @@ TEST_F(HandlersTextTest, TextColumnsGoToTheTextsOwnRecord) {
     collect_text_styles();
     // An output set of the three text columns only.
     std::string base = scratch_file("cols");
-    SHPHandle shp = SHPCreate(base.c_str(), SHPT_POINT);
+    shp_stream *shp = shp_stream_create(base.c_str(), SHPT_POINT, nullptr);
     DBFHandle dbf = DBFCreate((base + ".dbf").c_str());
     ASSERT_TRUE(shp && dbf);
     for (attrib_field_def &f : standard_attrib_table) f.enabled = 0;
@@ -172,7 +172,7 @@ TEST_F(HandlersTextTest, TextColumnsGoToTheTextsOwnRecord) {
     walk_model_space(0);
     shape_file_handle = nullptr;
     record_table = nullptr;
-    SHPClose(shp);
+    shp_stream_close(shp);
     DBFClose(dbf);
     shapefile_contents c;
     std::string error;

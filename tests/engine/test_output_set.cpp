@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -146,12 +147,13 @@ std::string whole_file(const std::string &path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Writes a table and a polyline file of several megabytes into handles of either kind, reading back and
-// rewriting early records midway (whose bytes may still be on their way to the file), and gives what it
-// read.
-std::string write_large_set(DBFHandle table, SHPHandle shapes) {
+// Writes a table and a polyline file of several megabytes, through either set of writers, reading back and
+// rewriting early table records midway (whose bytes may still be on their way to the file), and gives what it
+// read. The geometry file is only ever appended to, as a run does.
+std::string write_large_set(DBFHandle table, const std::function<bool(const SHPObject *)> &write_shape,
+                            const std::function<void()> &close_shapes) {
     std::string read;
-    if (!table || !shapes) return read;
+    if (!table) return read;
     DBFAddField(table, "TEXT", FTString, 254, 0);
     DBFAddField(table, "VALUE", FTDouble, 12, 3);
     std::vector<double> x(20), y(20), z(20);
@@ -161,19 +163,16 @@ std::string write_large_set(DBFHandle table, SHPHandle shapes) {
         DBFWriteDoubleAttribute(table, r, 1, r * 0.125);
         for (int i = 0; i < 20; ++i) x[i] = r + i, y[i] = r - i * 0.5, z[i] = i;
         SHPObject *o = SHPCreateSimpleObject(SHPT_ARCZ, 20, x.data(), y.data(), z.data());
-        SHPWriteObject(shapes, -1, o);
+        if (!write_shape(o)) read += "write failed|";
         SHPDestroyObject(o);
         if (r % 5000 == 4999) {
             read += DBFReadStringAttribute(table, r - 4000, 0);
             read += "|";
             DBFWriteStringAttribute(table, r - 4500, 0, "rewritten");
-            SHPObject *back = SHPReadObject(shapes, r - 3000);
-            if (back) read += std::to_string(back->padfX[3]) + "|";
-            SHPDestroyObject(back);
         }
     }
     DBFClose(table);
-    SHPClose(shapes);
+    close_shapes();
     return read;
 }
 
@@ -182,10 +181,18 @@ std::string write_large_set(DBFHandle table, SHPHandle shapes) {
 // written.
 TEST_F(OutputSetTest, BufferedFilesMatchShapelibsOwnFiles) {
     std::string ours = scratch_file("ours"), theirs = scratch_file("theirs");
-    std::string read_ours = write_large_set(create_dbf_or_report((ours + ".dbf").c_str()),
-                                            create_shp_or_report((ours + ".shp").c_str(), SHPT_ARCZ));
-    std::string read_theirs =
-        write_large_set(DBFCreateEx((theirs + ".dbf").c_str(), "LDID/87"), SHPCreate(theirs.c_str(), SHPT_ARCZ));
+    shp_stream *stream = create_shp_or_report((ours + ".shp").c_str(), SHPT_ARCZ);
+    ASSERT_NE(stream, nullptr);
+    std::string read_ours = write_large_set(
+        create_dbf_or_report((ours + ".dbf").c_str()),
+        [stream](const SHPObject *o) { return shp_stream_write_object(stream, o) >= 0; },
+        [stream]() { shp_stream_close(stream); });
+    SHPHandle shapes = SHPCreate(theirs.c_str(), SHPT_ARCZ);
+    ASSERT_NE(shapes, nullptr);
+    std::string read_theirs = write_large_set(
+        DBFCreateEx((theirs + ".dbf").c_str(), "LDID/87"),
+        [shapes](const SHPObject *o) { return SHPWriteObject(shapes, -1, const_cast<SHPObject *>(o)) >= 0; },
+        [shapes]() { SHPClose(shapes); });
     EXPECT_EQ(read_ours, read_theirs);
     EXPECT_NE(read_ours.find("record 999*"), std::string::npos) << read_ours;
     for (const char *extension : {".dbf", ".shp", ".shx"}) {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "spine_fixture.h"
 
 namespace {
@@ -181,6 +185,45 @@ TEST_F(RunTest, PolygonOutputSkipsDashedBoundaries) {
 }  // namespace
 
 namespace {
+
+// Inside a block a dashed entity is left out of polygons where the block is placed, on the linetype it has
+// there: its own DASHED one, while a BYBLOCK circle takes the continuous linetype of its insert and stays. A
+// DASHED insert is itself a dashed entity and goes whole, as in model space. Two inserts of a block of three
+// circles (continuous, DASHED, BYBLOCK): the first insert continuous, the second DASHED.
+TEST_F(RunTest, DashedBoundariesOfBlocksAreSkippedOnTheLinetypeOfTheirPlacing) {
+    const struct {
+        int ignore;
+        std::vector<double> centres;  // X of every ring written
+    } cases[] = {{1, {100, 120}}, {0, {100, 110, 120, 200, 210, 220}}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.ignore);
+        reset_all();
+        SetUp();
+        dxf_builder b;
+        b.add_ltype("DASHED", {0.5, -0.25});
+        b.begin_block("PLOT", 0, 0, 0);
+        b.circle(0, 0, 0, 1);
+        b.entity("CIRCLE").g(6, "DASHED").point(10, 10, 0, 0).g(40, 1.0);
+        b.entity("CIRCLE").g(6, "BYBLOCK").point(10, 20, 0, 0).g(40, 1.0);
+        b.end_block();
+        b.insert("PLOT", 100, 0, 0);
+        b.entity("INSERT").g(2, "PLOT").g(6, "DASHED").point(10, 200, 0, 0);
+        polygon_settings.IgnoreDashedBoundaries = k.ignore;
+        class_entity_switches.Arc[CLASS_POLYGON] = 1;
+        class_entity_switches.Insert[CLASS_POLYGON] = 1;
+        ASSERT_EQ(convert(b, 5), 0);
+        shapefile_contents c = read_back();
+        std::vector<double> centres;
+        for (const shp_record &r : c.records)
+            for (const shp_part &p : r.parts) {
+                double min_x = p.vertices[0].x, max_x = p.vertices[0].x;
+                for (const shp_vertex &v : p.vertices) min_x = std::min(min_x, v.x), max_x = std::max(max_x, v.x);
+                centres.push_back(std::round((min_x + max_x) / 2));
+            }
+        std::sort(centres.begin(), centres.end());
+        EXPECT_EQ(centres, k.centres);
+    }
+}
 
 // A layer whose output cannot be created ends the per-layer run with its error: the run is not reported as
 // a success by the layers after it, and the drawing is closed and opened again for queries.
