@@ -83,7 +83,6 @@ enum string_id : int {
     STR_TIP_MINIMIZE = 914,           // the tool tips of the three bitmap buttons
     STR_TIP_HELP = 915,
     STR_TIP_ABOUT = 916,
-    STR_PLACEHOLDER = 917,            // the note of a settings dialog that this version does not have yet
 };
 
 constexpr int STRING_BUFFER_SIZE = 512;     // buffers A, B and C: 511 characters

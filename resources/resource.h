@@ -99,7 +99,6 @@
 #define IDC_BROWSE 144
 
 // Placeholder dialogs: their note and Help button.
-#define IDC_PLACEHOLDER_NOTE 1000
 #define IDC_HELP_BUTTON 9
 
 // The filters' sub-dialogs.

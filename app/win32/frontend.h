@@ -1,8 +1,9 @@
 // Win32 front end: the state and the functions its files share. The shell (shell.cpp) owns the hidden
 // window, the hooks and the callbacks the core calls; dialogs.cpp the dialog helpers; furniture.cpp the main
 // window's layout, bitmap buttons and icons; main_window.cpp the drawing browser; batch_window.cpp the batch
-// window; about_help.cpp the about box and the manual; font_locate.cpp the missing-font dialog; settings
-// dialogs that a later version fills in are placeholders.cpp. The rules live in the portable app/ files.
+// window; about_help.cpp the about box and the manual; font_locate.cpp the missing-font dialog;
+// sub_dialogs.cpp the opener of the settings dialogs, whose procedures are the dlg_*.cpp files. The rules
+// live in the portable app/ files.
 #ifndef PLANDOR_APP_WIN32_FRONTEND_H
 #define PLANDOR_APP_WIN32_FRONTEND_H
 
@@ -143,7 +144,7 @@ void set_status_tick(HWND dialog, int id);
 void nudge_focus_keys();
 
 // ---------------------------------------------------------------------------------------------------------
-// Batch window, about box, help, fonts, placeholders
+// Batch window, about box, help, fonts, sub-dialogs
 // ---------------------------------------------------------------------------------------------------------
 
 void show_batch_window();
@@ -153,7 +154,6 @@ void install_help_backend();
 int win32_locate_font(void *owner, char *font_path, int silent);
 INT_PTR CALLBACK InqPathDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 int browse_font_file(HWND owner, char *font_path);
-INT_PTR CALLBACK placeholder_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 // Opens a modal sub-dialog with the escape block cleared while it is open and put back as it was after.
 INT_PTR open_sub_dialog(HWND owner, int template_id, DLGPROC procedure, int help_context);
 
@@ -170,5 +170,16 @@ INT_PTR CALLBACK FiltersDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
 INT_PTR CALLBACK AreaDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK LayersDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK PensDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// ---------------------------------------------------------------------------------------------------------
+// Settings and XYZ settings dialogs (dlg_settings.cpp)
+// ---------------------------------------------------------------------------------------------------------
+
+INT_PTR CALLBACK SettingsDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK XYZSettingsDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+// Fill the unit list (1304) with the unit table's long names and the zone list (1319) with the 120 zone
+// names, selecting the row or entry when it is one of them.
+void fill_unit_combo(HWND dialog, int unit_row);
+void fill_utm_zone_combo(HWND dialog, int zone_entry);
 
 #endif

@@ -23,7 +23,7 @@ TEST(Strings, EveryNumberTheProgramLoadsHasItsText)
                        STR_COMMAND_LINE_TOO_LONG, STR_BATCH_FAILED, STR_COMMAND_PROGRESS, STR_USAGE,
                        STR_COMMAND_FAILED, STR_VIEW_PER_LAYER, STR_FONT_NOT_FOUND, STR_FONT_FILTER,
                        STR_FONT_LOCATE_TITLE, STR_FONT_SURE_CAPTION, STR_FONT_SURE, STR_FONT_ADD_PATH_CAPTION,
-                       STR_FONT_ADD_PATH, STR_TIP_MINIMIZE, STR_TIP_HELP, STR_TIP_ABOUT, STR_PLACEHOLDER,
+                       STR_FONT_ADD_PATH, STR_TIP_MINIMIZE, STR_TIP_HELP, STR_TIP_ABOUT,
                        203 /* the core's own: the missing viewer */};
     for (int id : ids)
         EXPECT_STRNE(string_table_text(id), "") << id;
