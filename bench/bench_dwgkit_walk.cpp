@@ -2,7 +2,8 @@
 // with bulges on 50 layers, about 200 MB) through the program's file hooks, walks model space reading every
 // entity and every polyline's vertex stream, and reports the open and walk times, entities per second, MB per
 // second and the memory the process grew by. The walk is timed with the read-ahead (worker threads parse the
-// entities ahead of the walk) and without it.
+// entities ahead of the walk; forced on, though the program leaves it off for a drawing mostly of LINEs) and
+// without it.
 //
 // Usage: bench_dwgkit_walk [drawing.dxf] [line count] [polyline count]
 //   The drawing is generated at the path given (default: in the system's temporary folder) unless a file of
@@ -176,6 +177,7 @@ int main(int argc, char** argv)
     const kit_readahead_settings tuning = kit_readahead_tuning;
     for (int round = 0; round < 4; ++round) {
         kit_readahead_tuning.threads = round % 2 ? -1 : tuning.threads;
+        kit_readahead_tuning.simple_percent = 100; // the drawing is mostly LINEs: read ahead all the same
         start = std::chrono::steady_clock::now();
         walk();
         double s = seconds_since(start);
@@ -196,6 +198,9 @@ int main(int argc, char** argv)
     std::printf("open/index   %.3f s  %.0f MB/s\n", open_s, megabytes / open_s);
     std::printf("walk         %.3f s  %.0f entities/s  %.0f MB/s (read ahead)\n", walk_s,
                 double(entities) / walk_s, megabytes / walk_s);
+    std::printf("             records from the workers %ld, read by the walk itself %ld (workers behind) and %ld "
+                "(read again)\n",
+                kit_readahead_last.served, kit_readahead_last.read_in_place, kit_readahead_last.read_again);
     std::printf("walk         %.3f s  %.0f entities/s  %.0f MB/s (one thread)\n", walk_one_s,
                 double(entities) / walk_one_s, megabytes / walk_one_s);
     std::printf("open + walk  %.3f s  %.0f MB/s  %.0f entities/s\n", open_s + walk_s, megabytes / (open_s + walk_s),

@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-kit_readahead_settings kit_readahead_tuning = {0, std::size_t(128) << 10, 256, 64};
-kit_readahead_report kit_readahead_last = {0, 0, 0};
+kit_readahead_settings kit_readahead_tuning = {0, std::size_t(128) << 10, 256, 64, false, 50};
+kit_readahead_report kit_readahead_last = {0, 0, 0, 0};
 
 namespace {
 
@@ -83,6 +83,7 @@ struct kit_readahead {
     int code;
     std::vector<std::unique_ptr<ahead_slot>> slots;
     std::deque<ahead_slot*> in_flight; // batches handed to the workers, oldest first (the walk's)
+    std::vector<ahead_slot*> retired;  // batches the walk has passed before a worker finished them
     std::vector<ahead_slot*> spare;    // free slots
     std::mutex lock;
     std::condition_variable work;      // a batch was queued, or quit
@@ -252,11 +253,15 @@ void drain(kit_readahead* ra)
         ra->finished.wait(guard, [ra] {
             for (const ahead_slot* slot : ra->in_flight)
                 if (!slot->done) return false;
+            for (const ahead_slot* slot : ra->retired)
+                if (!slot->done) return false;
             return true;
         });
     }
     for (ahead_slot* slot : ra->in_flight) ra->spare.push_back(slot);
+    for (ahead_slot* slot : ra->retired) ra->spare.push_back(slot);
     ra->in_flight.clear();
+    ra->retired.clear();
     ra->running = false;
 }
 
@@ -273,6 +278,7 @@ void stop_workers(kit_readahead* ra)
     ra->workers.clear();
     ra->quit = false;
     ra->in_flight.clear();
+    ra->retired.clear();
     ra->spare.clear();
     for (auto& slot : ra->slots) free_slot(slot.get());
     ra->slots.clear();
@@ -398,11 +404,42 @@ bool make_batch(kit_readahead* ra, ahead_slot* slot)
 
 void keep_full(kit_readahead* ra)
 {
+    if (!ra->retired.empty()) {
+        // Batches passed while a worker still had them are free once it is done.
+        std::lock_guard<std::mutex> guard(ra->lock);
+        for (std::size_t i = 0; i < ra->retired.size();) {
+            if (ra->retired[i]->done) {
+                ra->spare.push_back(ra->retired[i]);
+                ra->retired[i] = ra->retired.back();
+                ra->retired.pop_back();
+            } else {
+                ++i;
+            }
+        }
+    }
     while (ra->running && !ra->spare.empty()) {
         ahead_slot* slot = ra->spare.back();
         if (!make_batch(ra, slot)) break;
         ra->spare.pop_back();
     }
+}
+
+inline void kit_prefetch(const void* p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+// Whether a worker has parsed the slot, without waiting.
+bool ready(kit_readahead* ra, ahead_slot* slot)
+{
+    if (slot->taken) return true;
+    std::lock_guard<std::mutex> guard(ra->lock);
+    slot->taken = slot->done;
+    return slot->taken;
 }
 
 // Waits until a worker has parsed the slot.
@@ -422,14 +459,21 @@ int serve(kit_readahead* ra, long index, adenhd* header, dwgkit_entity_body* bod
         if (ra->in_flight.empty()) return -1;
         ahead_slot* slot = ra->in_flight.front();
         if (index < slot->first) return -1;
-        wait_for(ra, slot);
+        if (index < slot->end && !kit_readahead_tuning.patient && !ready(ra, slot)) {
+            // The workers are behind (a busy machine): the walk reads this one itself rather than wait.
+            ++kit_readahead_last.read_in_place;
+            return 0;
+        }
         if (index >= slot->end) {
             // The walk has passed this batch: its records are no longer handed out.
             ra->in_flight.pop_front();
-            ra->spare.push_back(slot);
+            if (kit_readahead_tuning.patient) wait_for(ra, slot);
+            if (ready(ra, slot)) ra->spare.push_back(slot);
+            else ra->retired.push_back(slot);
             keep_full(ra);
             continue;
         }
+        wait_for(ra, slot);
         // In order the record is the next one; after a step back or forward it is searched.
         const ahead_record* found = nullptr;
         if (slot->next < slot->records.size() && slot->records[slot->next].index == index) {
@@ -446,6 +490,15 @@ int serve(kit_readahead* ra, long index, adenhd* header, dwgkit_entity_body* bod
             return 0;
         }
         if (found->without_group) return 2;
+        // The records were written on another core: the next ones are fetched while this one is copied.
+        std::size_t ahead = slot->next + 3;
+        if (ahead < slot->records.size()) {
+            const ahead_record* later = &slot->records[ahead];
+            kit_prefetch(later);
+            kit_prefetch(reinterpret_cast<const char*>(later) + 64);
+            kit_prefetch(reinterpret_cast<const char*>(later) + 128);
+            kit_prefetch(slot->bodies.data() + later->body_at);
+        }
         std::memcpy(header, &found->header, sizeof *header);
         unsigned char* out = reinterpret_cast<unsigned char*>(body);
         if (found->body_kept) std::memcpy(out, slot->bodies.data() + found->body_at, found->body_kept);
@@ -453,6 +506,28 @@ int serve(kit_readahead* ra, long index, adenhd* header, dwgkit_entity_body* bod
         ++kit_readahead_last.served;
         return 1;
     }
+}
+
+// Whether most of the next entities are of the simple kinds (LINE, POINT, CIRCLE, ARC, VERTEX, SEQEND): their
+// records cost about as much to take from another core as to parse in place, so a walk of them gains nothing.
+bool mostly_simple(const dwgkit_drawing* d, const kit_segment& s, long from)
+{
+    long looked = 0, simple = 0;
+    for (long i = from; i < s.end && looked < kit_readahead_tuning.batch_entities; ++i) {
+        if (!kit_entity_passes(d, s, i)) continue;
+        ++looked;
+        switch (kit_entity_type(d->entities[std::size_t(i)])) {
+        case DWGKIT_LINE:
+        case DWGKIT_3DLINE:
+        case DWGKIT_POINT:
+        case DWGKIT_CIRCLE:
+        case DWGKIT_ARC:
+        case DWGKIT_VERTEX:
+        case DWGKIT_SEQEND: ++simple; break;
+        default: break;
+        }
+    }
+    return simple * 100 > looked * kit_readahead_tuning.simple_percent;
 }
 
 } // namespace
@@ -502,6 +577,10 @@ int kit_readahead_next(dwgkit_entity_list* list, const kit_segment& s, long inde
     ra->type = type;
     ra->code = code;
     if (ra->walked < kit_readahead_tuning.warm_up || s.end - index <= long(kit_readahead_tuning.batch_entities)) return -1;
+    if (type == 0 && mostly_simple(list->drawing, s, index + 1)) {
+        ra->walked = -4096; // looked at again further on
+        return -1;
+    }
 
     if (holder && holder != ra) stop_workers(holder);
     if (ra->workers.empty() && !start_workers(ra)) {

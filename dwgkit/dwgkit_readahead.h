@@ -21,6 +21,10 @@ struct kit_readahead_settings {
     std::size_t batch_bytes;           // bytes of file one batch covers at most
     int batch_entities;                // entities one batch holds at most
     int warm_up;                       // entities walked in order before the read-ahead starts
+    bool patient;                      // the walk waits for a batch the workers have not finished (tests);
+                                       // otherwise it reads that entity itself
+    int simple_percent;                // no read-ahead where more of the next entities are of simple kinds
+                                       // (LINE, POINT, ...); 100 or more: whatever the kinds
 };
 extern kit_readahead_settings kit_readahead_tuning;
 
@@ -28,7 +32,8 @@ extern kit_readahead_settings kit_readahead_tuning;
 struct kit_readahead_report {
     long starts;                       // times a read-ahead started
     long served;                       // records handed out from a worker's parse
-    long read_again;                   // entities of a batch the calling thread read itself
+    long read_again;                   // entities of a batch the calling thread read again after a worker
+    long read_in_place;                // entities the calling thread read itself, the workers being behind
 };
 extern kit_readahead_report kit_readahead_last;
 

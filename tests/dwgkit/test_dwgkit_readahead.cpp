@@ -144,11 +144,17 @@ struct tuning_guard {
     ~tuning_guard() { kit_readahead_tuning = saved; }
 };
 
-const kit_readahead_settings no_read_ahead = {-1, std::size_t(128) << 10, 256, 64};
+const kit_readahead_settings no_read_ahead = {-1, std::size_t(128) << 10, 256, 64, true, 100};
 
-// Batches from a byte or an entity each to the real size, one to four workers, warm-ups from none.
-const std::vector<kit_readahead_settings> shapes = {
-    {1, 1, 1, 0}, {2, 300, 3, 1}, {4, 2000, 7, 0}, {3, 65536, 50, 5}, {2, std::size_t(128) << 10, 256, 64}};
+// Batches from a byte or an entity each to the real size, one to four workers, warm-ups from none. The walk
+// waits for the workers, so that what it takes does not depend on the machine's load; the last shape, as the
+// program runs, reads entities itself where the workers are behind.
+const std::vector<kit_readahead_settings> shapes = {{1, 1, 1, 0, true, 100},
+                                                    {2, 300, 3, 1, true, 100},
+                                                    {4, 2000, 7, 0, true, 100},
+                                                    {3, 65536, 50, 5, true, 100},
+                                                    {2, std::size_t(128) << 10, 256, 64, true, 50},
+                                                    {3, 4096, 16, 0, false, 100}};
 
 // What the read-ahead did over the walks of one drawing.
 struct walks_report {
@@ -168,7 +174,7 @@ walks_report expect_same_walks(const std::string& path, walk_kind kind, const st
                      " bytes / " + std::to_string(shape.batch_entities) + " entities, warm-up " +
                      std::to_string(shape.warm_up) + (jumps ? ", with jumps" : "") +
                      (kind == WALK_ASSOCIATIVE_HATCHES ? ", associative hatches" : ""));
-        kit_readahead_last = {0, 0, 0};
+        kit_readahead_last = {0, 0, 0, 0};
         walk_picture p = walk(path, shape, kind);
         report.served = report.served || kit_readahead_last.served > 0;
         report.read_again = report.read_again || kit_readahead_last.read_again > 0;
@@ -325,8 +331,8 @@ TEST_F(ReadAhead, RealDrawingsAndTheirDwgTwinsGiveTheSequentialRecords)
     files.erase(std::unique(files.begin(), files.end()), files.end());
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
-        expect_same_walks(path, WALK_WITH_JUMPS, {{3, 4096, 16, 0}});
-        expect_same_walks(path, WALK_ASSOCIATIVE_HATCHES, {{2, 2000, 7, 0}});
+        expect_same_walks(path, WALK_WITH_JUMPS, {{3, 4096, 16, 0, true, 100}});
+        expect_same_walks(path, WALK_ASSOCIATIVE_HATCHES, {{2, 2000, 7, 0, false, 100}});
     }
 }
 
