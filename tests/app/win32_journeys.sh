@@ -15,7 +15,9 @@
 #   6. the settings dialogs change the next conversion from the main window (a small drawing of lines and
 #      circles on the layers ROADS and RIVERS, its output read back with ogrinfo): the Entities dialog with
 #      circles switched off leaves them out; the Filters dialog's region clips the lines; its layer list
-#      with one layer unchecked leaves that layer out.
+#      with one layer unchecked leaves that layer out;
+#   7. from the Attributes dialog, the XDATA dialog switched on with one field checked gives its column, and
+#      the user-defined table switched on gives the table's column with its default.
 # Screenshots of the main window, the about box, the batch window and the settings dialogs opened go to
 # <build>/screenshots/.
 #   tests/app/win32_journeys.sh <build folder>
@@ -55,11 +57,26 @@ site_dxf() {
   printf '0\nENDSEC\n0\nEOF\n'
 }
 # Each journey has a drawing of its own name, so no settings file of an earlier one applies to it.
-for journey in entities region layers; do
+for journey in entities region layers tables; do
   mkdir -p "$work/$journey"
   site_dxf >"$work/$journey/$journey.dxf"
   rm -f "$build/DEFS/$journey.def"
 done
+# The XDATA journey's drawing: two lines whose SURVEY XDATA names an owner and an area.
+mkdir -p "$work/xdata"
+rm -f "$build/DEFS/xdata.def"
+{
+  printf '0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nAPPID\n70\n2\n'
+  for app in ACAD SURVEY; do printf '0\nAPPID\n2\n%s\n70\n0\n' "$app"; done
+  printf '0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n'
+  printf '0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n10\n21\n0\n31\n0\n1001\nSURVEY\n1000\nOWNER=Smith\n1000\nAREA=12.5\n'
+  printf '0\nLINE\n8\n0\n10\n0\n20\n5\n30\n0\n11\n10\n21\n5\n31\n0\n1001\nSURVEY\n1000\nOWNER=Jones\n1000\nAREA=3.5\n'
+  printf '0\nENDSEC\n0\nEOF\n'
+} >"$work/xdata/xdata.dxf"
+# The user table of the tables journey, in the program folder's definitions file (put back afterwards).
+[ -f "$build/userdefs.udf" ] && mv "$build/userdefs.udf" "$work/userdefs.udf.kept"
+printf '[UserDefinedTables]\r\nver=1\r\nTable=site\r\nnum=1\r\n0=site\r\n[site]\r\n0=SURVEYOR\r\nS0=1\r\nW0=12\r\nD0=Halvard\r\n' \
+  >"$build/userdefs.udf"
 export WORK="$work" SHOTS="$shots" BUILD="$build" DRAWINGS_WINDOWS="$drawings_windows"
 
 set +e
@@ -262,7 +279,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   }
 
   # 6a. Entities: "Circle / Arc / Ellipse" (the second box of the lines dialog) switched off.
-  if start_on entities journey5 >/dev/null; then
+  if start_on entities journey8 >/dev/null; then
     click_in "" 391 319
     if dialog_up "Entities to Translate - Lines" entities_lines; then
       xdotool key Tab space Return
@@ -276,7 +293,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   fi
 
   # 6b. Filters, Region: the region x 0..50 (lines are clipped at its boundary).
-  if start_on region journey6 >/dev/null; then
+  if start_on region journey9 >/dev/null; then
     click_in "" 391 378
     if dialog_up Filters filters; then
       xdotool key alt+r
@@ -309,7 +326,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   fi
 
   # 6c. Filters, Layers: every layer selected, then the first row of the list unchecked.
-  if start_on layers journey7 >/dev/null; then
+  if start_on layers journey10 >/dev/null; then
     click_in "" 391 378
     if dialog_up Filters filters_layers; then
       xdotool key alt+l
@@ -341,6 +358,59 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     save_and_close layers
   else
     fail "layers: the main window did not open"
+  fi
+
+  # 7a. XDATA: from the Attributes dialog, "Attributes from XDATA" switched on, SURVEY chosen and its first
+  # field (OWNER) checked; OK, then Esc in the Attributes dialog (its Cancel keeps what XDATA set).
+  if start_on xdata journey11 >/dev/null; then
+    click_in "" 389 350
+    if dialog_up Attributes attributes_xdata; then
+      xdotool key alt+x
+      if dialog_up "Extended Entity Data \\(XData\\)" xdata_opened; then
+        xdotool key space Tab Down Tab Tab Tab Home space
+        sleep 1
+        import -window root "$SHOTS/xdata.png"
+        xdotool key Return
+        sleep 1
+        xdotool search --onlyvisible --name "^Extended Entity Data \(XData\)\$" >/dev/null 2>&1 &&
+          fail "xdata: OK did not close the XDATA dialog"
+      else
+        fail "xdata: the XDATA dialog did not open"
+      fi
+      d=$(wait_window Attributes 5) && xdotool windowactivate "$d" 2>/dev/null
+      xdotool key Escape
+      sleep 1
+    else
+      fail "xdata: the Attributes dialog did not open"
+    fi
+    save_and_close xdata
+  else
+    fail "xdata: the main window did not open"
+  fi
+
+  # 7b. Tables: from the Attributes dialog, "Output User Defined Attributes" switched on; OK writes the table.
+  if start_on tables journey12 >/dev/null; then
+    click_in "" 389 350
+    if dialog_up Attributes attributes_tables; then
+      xdotool key alt+u
+      if dialog_up "User Defined Attributes" user_defined_journey; then
+        xdotool key space
+        sleep 0.5
+        import -window root "$SHOTS/user_defined_on.png"
+        xdotool key Return
+        sleep 1
+      else
+        fail "tables: the User Defined Attributes dialog did not open"
+      fi
+      d=$(wait_window Attributes 5) && xdotool windowactivate "$d" 2>/dev/null
+      xdotool key Escape
+      sleep 1
+    else
+      fail "tables: the Attributes dialog did not open"
+    fi
+    save_and_close tables
+  else
+    fail "tables: the main window did not open"
   fi
 
   "$WINESERVER" -k 2>/dev/null
@@ -385,8 +455,17 @@ n=$(features "$work/layers/layers_lin.shp")
 kept=$(extent_y "$work/layers/layers_lin.shp" | awk '{ printf "%g..%g", $1, $2 }')
 [ "$n" = 3 ] || fail "layers: with one layer unchecked the output should hold 3 shapes, it holds '$n'"
 case "$kept" in 0..50 | 20..100) ;; *) fail "layers: the output should hold one layer's shapes, its Y range is '$kept'" ;; esac
-for shot in main_window about batch_window attributes_journey entities_lines filters region layers pens; do
+# The XDATA field and the user column are in the DBF header, and the user column holds its default.
+header=$(head -c 4096 "$work/xdata/xdata_lin.dbf" 2>/dev/null | tr '\0' ' ')
+case "$header" in *OWNER*) ;; *) fail "xdata: the DBF has no OWNER column" ;; esac
+ogrinfo -ro -al -q "$work/xdata/xdata_lin.shp" 2>/dev/null | grep -q 'OWNER (String) = Smith' ||
+  fail "xdata: the first line's OWNER is not Smith"
+ogrinfo -ro -al -q "$work/tables/tables_lin.shp" 2>/dev/null | grep -q 'SURVEYOR (String) = Halvard' ||
+  fail "tables: the user column SURVEYOR with its default Halvard is missing"
+mv "$build/userdefs.udf" "$work/userdefs.udf.written"
+[ -f "$work/userdefs.udf.kept" ] && mv "$work/userdefs.udf.kept" "$build/userdefs.udf"
+for shot in main_window about batch_window attributes_journey entities_lines filters region layers pens xdata user_defined_journey; do
   [ -s "$shots/$shot.png" ] || fail "no screenshot $shot.png"
 done
-[ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window, attributes, entities, region, layers: all as expected (screenshots in $shots)"
+[ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window, attributes, entities, region, layers, XDATA, user table: all as expected (screenshots in $shots)"
 exit "$status"
