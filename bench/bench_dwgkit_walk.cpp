@@ -1,14 +1,17 @@
 // Benchmark of the drawing toolkit: opens a large generated ASCII DXF (1 000 000 LINEs and 200 000 LWPOLYLINEs
 // with bulges on 50 layers, about 200 MB) through the program's file hooks, walks model space reading every
 // entity and every polyline's vertex stream, and reports the open and walk times, entities per second, MB per
-// second and the memory the process grew by.
+// second and the memory the process grew by. The walk is timed with the read-ahead (worker threads parse the
+// entities ahead of the walk) and without it.
 //
 // Usage: bench_dwgkit_walk [drawing.dxf] [line count] [polyline count]
 //   The drawing is generated at the path given (default: in the system's temporary folder) unless a file of
 //   the expected size is there already; it is kept for the next run.
 #include "dwgkit/dwgkit.h"
+#include "dwgkit/dwgkit_readahead.h"
 #include "engine/kit_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -146,34 +149,55 @@ int main(int argc, char** argv)
     dwgkit_layer_rec layer;
     long entities = 0, vertices = 0;
     double checksum = 0;
-    start = std::chrono::steady_clock::now();
-    dwgkit_rewind_entities(list);
-    while (dwgkit_next_entity(list, header.get(), body.get())) {
-        entities++;
-        dwgkit_layer_find_by_handle(d, &header->layer_handle, &layer);
-        if (header->enttype == DWGKIT_LINE) {
-            checksum += body->line.end.x;
-        } else if (header->enttype == lwpolyline) {
-            dwgkit_blob* blob = dwgkit_blob_open(body->lwpolyline.data);
-            double xy[2], bulge;
-            for (int v = 0; v < body->lwpolyline.vertex_count; ++v) {
-                dwgkit_blob_read_point2d(blob, xy);
-                if (body->lwpolyline.flags & DWGKIT_LWPLINE_HAS_BULGES) dwgkit_blob_read_double(blob, &bulge);
-                checksum += xy[0];
-                vertices++;
+    auto walk = [&] {
+        entities = vertices = 0;
+        checksum = 0;
+        dwgkit_rewind_entities(list);
+        while (dwgkit_next_entity(list, header.get(), body.get())) {
+            entities++;
+            dwgkit_layer_find_by_handle(d, &header->layer_handle, &layer);
+            if (header->enttype == DWGKIT_LINE) {
+                checksum += body->line.end.x;
+            } else if (header->enttype == lwpolyline) {
+                dwgkit_blob* blob = dwgkit_blob_open(body->lwpolyline.data);
+                double xy[2], bulge;
+                for (int v = 0; v < body->lwpolyline.vertex_count; ++v) {
+                    dwgkit_blob_read_point2d(blob, xy);
+                    if (body->lwpolyline.flags & DWGKIT_LWPLINE_HAS_BULGES) dwgkit_blob_read_double(blob, &bulge);
+                    checksum += xy[0];
+                    vertices++;
+                }
+                dwgkit_blob_close(blob);
             }
-            dwgkit_blob_close(blob);
+        }
+    };
+    // Alternated, twice each; the faster of each pair counts.
+    double walk_s = 1e30, walk_one_s = 1e30, ahead_checksum = 0;
+    const kit_readahead_settings tuning = kit_readahead_tuning;
+    for (int round = 0; round < 4; ++round) {
+        kit_readahead_tuning.threads = round % 2 ? -1 : tuning.threads;
+        start = std::chrono::steady_clock::now();
+        walk();
+        double s = seconds_since(start);
+        if (round % 2) {
+            walk_one_s = std::min(walk_one_s, s);
+        } else {
+            walk_s = std::min(walk_s, s);
+            ahead_checksum = checksum;
         }
     }
-    double walk_s = seconds_since(start);
+    kit_readahead_tuning = tuning;
     dwgkit_close_drawing(d);
+    if (checksum != ahead_checksum) std::printf("the walks without and with read-ahead differ!\n");
     long grown_kb = open_kb - before_kb;
 
     std::printf("drawing      %.1f MB, %ld entities, %ld polyline vertices (checksum %.3f)\n", megabytes, entities,
                 vertices, checksum);
     std::printf("open/index   %.3f s  %.0f MB/s\n", open_s, megabytes / open_s);
-    std::printf("walk         %.3f s  %.0f entities/s  %.0f MB/s\n", walk_s, double(entities) / walk_s,
-                megabytes / walk_s);
+    std::printf("walk         %.3f s  %.0f entities/s  %.0f MB/s (read ahead)\n", walk_s,
+                double(entities) / walk_s, megabytes / walk_s);
+    std::printf("walk         %.3f s  %.0f entities/s  %.0f MB/s (one thread)\n", walk_one_s,
+                double(entities) / walk_one_s, megabytes / walk_one_s);
     std::printf("open + walk  %.3f s  %.0f MB/s  %.0f entities/s\n", open_s + walk_s, megabytes / (open_s + walk_s),
                 double(entities) / (open_s + walk_s));
     std::printf("memory       index grew the process by %ld kB (%.1f bytes per entity)\n", grown_kb,

@@ -70,7 +70,8 @@ plandor_winelib_program(plandor_win32 plandor ${plandor_win32_srcs})
 plandor_winelib_program(plandor_win32_tests plandor_win32_tests ${plandor_win32_front_end}
                         ${CMAKE_CURRENT_SOURCE_DIR}/tests/app/win32_frontend_test.cpp)
 plandor_winelib_program(plandor_settings_dialogs_tests plandor_settings_dialogs_tests ${plandor_win32_front_end}
-                        ${CMAKE_CURRENT_SOURCE_DIR}/tests/app/win32_settings_dialogs_test.cpp)
+                        ${CMAKE_CURRENT_SOURCE_DIR}/tests/app/win32_settings_dialogs_test.cpp
+                        ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/dxf_builder.cpp)
 plandor_winelib_program(plandor_win32_tables_tests plandor_win32_tables_tests ${plandor_win32_front_end}
                         ${CMAKE_CURRENT_SOURCE_DIR}/tests/app/win32_tables_test.cpp)
 plandor_winelib_program(plandor_win32_attributes_tests plandor_win32_attributes_tests ${plandor_win32_front_end}

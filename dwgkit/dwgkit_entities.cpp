@@ -1422,7 +1422,7 @@ int dwgkit_next_entity(dwgkit_entity_list* list, adenhd* header, dwgkit_entity_b
         while (list->next < s.end) {
             long index = list->next++;
             if (!kit_entity_passes(d, s, index)) continue;
-            if (kit_readahead_next(list, s, index, header, body) == 1) return 1;
+            if (kit_readahead_next(list, s, index, 0, 0, header, body) == 1) return 1;
             return kit_read_entity(list, index, header, body);
         }
         list->segment++;
@@ -1467,6 +1467,9 @@ int dwgkit_next_entity_with_group(dwgkit_entity_list* list, short type, int code
         while (list->next < s.end) {
             long index = list->next++;
             if (kit_entity_type(d->entities[std::size_t(index)]) != type || !kit_entity_passes(d, s, index)) continue;
+            int ahead = type > 0 && code > 0 ? kit_readahead_next(list, s, index, type, code, header, body) : -1;
+            if (ahead == 1) return 1;
+            if (ahead == 0) continue;
             if (!may_have_nonzero_group(list, index, code)) continue;
             return kit_read_entity(list, index, header, body);
         }

@@ -44,6 +44,7 @@ struct ahead_entity {
 struct ahead_record {
     long index;
     bool parsed;                       // false: the calling thread reads it
+    bool without_group;                // a walk for a group: the entity has no such group with a value not 0
     adenhd header;
     std::size_t body_at;               // its body's bytes in the slot's bodies
     std::size_t body_kept;             // bytes kept there: the rest of body_size is zeros
@@ -55,6 +56,7 @@ struct ahead_slot {
     kit_source bytes;                  // the batch's bytes (buffer from the memory operations)
     std::size_t capacity;              // the buffer's size
     long first, end;                   // the batch's index range
+    int code;                          // a walk for entities with this group not 0; 0 a plain walk
     std::vector<ahead_entity> todo;    // its entities in the list's space, in order
     std::vector<ahead_record> records; // one per todo entry once done
     std::vector<unsigned char> bodies; // the records' bodies
@@ -77,6 +79,8 @@ struct kit_readahead {
     bool running;                      // batches are being made
     kit_segment segment;               // the segment being read ahead
     long produce;                      // the first index no batch holds yet
+    short type;                        // a walk for entities of this kind with group code not 0; 0 a plain walk
+    int code;
     std::vector<std::unique_ptr<ahead_slot>> slots;
     std::deque<ahead_slot*> in_flight; // batches handed to the workers, oldest first (the walk's)
     std::vector<ahead_slot*> spare;    // free slots
@@ -85,7 +89,9 @@ struct kit_readahead {
     std::condition_variable finished;  // a batch is done
     std::deque<ahead_slot*> queue;     // batches no worker has taken yet
     bool quit = false;
-    std::atomic<bool> cancel{false};   // drop the batches in flight
+    alignas(64) std::atomic<bool> cancel{false}; // drop the batches in flight (a line of its own: workers
+                                                 // read it at every entity, the walk writes its neighbours)
+    char after_cancel[63];
     std::vector<std::thread> workers;
 };
 
@@ -97,6 +103,22 @@ kit_readahead* holder = nullptr;
 // ---------------------------------------------------------------------------------------------------------
 // Worker side
 // ---------------------------------------------------------------------------------------------------------
+
+// Whether the entity at offset has group code with a non-zero 16-bit value, as the calling thread's look at
+// the code lines decides it: 1 yes, 0 no (its end reached cleanly), -1 the bytes could not tell.
+int has_nonzero_group(kit_reader* reader, std::uint64_t offset, int code)
+{
+    if (!kit_reader_seek(reader, offset) || !kit_read_pair(reader) || reader->pair.code != 0) return -1;
+    while (kit_next_pair(reader)) {
+        const kit_pair* pair = &reader->pair;
+        if (pair->code == 0) {
+            kit_push_back(reader);
+            return kit_worker_trouble ? -1 : 0;
+        }
+        if (pair->code == code && short(kit_pair_int(pair)) != 0) return kit_worker_trouble ? -1 : 1;
+    }
+    return -1;
+}
 
 // Parses a batch into its records (on a worker: kit_on_worker is set).
 void parse_batch(kit_readahead* ra, ahead_slot* slot)
@@ -127,7 +149,20 @@ void parse_batch(kit_readahead* ra, ahead_slot* slot)
             continue;
         }
         std::memset(rec.streams, 0, sizeof rec.streams);
+        rec.without_group = false;
         kit_worker_trouble = false;
+        if (slot->code) {
+            int found = has_nonzero_group(reader, at, slot->code);
+            if (found < 0) {
+                clean = false;
+                continue;
+            }
+            if (found == 0) {
+                rec.without_group = true;
+                rec.parsed = true;
+                continue;
+            }
+        }
         const kit_parse_target target = {rec.streams, &slot->layer_cache, &slot->ltype_cache};
         int ok = kit_parse_entity(&slot->scratch, t.entry, t.handle, &rec.header, &slot->body, &target);
         // The entity must have ended on the next 0 group, as it does for the calling thread's reader.
@@ -149,7 +184,7 @@ void parse_batch(kit_readahead* ra, ahead_slot* slot)
             dwgkit_blob_desc& s = rec.streams[k];
             if (s.store != &slot->scratch.parts[k]) continue;
             std::size_t at = slot->pool.size;
-            if (!slot->pool.append(s.store->data + s.offset, s.length)) {
+            if (s.length && !slot->pool.append(s.store->data + s.offset, s.length)) {
                 clean = false;
                 break;
             }
@@ -295,9 +330,17 @@ bool make_batch(kit_readahead* ra, ahead_slot* slot)
     // The entity after the batch's last one must be in the index: its offset ends the last one's bytes.
     long limit = std::min(s.end, long(d->entities.size) - 1);
     long first = ra->produce;
+    // A walk for a kind starts its batch on an entity of that kind: the ones between are never read.
+    auto wanted = [&](long i) {
+        return kit_entity_passes(d, s, i) &&
+               (ra->type == 0 || kit_entity_type(d->entities[std::size_t(i)]) == ra->type);
+    };
+    while (ra->type && first < limit && !wanted(first)) ++first;
     if (first >= limit) return false;
     slot->first = first;
+    slot->code = ra->code;
     slot->todo.clear();
+    std::uint64_t wanted_bytes = 0, other_bytes = 0;
     std::uint64_t start = kit_entity_offset(d->entities[std::size_t(first)]);
     std::uint64_t stop = start;
     long i = first;
@@ -307,7 +350,14 @@ bool make_batch(kit_readahead* ra, ahead_slot* slot)
         std::uint64_t next = kit_entity_offset(d->entities[std::size_t(i + 1)]);
         bool inside = at >= start && next > at && next - start <= kit_readahead_tuning.batch_bytes;
         if (!inside && i > first) break; // the next batch starts with it
-        if (kit_entity_passes(d, s, i)) {
+        bool take = wanted(i);
+        if (ra->type && inside) {
+            // The bytes of other kinds are read with the batch only while they are fewer than the wanted ones'
+            // (a few hatches among many lines are read where they lie, as without read-ahead).
+            (take ? wanted_bytes : other_bytes) += next - at;
+            if (!take && other_bytes > wanted_bytes + 4096) break;
+        }
+        if (take) {
             bool parse = inside && !(kit_entity_flags(e) & KIT_ENT_SYNTHETIC);
             slot->todo.push_back({i, e, d->handles[std::size_t(i)], parse});
         }
@@ -364,7 +414,8 @@ void wait_for(kit_readahead* ra, ahead_slot* slot)
     slot->taken = true;
 }
 
-// The walk's entity from the batches: 1 served, 0 the calling thread reads it, -1 not held (cancel).
+// The walk's entity from the batches: 1 served, 2 passed over (no such group), 0 the calling thread reads it,
+// -1 not held (cancel).
 int serve(kit_readahead* ra, long index, adenhd* header, dwgkit_entity_body* body)
 {
     for (;;) {
@@ -394,9 +445,10 @@ int serve(kit_readahead* ra, long index, adenhd* header, dwgkit_entity_body* bod
             ++kit_readahead_last.read_again;
             return 0;
         }
+        if (found->without_group) return 2;
         std::memcpy(header, &found->header, sizeof *header);
         unsigned char* out = reinterpret_cast<unsigned char*>(body);
-        std::memcpy(out, slot->bodies.data() + found->body_at, found->body_kept);
+        if (found->body_kept) std::memcpy(out, slot->bodies.data() + found->body_at, found->body_kept);
         std::memset(out + found->body_kept, 0, found->body_size - found->body_kept);
         ++kit_readahead_last.served;
         return 1;
@@ -409,8 +461,8 @@ int serve(kit_readahead* ra, long index, adenhd* header, dwgkit_entity_body* bod
 // The walk's side
 // ---------------------------------------------------------------------------------------------------------
 
-int kit_readahead_next(dwgkit_entity_list* list, const kit_segment& s, long index, adenhd* header,
-                       dwgkit_entity_body* body)
+int kit_readahead_next(dwgkit_entity_list* list, const kit_segment& s, long index, short type, int code,
+                       adenhd* header, dwgkit_entity_body* body)
 {
     if (kit_readahead_tuning.threads < 0) return -1;
     kit_readahead* ra = list->ahead;
@@ -425,20 +477,30 @@ int kit_readahead_next(dwgkit_entity_list* list, const kit_segment& s, long inde
         ra->last = -2;
         ra->walked = 0;
         ra->running = false;
+        ra->type = 0;
+        ra->code = 0;
         list->ahead = ra;
+    }
+    if (ra->running && (ra->type != type || ra->code != code)) {
+        drain(ra); // another kind of walk
+        ra->walked = 0;
     }
     if (ra->running) {
         int got = serve(ra, index, header, body);
         if (got >= 0) {
             ra->last = index;
-            return got == 1 ? 1 : -1;
+            return got == 1 ? 1 : got == 2 ? 0 : -1;
         }
         drain(ra); // elsewhere in the list: read in place from here
         ra->walked = 0;
     }
-    // Not read ahead: the walk goes on in order (passing over entities of the other space) for a while first.
-    ra->walked = index > ra->last && index - ra->last <= 16 ? ra->walked + 1 : 0;
+    // Not read ahead: the walk goes on in order (passing over entities of the other space, or of other kinds in
+    // a walk for one kind) for a while first.
+    bool in_order = index > ra->last && (type != 0 || index - ra->last <= 16) && ra->type == type && ra->code == code;
+    ra->walked = in_order ? ra->walked + 1 : 0;
     ra->last = index;
+    ra->type = type;
+    ra->code = code;
     if (ra->walked < kit_readahead_tuning.warm_up || s.end - index <= long(kit_readahead_tuning.batch_entities)) return -1;
 
     if (holder && holder != ra) stop_workers(holder);

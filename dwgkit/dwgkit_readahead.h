@@ -35,8 +35,10 @@ extern kit_readahead_report kit_readahead_last;
 // The entity at index (of segment s of the list, in its space) into header and body when a worker parsed
 // it: 1. -1 when the caller is to read it itself (no read-ahead yet, another place in the list, or an entity
 // the worker could not read cleanly). Starts a read-ahead once the list has been walked in order long enough.
-int kit_readahead_next(dwgkit_entity_list* list, const kit_segment& s, long index, adenhd* header,
-                       dwgkit_entity_body* body);
+// With type, a walk for the entities of that kind whose group code has a value not 0
+// (dwgkit_next_entity_with_group): 0 when the entity at index has none (the walk passes over it).
+int kit_readahead_next(dwgkit_entity_list* list, const kit_segment& s, long index, short type, int code,
+                       adenhd* header, dwgkit_entity_body* body);
 
 // Stops the list's read-ahead (its workers joined) and frees it; null ignored.
 void kit_readahead_free(dwgkit_entity_list* list);

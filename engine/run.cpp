@@ -397,8 +397,12 @@ int has_continuous_linetype(const adenhd *header) {
         dwgkit_layer_rec layer;
         if (dwghandle && dwgkit_layer_find_by_handle(dwghandle, &header->layer_handle, &layer)) ltype = layer.ltype_handle;
     }
+    return is_continuous_linetype(&ltype);
+}
+
+int is_continuous_linetype(const dwgkit_handle *ltype) {
     for (int i = 0; i < continuous_linetype_count; ++i)
-        if (dwgkit_handle_equal(&continuous_linetypes[i], &ltype)) return 1;
+        if (dwgkit_handle_equal(&continuous_linetypes[i], ltype)) return 1;
     return 0;
 }
 

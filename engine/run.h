@@ -158,6 +158,8 @@ void read_hatch_boundary_handles();
 int is_hatch_boundary(const dwgkit_handle *handle);
 void collect_continuous_linetypes();
 int has_continuous_linetype(const adenhd *header);
+// 1 when the (already resolved) linetype handle is one of the drawing's continuous linetypes.
+int is_continuous_linetype(const dwgkit_handle *ltype);
 
 // The handles collected by collect_hatch_boundaries.
 int64_t hatch_boundary_count();

@@ -184,6 +184,15 @@ static int skipped_as_hatch_boundary(const adenhd *header) {
     return hatch_switch && is_hatch_boundary(&header->handle) ? 1 : 0;
 }
 
+// The dashed-linetype skip for the entities of blocks, on the linetype the entity has where the block is
+// placed (a BYBLOCK entity takes the insert's), so it needs the entity's resolved properties.
+static int skipped_as_dashed_in_block() {
+    int dashed_switch = output_kind == KIND_POLYGONS     ? polygon_settings.IgnoreDashedBoundaries
+                        : output_kind == KIND_MULTIPATCH ? polygon_settings.IgnoreDashedBoundariesMP
+                                                         : 0;
+    return dashed_switch && !is_continuous_linetype(&current_attribute_values.linetype_handle) ? 1 : 0;
+}
+
 // Reads past the VERTEX entities of a POLYLINE that is not translated, through its SEQEND; the polyline's
 // remembered kind answer goes with it, so that no later stray SEQEND can take it.
 void skip_polyline_entities(dwgkit_entity_list *list, adenhd *header, dwgkit_entity_body *body) {
@@ -466,6 +475,10 @@ int dispatch_block_entity(dwgkit_drawing *drawing, dwgkit_entity_list *list, ade
     // colour or visibility: the polyline's values are put back when it is written.
     if (!prepare_entity(drawing, list, header, body) && type_code != DWGKIT_VERTEX && type_code != DWGKIT_SEQEND)
         return 0;
+    if (type_code != DWGKIT_VERTEX && type_code != DWGKIT_SEQEND && skipped_as_dashed_in_block()) {
+        if (type_code == DWGKIT_POLYLINE) skip_polyline_entities(list, header, body);
+        return 0;
+    }
     entity_type_name();
     dispatched_flag = 1;
     call_handler(type_code, 1);

@@ -285,6 +285,68 @@ void drop_degenerate_parts(split_result &run) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// The shape object
+// ---------------------------------------------------------------------------------------------------------
+
+// The one object of the writers and its arrays, kept from record to record: shapelib's SHPCreateObject
+// allocates an object and five arrays for every record (and SHPDestroyObject frees them), a tenth of a run
+// of small records.
+namespace {
+struct kept_shape {
+    SHPObject object;               // handed to SHPWriteObject, never to SHPDestroyObject
+    std::vector<int> starts, types; // its part starts and part types
+    std::vector<double> x, y, z, m; // its vertices
+};
+kept_shape kept_object;
+
+// The types whose records have parts, and those that store Z.
+bool type_has_parts(int t) { return is_line_type(t) || is_polygon_type(t) || t == SHPT_MULTIPATCH; }
+bool type_has_z(int t) {
+    return t == SHPT_POINTZ || t == SHPT_ARCZ || t == SHPT_POLYGONZ || t == SHPT_MULTIPOINTZ || t == SHPT_MULTIPATCH;
+}
+
+// Copies n values (zeros without values) into the kept array; its data.
+double *kept_values(std::vector<double> &kept, const double *values, int n) {
+    if (values)
+        kept.assign(values, values + n);
+    else
+        kept.assign(static_cast<size_t>(n), 0.0);
+    return kept.data();
+}
+} // namespace
+
+SHPObject *shape_object(int type, int shape_id, int parts, const int *starts, const int *part_types, int n,
+                        const double *x, const double *y, const double *z) {
+    SHPObject &o = kept_object.object;
+    std::memset(&o, 0, sizeof o);
+    o.nSHPType = type;
+    o.nShapeId = shape_id;
+    o.bMeasureIsUsed = 0;
+    if (type_has_parts(type)) {
+        // At least one part, starting at 0; a part without a type is a ring.
+        o.nParts = std::max(1, parts);
+        kept_object.starts.assign(static_cast<size_t>(o.nParts), 0);
+        kept_object.types.assign(static_cast<size_t>(o.nParts), SHPP_RING);
+        for (int i = 0; i < parts; ++i) {
+            if (starts) kept_object.starts[i] = starts[i];
+            if (part_types) kept_object.types[i] = part_types[i];
+        }
+        kept_object.starts[0] = 0;
+        o.panPartStart = kept_object.starts.data();
+        o.panPartType = kept_object.types.data();
+    }
+    if (n > 0) {
+        o.padfX = kept_values(kept_object.x, x, n);
+        o.padfY = kept_values(kept_object.y, y, n);
+        o.padfZ = kept_values(kept_object.z, type_has_z(type) ? z : nullptr, n);
+        o.padfM = kept_values(kept_object.m, nullptr, n);
+    }
+    o.nVertices = n;
+    SHPComputeExtents(&o);
+    return &o;
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------------------------------------
 
@@ -323,14 +385,13 @@ int write_shape_record(SHPObject *object) {
     return index;
 }
 
-// Hands the object to write_shape_record and destroys it. 1 when written.
+// Hands the object (the one of shape_object) to write_shape_record. 1 when written.
 static int write_object(SHPObject *object, const char *null_trace) {
     if (!object) {
         trace_printf("%s", null_trace);
         return 0;
     }
     int index = write_shape_record(object);
-    SHPDestroyObject(object);
     return index >= 0 ? 1 : 0;
 }
 
@@ -373,7 +434,7 @@ static int write_point_record(int i, int flag) {
     int type = output_shape_type == SHPT_POINT || output_shape_type == SHPT_POINTM ? output_shape_type
                                                                                    : SHPT_POINTZ;
     if (is_multipoint_type(output_shape_type)) type = output_shape_type;
-    SHPObject *object = SHPCreateSimpleObject(type, 1, &x, &y, &z);
+    SHPObject *object = shape_object(type, -1, 0, nullptr, nullptr, 1, &x, &y, &z);
     if (!write_object(object, "psObject==NULL :Why??\n")) return 0;
     if (flag == 0 && !write_default_insert_fields(records_written - 1)) write_failed("insert values", records_written - 1);
     return 1;
@@ -393,8 +454,8 @@ void emit_point(int index, int flag) {
 static int write_multipoint_record(int n) {
     if (text_output()) return write_points_text(n, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z);
     if (project_run(vertex_buffer.x, vertex_buffer.y, n) > 0) return 0;
-    SHPObject *object = SHPCreateSimpleObject(output_shape_type, n, vertex_buffer.x, vertex_buffer.y,
-                                              vertex_buffer.z);
+    SHPObject *object =
+        shape_object(output_shape_type, -1, 0, nullptr, nullptr, n, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z);
     return write_object(object, "psObject==NULL :Why??\n");
 }
 
@@ -449,8 +510,8 @@ static int write_pieces_record(int type, split_result &run) {
     int parts = static_cast<int>(run.starts.size());
     if (parts == 0 || n == 0) return 0;
     if (project_run(run.x.data(), run.y.data(), n) > 0) return 0;
-    SHPObject *object = SHPCreateObject(type, records_written, parts, run.starts.data(), nullptr, n, run.x.data(),
-                                        run.y.data(), z_if_3d(run.z.data()), nullptr);
+    SHPObject *object = shape_object(type, records_written, parts, run.starts.data(), nullptr, n, run.x.data(),
+                                     run.y.data(), z_if_3d(run.z.data()));
     return write_object(object, "psObject=NULL ??:\n");
 }
 
@@ -463,7 +524,8 @@ static int write_polyline_record(int n) {
         return write_pieces_record(type, pieces);
     }
     if (project_run(vertex_buffer.x, vertex_buffer.y, n) > 0) return 0;
-    SHPObject *object = SHPCreateSimpleObject(type, n, vertex_buffer.x, vertex_buffer.y, z_if_3d(vertex_buffer.z));
+    SHPObject *object =
+        shape_object(type, -1, 0, nullptr, nullptr, n, vertex_buffer.x, vertex_buffer.y, z_if_3d(vertex_buffer.z));
     return write_object(object, "psObject==NULL :Why??\n");
 }
 
@@ -598,8 +660,8 @@ static int write_polygon_record(int n) {
                            grow_vertex_buffer() ? n + 1 : n);
     orient_ring(RING_CLOCKWISE, 0, n, 1, vertex_buffer.x, vertex_buffer.y, vertex_buffer.z);
     if (project_run(vertex_buffer.x, vertex_buffer.y, n) > 0) return 0;
-    SHPObject *object = SHPCreateSimpleObject(polygon_shape_type(), n, vertex_buffer.x, vertex_buffer.y,
-                                              z_if_3d(vertex_buffer.z));
+    SHPObject *object = shape_object(polygon_shape_type(), -1, 0, nullptr, nullptr, n, vertex_buffer.x,
+                                     vertex_buffer.y, z_if_3d(vertex_buffer.z));
     if (!object) return 0;
     if (nesting_depth > 0) ++insert_polygon_count;
     return write_object(object, "psObject==NULL :Why??\n");
@@ -622,8 +684,8 @@ int write_multipatch_part_record(int n, int *part_types) {
     if (run_outside_area(n, vertex_buffer.x, vertex_buffer.y)) return 0;
     if (project_run(vertex_buffer.x, vertex_buffer.y, n) > 0) return 0;
     int start = 0;
-    SHPObject *object = SHPCreateObject(SHPT_MULTIPATCH, records_written, 1, &start, part_types, n,
-                                        vertex_buffer.x, vertex_buffer.y, vertex_buffer.z, nullptr);
+    SHPObject *object = shape_object(SHPT_MULTIPATCH, records_written, 1, &start, part_types, n, vertex_buffer.x,
+                                     vertex_buffer.y, vertex_buffer.z);
     return write_object(object, "psObject=NULL ??:\n");
 }
 
@@ -692,8 +754,8 @@ int emit_multipatch(int part_count, int *starts, int n, double *x, double *y, do
     split_result &run = copy_parts(part_count, starts, n, x, y, z);
     if (text_output()) return write_parts_as_text(run);
     if (project_run(run.x.data(), run.y.data(), n) > 0) return 0;
-    SHPObject *object = SHPCreateObject(SHPT_MULTIPATCH, records_written, part_count, run.starts.data(),
-                                        multipatch_part_types, n, run.x.data(), run.y.data(), run.z.data(), nullptr);
+    SHPObject *object = shape_object(SHPT_MULTIPATCH, records_written, part_count, run.starts.data(),
+                                     multipatch_part_types, n, run.x.data(), run.y.data(), run.z.data());
     return write_object(object, "psObject=NULL ??:\n");
 }
 

@@ -52,6 +52,10 @@ int write_multipatch_part_record(int n, int *part_types);
 // shape per group. The number of records written.
 int write_insert_geometry(int part_count, const block_part_record *parts, int n, double *x, double *y,
                           double *z, int drop);
+// The writers' shape object, filled as shapelib's SHPCreateObject fills a new one (no M values), in arrays
+// kept from call to call: valid until the next call; never handed to SHPDestroyObject.
+SHPObject *shape_object(int type, int shape_id, int parts, const int *starts, const int *part_types, int n,
+                        const double *x, const double *y, const double *z);
 // Appends object and writes the record's columns. The new shape index, or -1 (writers_error set, message)
 // when the shape or a value could not be written.
 int write_shape_record(SHPObject *object);

@@ -171,4 +171,15 @@ INT_PTR CALLBACK AreaDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam
 INT_PTR CALLBACK LayersDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK PensDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
+// ---------------------------------------------------------------------------------------------------------
+// Settings and XYZ settings dialogs (dlg_settings.cpp)
+// ---------------------------------------------------------------------------------------------------------
+
+INT_PTR CALLBACK SettingsDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK XYZSettingsDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+// Fill the unit list (1304) with the unit table's long names and the zone list (1319) with the 120 zone
+// names, selecting the row or entry when it is one of them.
+void fill_unit_combo(HWND dialog, int unit_row);
+void fill_utm_zone_combo(HWND dialog, int zone_entry);
+
 #endif

@@ -389,7 +389,7 @@ void on_attributes(HWND dialog)
 void on_settings(HWND dialog)
 {
     int format_before = output_settings.SaveFileType;
-    open_sub_dialog(dialog, IDD_SETTINGS, placeholder_dlg_proc, HELP_CONTEXT_SETTINGS);
+    open_sub_dialog(dialog, IDD_SETTINGS, SettingsDlg, HELP_CONTEXT_SETTINGS);
     fit_output_class_to_format();
     if (main_window_state.controls_enabled) {
         update_shape_type_buttons(dialog);

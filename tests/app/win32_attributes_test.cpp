@@ -410,6 +410,33 @@ void test_more_attributes_and_inserts()
     check(attribute_settings.EntAttribsInsert == 5, "Cancel restores the block-insert mask");
 }
 
+void test_xyz_rows_and_xdata_count()
+{
+    set_output(KIND_POINTS, CLASS_XYZ, SAVE_XYZ);
+    attribute_settings.EntAttribs = 0;
+    working_app_count = 1;
+    xdata_settings.Xdata = 1;
+    HWND dialog = nullptr;
+    bool entity_shown = false, coords_hidden = false, xdata_on = false, nothing_checked = false;
+    std::string xdata_count;
+    drive({wait_for("Attributes", &dialog), [&]() {
+               entity_shown = item_visible(dialog, IDC_ATTR_ENTITY) && item_visible(dialog, IDC_ATTR_ENTITY_NAME);
+               coords_hidden = !item_visible(dialog, IDC_ATTR_XCOORD) && !item_visible(dialog, IDC_ATTR_LENGTH);
+               nothing_checked = !box_checked(dialog, IDC_ATTR_ID);
+               xdata_on = item_enabled(dialog, IDC_ATTR_FROM_XDATA);
+               xdata_count = item_text(dialog, IDC_ATTR_FROM_XDATA_COUNT);
+               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+           }});
+    INT_PTR result = open_attributes();
+    check(entity_shown && coords_hidden, "XYZ points offer ENTITY and neither LENGTH nor the coordinates");
+    check(nothing_checked, "an XYZ output with no column is not given ID");
+    check(xdata_on && xdata_count == "( 0 )" && xdata_settings.Xdata == 1,
+          "a drawing with an XDATA application enables its button: " + xdata_count);
+    check(result == 1 && attribute_settings.EntAttribs == 0, "XYZ output may close with no standard column");
+    working_app_count = 0;
+}
+
 // Three tags of an insert block, as the tag collection leaves them; the first one selected when asked.
 void set_tags(int first_selected)
 {
@@ -606,6 +633,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     test_lineweight();
     test_more_attributes_and_inserts();
     test_attribs_and_user_buttons();
+    test_xyz_rows_and_xdata_count();
     test_text_attributes();
 
     KillTimer(nullptr, timer);

@@ -1,8 +1,8 @@
 // The Win32 front end's test program (winelib, under Xvfb and Wine): built from the front end's own files
 // (all but its entry point), it opens the real templates with their real procedures and drives them from a
 // thread timer that runs inside each modal loop. It checks the measured dialog units, the about box's text
-// and size, the missing-font dialog's text and answers, the batch window's buttons, the settings
-// placeholders and the escape block around them, and the main window's template: the controls' states after
+// and size, the missing-font dialog's text and answers, the batch window's buttons, the escape
+// block around a sub-dialog (Settings), and the main window's template: the controls' states after
 // start-up and their places from the layout table. The last line is "N passed, N failed"; the exit code is 0
 // only when nothing failed.
 #include <windows.h>
@@ -168,32 +168,24 @@ void test_font_dialog()
     batch_settings.batch_mode = 0;
 }
 
-void test_placeholders()
+// The opener of the main window's sub-dialogs lifts the escape block while one is open and puts it back.
+void test_sub_dialog_escape_block()
 {
-    const struct {
-        int templ;
-        const char *caption;
-    } dialogs[] = {{IDD_SETTINGS, "Settings"}};
-    for (const auto &d : dialogs) {
-        int block_inside = -1;
-        bool note = false;
-        drive([&]() {
-            HWND dialog = find_dialog(d.caption);
-            if (dialog == nullptr)
-                return false;
-            watched = dialog;
-            block_inside = escape_block;
-            note = !item_text(dialog, IDC_PLACEHOLDER_NOTE).empty();
-            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-            return true;
-        });
-        set_escape_block(1);
-        INT_PTR r = open_sub_dialog(main_window_state.hidden, d.templ, placeholder_dlg_proc, 270);
-        check(r == IDCANCEL, std::string(d.caption) + ": Cancel closes it");
-        check(block_inside == 0, std::string(d.caption) + ": Esc is let through while it is open");
-        check(escape_block == 1, std::string(d.caption) + ": the escape block is back afterwards");
-        check(note, std::string(d.caption) + ": it says what it is");
-    }
+    int block_inside = -1;
+    drive([&]() {
+        HWND dialog = find_dialog("Settings");
+        if (dialog == nullptr)
+            return false;
+        watched = dialog;
+        block_inside = escape_block;
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        return true;
+    });
+    set_escape_block(1);
+    INT_PTR r = open_sub_dialog(main_window_state.hidden, IDD_SETTINGS, SettingsDlg, 270);
+    check(r == 1, "Settings: Cancel closes it");
+    check(block_inside == 0, "Settings: Esc is let through while it is open");
+    check(escape_block == 1, "Settings: the escape block is back afterwards");
 }
 
 void test_batch_window()
@@ -326,7 +318,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     test_window_positions();
     test_about_box();
     test_font_dialog();
-    test_placeholders();
+    test_sub_dialog_escape_block();
     test_batch_window();
     test_main_window();
     test_help();

@@ -17,7 +17,10 @@
 #      circles switched off leaves them out; the Filters dialog's region clips the lines; its layer list
 #      with one layer unchecked leaves that layer out;
 #   7. from the Attributes dialog, the XDATA dialog switched on with one field checked gives its column, and
-#      the user-defined table switched on gives the table's column with its default.
+#      the user-defined table switched on gives the table's column with its default;
+#   8. the Settings dialog switches the output to XYZ, and its XYZ Settings dialog to the move/draw layout;
+#      OK in both, then Save writes a .xyz file identical to the native program's /XYZ=movedrawh output, and
+#      plandor.ini keeps both choices at exit.
 # Screenshots of the main window, the about box, the batch window and the settings dialogs opened go to
 # <build>/screenshots/.
 #   tests/app/win32_journeys.sh <build folder>
@@ -77,10 +80,18 @@ rm -f "$build/DEFS/xdata.def"
 [ -f "$build/userdefs.udf" ] && mv "$build/userdefs.udf" "$work/userdefs.udf.kept"
 printf '[UserDefinedTables]\r\nver=1\r\nTable=site\r\nnum=1\r\n0=site\r\n[site]\r\n0=SURVEYOR\r\nS0=1\r\nW0=12\r\nD0=Halvard\r\n' \
   >"$build/userdefs.udf"
+# Journey 8's drawing, and its reference: the native program's move/draw XYZ file of the same drawing, made
+# with settings of its own (an empty data folder).
+mkdir -p "$work/xyz" "$work/native/home"
+cp "$root/examples/sample.dxf" "$work/xyz/xyz.dxf"
+rm -f "$build/DEFS/xyz.def"
+cp "$root/examples/sample.dxf" "$work/native/"
+(cd "$work/native" && PLANDOR_HOME="$work/native/home" "$build/plandor" /SHP=lin /XYZ=movedrawh sample.dxf \
+  reference.xyz >stdout.txt 2>stderr.txt) || echo "win32 journeys: the native program wrote no reference .xyz" >&2
 export WORK="$work" SHOTS="$shots" BUILD="$build" DRAWINGS_WINDOWS="$drawings_windows"
 
 set +e
-timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+timeout 420 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   set -u
   log() { echo "journeys: $*" >>"$WORK/journeys.log"; }
   fail() { log "FAIL $*"; echo "FAIL $*" >>"$WORK/failures.txt"; }
@@ -215,7 +226,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   printf "[plndr]\r\nInDir=%s\r\n[Windows]\r\n0=100,100\r\n[LastTrans]\r\nLastShapeType=3\r\n" "$WORK/attributes/" \
     >"$BUILD/plandor.ini"
   cd "$WORK/attributes"
-  "$WINE" explorer /desktop=journey5,1260x880 "$PROGRAM" >"$WORK/attributes.out" 2>&1 &
+  "$WINE" explorer /desktop=attributes,1260x880 "$PROGRAM" >"$WORK/attributes.out" 2>&1 &
   attrs=$!
   if win=$(wait_window Plandor 40); then
     sleep 2
@@ -279,7 +290,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   }
 
   # 6a. Entities: "Circle / Arc / Ellipse" (the second box of the lines dialog) switched off.
-  if start_on entities journey8 >/dev/null; then
+  if start_on entities journey13 >/dev/null; then
     click_in "" 391 319
     if dialog_up "Entities to Translate - Lines" entities_lines; then
       xdotool key Tab space Return
@@ -413,6 +424,47 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     fail "tables: the main window did not open"
   fi
 
+  # 8. Settings: XYZ output, and in XYZ Settings the move/draw layout; OK in both; Save writes the .xyz file.
+  if start_on xyz journey8 >/dev/null; then
+    click_in "" 519 319
+    if dialog_up Settings settings_journey; then
+      # The format list has the focus: two down is XYZ, whose settings button is the next stop.
+      xdotool key Down Down
+      sleep 0.5
+      xdotool key Tab space
+      if dialog_up "XYZ Output Format" xyz_settings_journey; then
+        # Its data format list has the focus: one down is the move/draw layout; Enter is its OK.
+        xdotool key Down
+        sleep 0.5
+        xdotool key Return
+        sleep 1
+        xdotool search --onlyvisible --name "^XYZ Output Format\$" >/dev/null 2>&1 &&
+          fail "xyz: Enter did not close the XYZ Output Format dialog"
+      else
+        fail "xyz: XYZ Settings did not open its dialog"
+      fi
+      # Alt+F puts the focus back on the format list, where Enter is the Settings dialog'"'"'s OK.
+      xdotool key alt+f
+      sleep 0.5
+      xdotool key Return
+      sleep 1
+      if xdotool search --onlyvisible --name "^Settings\$" >/dev/null 2>&1; then
+        fail "xyz: OK did not close the Settings dialog"
+        # Esc closes whatever dialog is left, so that the main window can close below.
+        xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5
+      fi
+    else
+      fail "xyz: the Settings dialog did not open"
+    fi
+    click_in "" 644 43
+    wait_file "$WORK/xyz/xyz_lin.xyz" 30 || fail "xyz: Save after the Settings dialog wrote no xyz_lin.xyz"
+    sleep 2
+    click_in "" 776 272
+    wait_pid "$(cat "$WORK/xyz.pid")" 30 || fail "xyz: the main window did not close"
+  else
+    fail "xyz: the main window did not open"
+  fi
+
   "$WINESERVER" -k 2>/dev/null
   exit 0' 2>&1 | grep -v "X connection to .* broken" >&2
 rc=${PIPESTATUS[0]}
@@ -421,7 +473,7 @@ WINEPREFIX="$build/wineprefix" "$WINESERVER" -k 2>/dev/null || true
 
 status=0
 fail() { echo "win32 journeys: $*" >&2; status=1; }
-[ "$rc" -eq 0 ] || fail "the session ended with code $rc (a hang is stopped after 240 s)"
+[ "$rc" -eq 0 ] || fail "the session ended with code $rc (a hang is stopped after 420 s)"
 [ -f "$work/failures.txt" ] && while read -r line; do fail "$line"; done <"$work/failures.txt"
 [ "$(cat "$work/second_rc.txt" 2>/dev/null)" = 0 ] || fail "the second instance did not exit with 0"
 [ "$(cat "$work/second_seconds.txt" 2>/dev/null || echo 99)" -le 10 ] || fail "the second instance did not exit at once"
@@ -464,8 +516,20 @@ ogrinfo -ro -al -q "$work/tables/tables_lin.shp" 2>/dev/null | grep -q 'SURVEYOR
   fail "tables: the user column SURVEYOR with its default Halvard is missing"
 mv "$build/userdefs.udf" "$work/userdefs.udf.written"
 [ -f "$work/userdefs.udf.kept" ] && mv "$work/userdefs.udf.kept" "$build/userdefs.udf"
-for shot in main_window about batch_window attributes_journey entities_lines filters region layers pens xdata user_defined_journey; do
+# Journey 8: the file the dialogs' choices made is the native program's move/draw file.
+xyz="$work/xyz/xyz_lin.xyz"
+if [ ! -s "$work/native/reference.xyz" ]; then
+  fail "xyz: no native reference .xyz to compare with"
+elif [ -f "$xyz" ]; then
+  head -n 1 "$xyz" | grep -q "^_DRAW,_X,_Y" || fail "xyz: $(basename "$xyz") has no move/draw header: $(head -n 1 "$xyz")"
+  cmp -s "$work/native/reference.xyz" "$xyz" ||
+    fail "xyz: $(basename "$xyz") differs from the native /XYZ=movedrawh file: $(diff "$work/native/reference.xyz" "$xyz" | head -n 4)"
+fi
+grep -q "^SaveFileType=2" "$build/plandor.ini" && grep -q "^DataFormat=1" "$build/plandor.ini" ||
+  fail "xyz: plandor.ini did not keep SaveFileType=2 and DataFormat=1 at exit"
+for shot in main_window about batch_window attributes_journey entities_lines filters region layers pens xdata \
+  user_defined_journey settings_journey xyz_settings_journey; do
   [ -s "$shots/$shot.png" ] || fail "no screenshot $shot.png"
 done
-[ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window, attributes, entities, region, layers, XDATA, user table: all as expected (screenshots in $shots)"
+[ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window, attributes, entities, region, layers, XDATA, user table, settings: all as expected (screenshots in $shots)"
 exit "$status"

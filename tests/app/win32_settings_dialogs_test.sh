@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the settings dialogs' test program (plandor_settings_dialogs_tests.exe,
 # tests/app/win32_settings_dialogs_test.cpp) under a virtual X display and Wine, and checks the controls of
-# the entity and filters templates in Wine's dialog trace (WINEDEBUG=trace+dialog) against their ids,
+# the entity, filters, Settings and XYZ templates in Wine's dialog trace (WINEDEBUG=trace+dialog) against
+# their ids,
 # classes and captions. Fails unless its closing line reports no failure. Screenshots go to
 # <build>/screenshots.
 #   tests/app/win32_settings_dialogs_test.sh <build folder>
@@ -83,5 +84,43 @@ Layers|1501|L"Button"|L"Hide Layers that are Frozen or turned Off in the CAD fil
 Pens|805|L"Button"|L"Translate all pens"
 Pens|804|L"Static"|L"Enter Pens (e.g.  1,2,7-20,125)"
 Pens|801|L"Edit"|L""
+Settings|1019|L"ComboBox"|L""
+Settings|2591|L"ComboBox"|L""
+Settings|2592|L"Static"|L"format sub-type:"
+Settings|1017|L"Button"|L"XY&Z Settings"
+Settings|716|L"Button"|L"&Degrees"
+Settings|717|L"Button"|L"&Radians"
+Settings|129|L"Button"|L"X Axis = 0 deg.  /   Counter-clockwise"
+Settings|132|L"Button"|L"From ANGBASE / ANGDIR variables."
+Settings|1005|L"Button"|L"&Output in UCS coordinates"
+Settings|1013|L"Button"|L"&Close unclosed Polylines."
+Settings|1520|L"Button"|L"Map unfound fonts to font SIMPLEX.SHX"
+Settings|107|L"Button"|L"Apply a coordinates offset:"
+Settings|108|L"Edit"|L""
+Settings|109|L"Edit"|L""
+Settings|110|L"Static"|L"X (Long.):"
+Settings|111|L"Static"|L"Y (Lat.):"
+Settings|1011|L"Button"|L"Map Projection"
+Settings|1010|L"ComboBox"|L""
+Settings|1304|L"ComboBox"|L""
+Settings|1319|L"ComboBox"|L""
+Settings|1321|L"Button"|L"Suggest"
+Settings|1519|L"Button"|L"Make selected Projection setting the default."
+Settings|1015|L"Button"|L"&Help"
+XYZ|1204|L"ComboBox"|L""
+XYZ|1206|L"ComboBox"|L""
+XYZ|1202|L"ComboBox"|L""
+XYZ|410|L"Edit"|L""
+XYZ|1020|L"Button"|L"First line has field names"
+XYZ|443|L"Button"|L"&Chain contiguous segments. (Tolerance in plandor.ini, ChainTol, default = 0.0001)"
+XYZ|474|L"Static"|L""
+XYZ|450|L"Static"|L""
+XYZ|455|L"Static"|L""
+XYZ|445|L"Static"|L""
+XYZ|1350|L"Static"|L""
+XYZ|1355|L"Static"|L""
+XYZ|116|L"Static"|L""
+XYZ|105|L"Button"|L"OK"
+XYZ|106|L"Button"|L"Cancel"
 LIST
 exit $status

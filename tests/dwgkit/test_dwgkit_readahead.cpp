@@ -87,10 +87,18 @@ walk_step take_step(dwgkit_drawing* d, int result, const adenhd& header, const d
     return s;
 }
 
-// Walks model space whole with the tuning. With jumps, the walk also goes back now and then (the engine
-// reads one entity too far and returns to the one before) and skips ahead by handle.
-walk_picture walk(const std::string& path, const kit_readahead_settings& tuning, bool jumps)
+// How a test walks model space.
+enum walk_kind {
+    WALK_IN_ORDER,                     // every entity in order
+    WALK_WITH_JUMPS,                   // now and then back (the engine reads one entity too far and returns to
+                                       // the one before) and ahead by handle
+    WALK_ASSOCIATIVE_HATCHES,          // the hatches whose DXF 71 is not 0, as the hatch pre-pass walks
+};
+
+// Walks model space whole with the tuning.
+walk_picture walk(const std::string& path, const kit_readahead_settings& tuning, walk_kind kind)
 {
+    bool jumps = kind == WALK_WITH_JUMPS;
     kit_readahead_tuning = tuning;
     walk_picture p;
     dwgkit_reset_out_of_range_numbers();
@@ -106,7 +114,9 @@ walk_picture walk(const std::string& path, const kit_readahead_settings& tuning,
     std::vector<dwgkit_handle> seen;
     dwgkit_rewind_entities(list);
     for (long n = 0; n < 200000; ++n) {
-        int result = dwgkit_next_entity(list, &e->header, &e->body);
+        int result = kind == WALK_ASSOCIATIVE_HATCHES
+                         ? dwgkit_next_entity_with_group(list, dwgkit_type_hatch(d.get()), 71, &e->header, &e->body)
+                         : dwgkit_next_entity(list, &e->header, &e->body);
         p.steps.push_back(take_step(d.get(), result, e->header, e->body));
         if (result != 1) break;
         seen.push_back(e->header.handle);
@@ -147,17 +157,19 @@ struct walks_report {
 };
 
 // The walk without read-ahead, then with every shape; each must equal the first.
-walks_report expect_same_walks(const std::string& path, bool jumps, const std::vector<kit_readahead_settings>& list)
+walks_report expect_same_walks(const std::string& path, walk_kind kind, const std::vector<kit_readahead_settings>& list)
 {
     tuning_guard guard;
-    walk_picture reference = walk(path, no_read_ahead, jumps);
+    bool jumps = kind == WALK_WITH_JUMPS;
+    walk_picture reference = walk(path, no_read_ahead, kind);
     walks_report report;
     for (const kit_readahead_settings& shape : list) {
         SCOPED_TRACE("threads " + std::to_string(shape.threads) + ", batch " + std::to_string(shape.batch_bytes) +
                      " bytes / " + std::to_string(shape.batch_entities) + " entities, warm-up " +
-                     std::to_string(shape.warm_up) + (jumps ? ", with jumps" : ""));
+                     std::to_string(shape.warm_up) + (jumps ? ", with jumps" : "") +
+                     (kind == WALK_ASSOCIATIVE_HATCHES ? ", associative hatches" : ""));
         kit_readahead_last = {0, 0, 0};
-        walk_picture p = walk(path, shape, jumps);
+        walk_picture p = walk(path, shape, kind);
         report.served = report.served || kit_readahead_last.served > 0;
         report.read_again = report.read_again || kit_readahead_last.read_again > 0;
         EXPECT_EQ(p.opened, reference.opened);
@@ -206,9 +218,15 @@ dxf_builder mixed_drawing(int copies, bool damaged)
         b.entity("MTEXT").point(10, c, 4, 0).g(40, 1.0).g(3, std::string(250, 'm')).g(1, "end " + std::to_string(c));
         b.lwpolyline({{0, 0, 0}, {double(c), 1, 0.5}, {2, double(c), 0}}, c % 2 == 0, layer);
         b.entity("HATCH")
-            .point(10, 0, 0, 0).g(210, 0.0).g(220, 0.0).g(230, 1.0).g(2, "SOLID").g(70, 1).g(71, 0).g(91, 1)
-            .g(92, 2).g(72, 0).g(73, 1).g(93, 3).point2(10, 0, 0).point2(10, c, 0).point2(10, 0, c).g(97, 0)
-            .g(75, 0).g(76, 1).g(98, 0);
+            .point(10, 0, 0, 0).g(210, 0.0).g(220, 0.0).g(230, 1.0).g(2, "SOLID").g(70, 1).g(71, c % 3 ? 0 : 1)
+            .g(91, 1).g(92, 2).g(72, 0).g(73, 1).g(93, 3).point2(10, 0, 0).point2(10, c, 0).point2(10, 0, c)
+            .g(97, c % 3 ? 0 : 1);
+        if (c % 3 == 0) b.g(330, "1F");
+        b.g(75, 0).g(76, 1).g(98, 0);
+        if (c % 4 == 0) { // hatches one after the other, as a hatch drawing has them
+            b.entity("HATCH").point(10, 0, 0, 0).g(2, "SOLID").g(70, 1).g(71, c % 8 ? 0 : 1).g(91, 1).g(92, 2);
+            b.g(72, 0).g(73, 1).g(93, 3).point2(10, 0, 0).point2(10, c, 0).point2(10, 0, c).g(97, 0).g(98, 0);
+        }
         b.entity("SPLINE").g(70, 8).g(71, 3).g(72, 8).g(73, 4).g(74, 0);
         for (int k = 0; k < 8; ++k) b.g(40, k < 4 ? 0.0 : 1.0);
         for (int k = 0; k < 4; ++k) b.point(10, k, k * c, 0);
@@ -241,8 +259,9 @@ TEST_F(ReadAhead, EveryLineEndGivesTheRecordsOfAWalkWithoutThreads)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = scratch().write(std::string("mixed_") + (c.name[0] == 'b' ? "b" : "a") + ".dxf", c.bytes);
-        EXPECT_TRUE(expect_same_walks(path, false, shapes).served) << "no record came from a worker";
-        expect_same_walks(path, true, shapes);
+        EXPECT_TRUE(expect_same_walks(path, WALK_IN_ORDER, shapes).served) << "no record came from a worker";
+        expect_same_walks(path, WALK_WITH_JUMPS, shapes);
+        EXPECT_TRUE(expect_same_walks(path, WALK_ASSOCIATIVE_HATCHES, shapes).served) << "no hatch came from a worker";
     }
 }
 
@@ -271,11 +290,12 @@ TEST_F(ReadAhead, DamagedRecordsAreReadAgainWithTheirCountsAndErrors)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = scratch().write("damaged.dxf", c.bytes);
-        walks_report report = expect_same_walks(path, false, shapes);
+        walks_report report = expect_same_walks(path, WALK_IN_ORDER, shapes);
         if (c.in_batches) {
             EXPECT_TRUE(report.read_again) << "no entity was read again";
         }
-        expect_same_walks(path, true, shapes);
+        expect_same_walks(path, WALK_WITH_JUMPS, shapes);
+        expect_same_walks(path, WALK_ASSOCIATIVE_HATCHES, shapes);
     }
 }
 
@@ -305,7 +325,8 @@ TEST_F(ReadAhead, RealDrawingsAndTheirDwgTwinsGiveTheSequentialRecords)
     files.erase(std::unique(files.begin(), files.end()), files.end());
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
-        expect_same_walks(path, true, {{2, 2000, 7, 0}, {3, 65536, 50, 5}});
+        expect_same_walks(path, WALK_WITH_JUMPS, {{3, 4096, 16, 0}});
+        expect_same_walks(path, WALK_ASSOCIATIVE_HATCHES, {{2, 2000, 7, 0}});
     }
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "spine_fixture.h"
 
 namespace {
@@ -182,6 +186,45 @@ TEST_F(RunTest, PolygonOutputSkipsDashedBoundaries) {
 
 namespace {
 
+// Inside a block a dashed entity is left out of polygons where the block is placed, on the linetype it has
+// there: its own DASHED one, while a BYBLOCK circle takes the continuous linetype of its insert and stays. A
+// DASHED insert is itself a dashed entity and goes whole, as in model space. Two inserts of a block of three
+// circles (continuous, DASHED, BYBLOCK): the first insert continuous, the second DASHED.
+TEST_F(RunTest, DashedBoundariesOfBlocksAreSkippedOnTheLinetypeOfTheirPlacing) {
+    const struct {
+        int ignore;
+        std::vector<double> centres;  // X of every ring written
+    } cases[] = {{1, {100, 120}}, {0, {100, 110, 120, 200, 210, 220}}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.ignore);
+        reset_all();
+        SetUp();
+        dxf_builder b;
+        b.add_ltype("DASHED", {0.5, -0.25});
+        b.begin_block("PLOT", 0, 0, 0);
+        b.circle(0, 0, 0, 1);
+        b.entity("CIRCLE").g(6, "DASHED").point(10, 10, 0, 0).g(40, 1.0);
+        b.entity("CIRCLE").g(6, "BYBLOCK").point(10, 20, 0, 0).g(40, 1.0);
+        b.end_block();
+        b.insert("PLOT", 100, 0, 0);
+        b.entity("INSERT").g(2, "PLOT").g(6, "DASHED").point(10, 200, 0, 0);
+        polygon_settings.IgnoreDashedBoundaries = k.ignore;
+        class_entity_switches.Arc[CLASS_POLYGON] = 1;
+        class_entity_switches.Insert[CLASS_POLYGON] = 1;
+        ASSERT_EQ(convert(b, 5), 0);
+        shapefile_contents c = read_back();
+        std::vector<double> centres;
+        for (const shp_record &r : c.records)
+            for (const shp_part &p : r.parts) {
+                double min_x = p.vertices[0].x, max_x = p.vertices[0].x;
+                for (const shp_vertex &v : p.vertices) min_x = std::min(min_x, v.x), max_x = std::max(max_x, v.x);
+                centres.push_back(std::round((min_x + max_x) / 2));
+            }
+        std::sort(centres.begin(), centres.end());
+        EXPECT_EQ(centres, k.centres);
+    }
+}
+
 // A layer whose output cannot be created ends the per-layer run with its error: the run is not reported as
 // a success by the layers after it, and the drawing is closed and opened again for queries.
 TEST_F(RunTest, PerLayerFailureIsTheRunsResult) {
@@ -278,6 +321,57 @@ TEST_F(RunTest, HatchBoundaryObjectsOfBlocksAreSkippedWhereTheBlockIsPlaced) {
 }  // namespace
 
 namespace {
+
+// The same for multipatch output and for a hatch two blocks deep: the boundary object stays out of every
+// placed copy while its switch is on, and is written with it while the switch is off.
+TEST_F(RunTest, HatchBoundaryObjectsOfNestedBlocksAndMultipatchesAreSkipped) {
+    const struct {
+        const char *name;
+        int shape_type;
+        bool nested;   // the hatch's block is placed by another block
+        int ignore;
+        size_t records; // of two inserts
+    } cases[] = {
+        {"polygons, nested, skipped", 5, true, 1, 2},   {"polygons, nested, kept", 5, true, 0, 4},
+        {"multipatch, skipped", 31, false, 1, 2},       {"multipatch, kept", 31, false, 0, 4},
+        {"multipatch, nested, skipped", 31, true, 1, 2},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        reset_all();
+        SetUp();
+        dxf_builder b;
+        b.begin_block("PLOT", 0, 0, 0);
+        b.circle(5, 5, 0, 5);
+        unsigned long boundary = b.last_handle();
+        b.entity("HATCH").point(10, 0, 0, 0).g(2, "SOLID").g(70, 1).g(71, 1).g(91, 1);
+        b.g(92, 2).g(72, 0).g(73, 1).g(93, 4);
+        b.point2(10, 0, 0).point2(10, 10, 0).point2(10, 10, 10).point2(10, 0, 10);
+        b.g(97, 1).handle_group(330, boundary);
+        b.g(75, 0).g(76, 1).g(98, 0);
+        b.end_block();
+        const char *placed = "PLOT";
+        if (k.nested) {
+            b.begin_block("ESTATE", 0, 0, 0);
+            b.insert("PLOT", 0, 0, 0);
+            b.end_block();
+            placed = "ESTATE";
+        }
+        b.insert(placed, 100, 0, 0);
+        b.insert(placed, 200, 0, 0);
+        polygon_settings.IgnoreHatchBoundaries = k.ignore;
+        polygon_settings.IgnoreHatchBoundariesMP = k.ignore;
+        for (int c : {CLASS_POLYGON, CLASS_MULTIPATCH}) {
+            class_entity_switches.Arc[c] = 1;
+            class_entity_switches.Hatch[c] = 1;
+            class_entity_switches.Insert[c] = 1;
+        }
+        ASSERT_EQ(convert(b, k.shape_type), 0);
+        shapefile_contents c = read_back();
+        EXPECT_EQ(c.records.size(), k.records);
+        for (size_t r = 0; r < c.records.size(); ++r) EXPECT_GE(c.records[r].min_bound[0], 99.0);
+    }
+}
 
 // The pre-pass collects the boundary objects of associative hatches only, wherever the hatch lies (model
 // space, a block), and only those: the handles a non-associative hatch names, and the other entities, are

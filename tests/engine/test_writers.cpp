@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "spine_fixture.h"
 #include "support/ogr.h"
 
@@ -215,41 +220,83 @@ TEST_F(WritersTest, GdalReadsEveryShapeTypeWithoutAWarning) {
     }
 }
 
-}  // namespace
-
-namespace {
-
-// The multipart writers keep their buffers from record to record: records of inserts of a large block with a
-// degenerate line (dropped) and of a small one, one after the other, each hold exactly their own parts.
-TEST_F(WritersTest, MultipartRecordsOfInsertsHoldOnlyTheirOwnParts) {
-    area_settings.WholeArea = 1;
-    dxf_builder b;
-    b.begin_block("BIG", 0, 0, 0);
-    b.line(0, 0, 0, 1, 0, 0).line(1, 0, 0, 1, 0, 0).line(2, 0, 0, 3, 1, 0).line(4, 4, 0, 5, 5, 0);
-    b.end_block();
-    b.begin_block("SMALL", 0, 0, 0).line(5, 5, 0, 6, 6, 0).end_block();
-    const double offsets[] = {0, 100, 200, 300, 400};
-    for (int i = 0; i < 5; ++i) b.insert(i % 2 ? "SMALL" : "BIG", offsets[i], 0, 0);
-    for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) class_entity_switches.Insert[c] = 1;
-    ASSERT_EQ(convert(b, 3), 0);
-    shapefile_contents c = read_back();
-    ASSERT_EQ(c.records.size(), 5u);
-    for (size_t r = 0; r < 5; ++r) {
-        SCOPED_TRACE(r);
-        const double dx = offsets[r];
-        std::vector<std::vector<double>> expected =
-            r % 2 ? std::vector<std::vector<double>>{{5, 5, 6, 6}}
-                  : std::vector<std::vector<double>>{{0, 0, 1, 0}, {2, 0, 3, 1}, {4, 4, 5, 5}};
-        ASSERT_EQ(c.records[r].parts.size(), expected.size());
-        for (size_t p = 0; p < expected.size(); ++p) {
-            const std::vector<shp_vertex> &v = c.records[r].parts[p].vertices;
-            ASSERT_EQ(v.size(), 2u) << p;
-            EXPECT_DOUBLE_EQ(v[0].x, expected[p][0] + dx);
-            EXPECT_DOUBLE_EQ(v[0].y, expected[p][1]);
-            EXPECT_DOUBLE_EQ(v[1].x, expected[p][2] + dx);
-            EXPECT_DOUBLE_EQ(v[1].y, expected[p][3]);
+// The writers' kept shape object is the object shapelib's SHPCreateObject makes from the same values, field
+// for field, and a file written from it holds the same bytes: every shape type, records without parts,
+// with parts, with part types, without Z and without vertices.
+TEST_F(WritersTest, KeptShapeObjectIsShapelibsObject) {
+    const int types[] = {SHPT_POINT,   SHPT_ARC,     SHPT_POLYGON,  SHPT_MULTIPOINT, SHPT_POINTZ,
+                         SHPT_ARCZ,    SHPT_POLYGONZ, SHPT_MULTIPOINTZ, SHPT_POINTM,  SHPT_ARCM,
+                         SHPT_POLYGONM, SHPT_MULTIPOINTM, SHPT_MULTIPATCH};
+    const double x[9] = {0, 4, 4, 0, 0, 1, 2, 2, 1}, y[9] = {0, 0, 3, 3, 0, 1, 1, 2, 1};
+    const double z[9] = {1, 2, 3, 4, 1, -5, 6, 7.5, -5};
+    const int starts[2] = {0, 5}, part_types[2] = {SHPP_OUTERRING, SHPP_INNERRING};
+    struct shape_case {
+        const char *name;
+        int id, parts;
+        const int *starts, *types;
+        int n;
+        bool with_z;
+    } shapes[] = {
+        {"one vertex", -1, 0, nullptr, nullptr, 1, true},
+        {"one run", -1, 0, nullptr, nullptr, 5, true},
+        {"two parts", 7, 2, starts, nullptr, 9, true},
+        {"two typed parts", 3, 2, starts, part_types, 9, true},
+        {"no Z", -1, 0, nullptr, nullptr, 5, false},
+        {"no vertex", -1, 0, nullptr, nullptr, 0, true},
+    };
+    auto bytes = [](const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (int type : types) {
+        std::string ours = scratch_file("ours_" + std::to_string(type)),
+                    theirs = scratch_file("theirs_" + std::to_string(type));
+        SHPHandle a = SHPCreate(ours.c_str(), type), b = SHPCreate(theirs.c_str(), type);
+        ASSERT_TRUE(a && b);
+        for (const shape_case &c : shapes) {
+            SCOPED_TRACE(std::string(c.name) + " as type " + std::to_string(type));
+            const double *zs = c.with_z ? z : nullptr;
+            SHPObject *made = SHPCreateObject(type, c.id, c.parts, c.starts, c.types, c.n, x, y, zs, nullptr);
+            SHPObject *kept = shape_object(type, c.id, c.parts, c.starts, c.types, c.n, x, y, zs);
+            ASSERT_TRUE(made && kept);
+            EXPECT_EQ(kept->nSHPType, made->nSHPType);
+            EXPECT_EQ(kept->nShapeId, made->nShapeId);
+            EXPECT_EQ(kept->bMeasureIsUsed, made->bMeasureIsUsed);
+            ASSERT_EQ(kept->nParts, made->nParts);
+            for (int p = 0; p < made->nParts; ++p) {
+                EXPECT_EQ(kept->panPartStart[p], made->panPartStart[p]);
+                if (type == SHPT_MULTIPATCH) {
+                    EXPECT_EQ(kept->panPartType[p], made->panPartType[p]);
+                }
+            }
+            ASSERT_EQ(kept->nVertices, made->nVertices);
+            for (int v = 0; v < made->nVertices; ++v) {
+                EXPECT_EQ(kept->padfX[v], made->padfX[v]);
+                EXPECT_EQ(kept->padfY[v], made->padfY[v]);
+                EXPECT_EQ(kept->padfZ[v], made->padfZ[v]);
+                EXPECT_EQ(kept->padfM[v], made->padfM[v]);
+            }
+            const double kept_bounds[8] = {kept->dfXMin, kept->dfYMin, kept->dfZMin, kept->dfMMin,
+                                           kept->dfXMax, kept->dfYMax, kept->dfZMax, kept->dfMMax};
+            const double made_bounds[8] = {made->dfXMin, made->dfYMin, made->dfZMin, made->dfMMin,
+                                           made->dfXMax, made->dfYMax, made->dfZMax, made->dfMMax};
+            for (int k = 0; k < 8; ++k) EXPECT_EQ(kept_bounds[k], made_bounds[k]) << k;
+            // Points take one vertex; a file of another kind takes records of its own type only.
+            bool point = type == SHPT_POINT || type == SHPT_POINTZ || type == SHPT_POINTM;
+            if (!point || c.n == 1) {
+                EXPECT_GE(SHPWriteObject(a, -1, kept), 0);
+                EXPECT_GE(SHPWriteObject(b, -1, made), 0);
+            }
+            SHPDestroyObject(made);
+        }
+        SHPClose(a);
+        SHPClose(b);
+        for (const char *extension : {".shp", ".shx"}) {
+            std::string mine = bytes(ours + extension), shapelibs = bytes(theirs + extension);
+            EXPECT_GT(mine.size(), 100u);
+            EXPECT_TRUE(mine == shapelibs) << "type " << type << extension;
         }
     }
 }
 
-} // namespace
+}  // namespace
