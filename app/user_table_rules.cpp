@@ -232,10 +232,19 @@ int field_spec_decimals(int chosen, int width)
 // Snapshot and table list
 // ---------------------------------------------------------------------------------------------------------
 
+// user_table_set_switch: the working flag is otherwise copied only when a new drawing is taken up, so
+// switching user columns on for the drawing on screen changed nothing until another one was selected.
+void user_table_set_switch(int on)
+{
+    attribute_settings.UserDefinedAttributes = on ? 1 : 0;
+    attribute_settings.UseUserDefinedAttribs = attribute_settings.UserDefinedAttributes;
+}
+
 void user_table_snapshot_take(user_table_snapshot *s)
 {
     copy_bounded(s->table_name, user_table_name, USER_TABLE_NAME_SIZE - 1);
     s->user_defined_attributes = attribute_settings.UserDefinedAttributes;
+    s->use_user_defined_attribs = attribute_settings.UseUserDefinedAttribs;
     for (int i = 0; i < USER_TABLE_FIELDS; ++i) {
         s->fields[i] = user_field_table[i];
         s->defns[i] = user_field_defns[i];
@@ -252,6 +261,7 @@ void user_table_snapshot_take(user_table_snapshot *s)
 void user_table_snapshot_cancel(const user_table_snapshot &s)
 {
     attribute_settings.UserDefinedAttributes = s.user_defined_attributes;
+    attribute_settings.UseUserDefinedAttribs = s.use_user_defined_attribs;
     if (!s.table_name[0] || !user_table_exists(s.table_name)) {
         user_table_loaded = 0; // the opened table is gone: the next load reads whatever is current
         return;

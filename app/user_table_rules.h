@@ -29,6 +29,7 @@ enum value_problem : int {
 struct user_table_snapshot {
     char table_name[USER_TABLE_NAME_SIZE];            // the table open at the dialog's start
     int user_defined_attributes;                      // UserDefinedAttributes
+    int use_user_defined_attribs;                     // UseUserDefinedAttribs, the drawing's working flag
     attrib_field_def fields[USER_TABLE_FIELDS];       // the column records
     userfield_defn defns[USER_TABLE_FIELDS];          // the value records (own sub-list texts)
     int field_count;                                  // user_field_count
@@ -64,8 +65,12 @@ void field_spec_change_type(attrib_field_def *field, int type);
 // The decimals kept for a chosen decimals entry: at most width - 2, at least 0.
 int field_spec_decimals(int chosen, int width);
 
-// The dialog snapshot: taken at opening; Cancel puts UserDefinedAttributes back and, while the table still
-// exists, its name (also as `Table` in the store), records, counts, prompt and position.
+// The dialog's switch of user columns: UserDefinedAttributes and the working flag the conversion reads,
+// so the next conversion of the drawing already taken up follows the dialog.
+void user_table_set_switch(int on);
+// The dialog snapshot: taken at opening; Cancel puts UserDefinedAttributes and its working flag back and,
+// while the table still exists, its name (also as `Table` in the store), records, counts, prompt and
+// position.
 void user_table_snapshot_take(user_table_snapshot *snapshot);
 void user_table_snapshot_cancel(const user_table_snapshot &snapshot);
 

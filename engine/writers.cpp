@@ -293,7 +293,7 @@ void drop_degenerate_parts(split_result &run) {
 // of small records.
 namespace {
 struct kept_shape {
-    SHPObject object;               // handed to SHPWriteObject, never to SHPDestroyObject
+    SHPObject object;               // handed to the geometry writer, never to SHPDestroyObject
     std::vector<int> starts, types; // its part starts and part types
     std::vector<double> x, y, z, m; // its vertices
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "core/settings.h"
 #include "geometry/entity_values.h"
@@ -342,7 +343,7 @@ void rebuild_path_as_ring(int i) {
     one.npoints = static_cast<int>(one.p.size());
     one.sta = one.end = CHAIN_CLOSED;
     one.next = one.prev = 0;
-    p.edge.push_back(one);
+    p.edge.push_back(std::move(one));
     p.nedges = 1;
 }
 
@@ -361,7 +362,7 @@ int split_loose_edges(int i, BPath *rest) {
         path_edge e = make_path_edge(static_cast<int>(rest->edge.size()), 0);
         e.p = g.p;
         e.npoints = g.npoints;
-        rest->edge.push_back(e);
+        rest->edge.push_back(std::move(e));
     }
     rest->nedges = static_cast<int>(rest->edge.size());
     return rest->nedges;
@@ -476,7 +477,7 @@ static void keep_ring_as_it_is(int i, int n, const double *x, const double *y) {
     one.sta = one.end = CHAIN_CLOSED;
     one.next = one.prev = 0;
     BPath &dst = path_at(i);
-    dst.edge.push_back(one);
+    dst.edge.push_back(std::move(one));
     dst.nedges = 1;
 }
 
@@ -540,7 +541,7 @@ int normalise_path_ring(int *count) {
         one.sta = one.end = CHAIN_CLOSED;
         one.next = one.prev = 0;
         BPath &dst = path_at(i + c);
-        dst.edge.push_back(one);
+        dst.edge.push_back(std::move(one));
         dst.nedges = 1;
     }
     free_clip_polygon(&result);

@@ -3,6 +3,7 @@
 #include "geometry/hatch_paths.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/buffers.h"
 #include "geometry/curves.h"
@@ -30,7 +31,7 @@ void push_table_edge(BPath *p, int n, double z) {
     if (!p || n < 1) return;
     path_edge e = make_path_edge(p->nedges, n);
     for (int k = 0; k < n; ++k) e.p[static_cast<size_t>(k)] = path_point{arc_point_table[k].x, arc_point_table[k].y, z};
-    p->edge.push_back(e);
+    p->edge.push_back(std::move(e));
     p->nedges = static_cast<int>(p->edge.size());
 }
 
@@ -41,7 +42,7 @@ int read_line_edge(dwgkit_blob *r, BPath *p, double z) {
     path_edge e = make_path_edge(p->nedges, 2);
     e.p[0] = base_reduced(a[0], a[1], z);
     e.p[1] = base_reduced(b[0], b[1], z);
-    p->edge.push_back(e);
+    p->edge.push_back(std::move(e));
     p->nedges = static_cast<int>(p->edge.size());
     return 1;
 }
@@ -129,7 +130,7 @@ int read_spline_edge(dwgkit_blob *r, BPath *p, double z) {
     const int s = static_cast<int>(samples.size());
     path_edge e = make_path_edge(p->nedges, s);
     for (int k = 0; k < s; ++k) e.p[static_cast<size_t>(k)] = path_point{samples[k].x, samples[k].y, z};
-    p->edge.push_back(e);
+    p->edge.push_back(std::move(e));
     p->nedges = static_cast<int>(p->edge.size());
     return 1;
 }
@@ -192,7 +193,8 @@ void free_path_store() {
 
 void clear_path(int i) {
     BPath &p = path_at(i);
-    std::vector<path_edge>().swap(p.edge);
+    // The list keeps its room: the next hatch fills the same paths again.
+    p.edge.clear();
     p.nedges = 0;
 }
 
@@ -263,7 +265,7 @@ int read_polyline_path(dwgkit_blob *reader, int i, double elevation, int skip) {
     path_edge e = make_path_edge(0, 0);
     e.p.swap(points);
     e.npoints = static_cast<int>(e.p.size());
-    p.edge.push_back(e);
+    p.edge.push_back(std::move(e));
     p.nedges = 1;
     return 1;
 }

@@ -142,7 +142,7 @@ void take_row(HWND dialog, int row)
 // Every row is checked before any is stored, so a refused default leaves the records as they were.
 int apply_rows(HWND dialog)
 {
-    attribute_settings.UserDefinedAttributes = IsDlgButtonChecked(dialog, IDC_UDA_OUTPUT) == BST_CHECKED;
+    user_table_set_switch(IsDlgButtonChecked(dialog, IDC_UDA_OUTPUT) == BST_CHECKED);
     user_table_pos = SendDlgItemMessageA(dialog, IDC_UDA_POS, CB_GETCURSEL, 0, 0) == 0 ? 0 : -1;
     for (int row = 0; row < USER_TABLE_FIELDS; row++) {
         take_row(dialog, row);

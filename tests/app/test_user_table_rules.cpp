@@ -394,3 +394,17 @@ TEST_F(UserTableRules, TheEntryTypesOfferDependantOnlyWithAnotherListField)
     EXPECT_EQ(types[3], "Values List:  Dependant");
     EXPECT_EQ(value_entry_types(1).size(), 3u); // a field is not its own parent
 }
+
+TEST_F(UserTableRules, TheSwitchReachesTheDrawingsWorkingFlagAndCancelPutsBothBack)
+{
+    attribute_settings.UserDefinedAttributes = 0;
+    attribute_settings.UseUserDefinedAttribs = 0;
+    user_table_snapshot snapshot;
+    user_table_snapshot_take(&snapshot);
+    user_table_set_switch(1);
+    EXPECT_EQ(attribute_settings.UserDefinedAttributes, 1);
+    EXPECT_EQ(attribute_settings.UseUserDefinedAttribs, 1);
+    user_table_snapshot_cancel(snapshot);
+    EXPECT_EQ(attribute_settings.UserDefinedAttributes, 0);
+    EXPECT_EQ(attribute_settings.UseUserDefinedAttribs, 0);
+}

@@ -15,8 +15,10 @@
 #   6. the settings dialogs change the next conversion from the main window (a small drawing of lines and
 #      circles on the layers ROADS and RIVERS, its output read back with ogrinfo): the Entities dialog with
 #      circles switched off leaves them out; the Filters dialog's region clips the lines; its layer list
-#      with one layer unchecked leaves that layer out.
-#   7. the Settings dialog switches the output to XYZ, and its XYZ Settings dialog to the move/draw layout;
+#      with one layer unchecked leaves that layer out;
+#   7. from the Attributes dialog, the XDATA dialog switched on with one field checked gives its column, and
+#      the user-defined table switched on gives the table's column with its default;
+#   8. the Settings dialog switches the output to XYZ, and its XYZ Settings dialog to the move/draw layout;
 #      OK in both, then Save writes a .xyz file identical to the native program's /XYZ=movedrawh output, and
 #      plandor.ini keeps both choices at exit.
 # Screenshots of the main window, the about box, the batch window and the settings dialogs opened go to
@@ -58,12 +60,27 @@ site_dxf() {
   printf '0\nENDSEC\n0\nEOF\n'
 }
 # Each journey has a drawing of its own name, so no settings file of an earlier one applies to it.
-for journey in entities region layers; do
+for journey in entities region layers tables; do
   mkdir -p "$work/$journey"
   site_dxf >"$work/$journey/$journey.dxf"
   rm -f "$build/DEFS/$journey.def"
 done
-# Journey 7's drawing, and its reference: the native program's move/draw XYZ file of the same drawing, made
+# The XDATA journey's drawing: two lines whose SURVEY XDATA names an owner and an area.
+mkdir -p "$work/xdata"
+rm -f "$build/DEFS/xdata.def"
+{
+  printf '0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nAPPID\n70\n2\n'
+  for app in ACAD SURVEY; do printf '0\nAPPID\n2\n%s\n70\n0\n' "$app"; done
+  printf '0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n'
+  printf '0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n10\n21\n0\n31\n0\n1001\nSURVEY\n1000\nOWNER=Smith\n1000\nAREA=12.5\n'
+  printf '0\nLINE\n8\n0\n10\n0\n20\n5\n30\n0\n11\n10\n21\n5\n31\n0\n1001\nSURVEY\n1000\nOWNER=Jones\n1000\nAREA=3.5\n'
+  printf '0\nENDSEC\n0\nEOF\n'
+} >"$work/xdata/xdata.dxf"
+# The user table of the tables journey, in the program folder's definitions file (put back afterwards).
+[ -f "$build/userdefs.udf" ] && mv "$build/userdefs.udf" "$work/userdefs.udf.kept"
+printf '[UserDefinedTables]\r\nver=1\r\nTable=site\r\nnum=1\r\n0=site\r\n[site]\r\n0=SURVEYOR\r\nS0=1\r\nW0=12\r\nD0=Halvard\r\n' \
+  >"$build/userdefs.udf"
+# Journey 8's drawing, and its reference: the native program's move/draw XYZ file of the same drawing, made
 # with settings of its own (an empty data folder).
 mkdir -p "$work/xyz" "$work/native/home"
 cp "$root/examples/sample.dxf" "$work/xyz/xyz.dxf"
@@ -74,7 +91,7 @@ cp "$root/examples/sample.dxf" "$work/native/"
 export WORK="$work" SHOTS="$shots" BUILD="$build" DRAWINGS_WINDOWS="$drawings_windows"
 
 set +e
-timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+timeout 420 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   set -u
   log() { echo "journeys: $*" >>"$WORK/journeys.log"; }
   fail() { log "FAIL $*"; echo "FAIL $*" >>"$WORK/failures.txt"; }
@@ -273,7 +290,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   }
 
   # 6a. Entities: "Circle / Arc / Ellipse" (the second box of the lines dialog) switched off.
-  if start_on entities journey5 >/dev/null; then
+  if start_on entities journey13 >/dev/null; then
     click_in "" 391 319
     if dialog_up "Entities to Translate - Lines" entities_lines; then
       xdotool key Tab space Return
@@ -287,7 +304,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   fi
 
   # 6b. Filters, Region: the region x 0..50 (lines are clipped at its boundary).
-  if start_on region journey6 >/dev/null; then
+  if start_on region journey9 >/dev/null; then
     click_in "" 391 378
     if dialog_up Filters filters; then
       xdotool key alt+r
@@ -320,7 +337,7 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   fi
 
   # 6c. Filters, Layers: every layer selected, then the first row of the list unchecked.
-  if start_on layers journey7 >/dev/null; then
+  if start_on layers journey10 >/dev/null; then
     click_in "" 391 378
     if dialog_up Filters filters_layers; then
       xdotool key alt+l
@@ -354,7 +371,60 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     fail "layers: the main window did not open"
   fi
 
-  # 7. Settings: XYZ output, and in XYZ Settings the move/draw layout; OK in both; Save writes the .xyz file.
+  # 7a. XDATA: from the Attributes dialog, "Attributes from XDATA" switched on, SURVEY chosen and its first
+  # field (OWNER) checked; OK, then Esc in the Attributes dialog (its Cancel keeps what XDATA set).
+  if start_on xdata journey11 >/dev/null; then
+    click_in "" 389 350
+    if dialog_up Attributes attributes_xdata; then
+      xdotool key alt+x
+      if dialog_up "Extended Entity Data \\(XData\\)" xdata_opened; then
+        xdotool key space Tab Down Tab Tab Tab Home space
+        sleep 1
+        import -window root "$SHOTS/xdata.png"
+        xdotool key Return
+        sleep 1
+        xdotool search --onlyvisible --name "^Extended Entity Data \(XData\)\$" >/dev/null 2>&1 &&
+          fail "xdata: OK did not close the XDATA dialog"
+      else
+        fail "xdata: the XDATA dialog did not open"
+      fi
+      d=$(wait_window Attributes 5) && xdotool windowactivate "$d" 2>/dev/null
+      xdotool key Escape
+      sleep 1
+    else
+      fail "xdata: the Attributes dialog did not open"
+    fi
+    save_and_close xdata
+  else
+    fail "xdata: the main window did not open"
+  fi
+
+  # 7b. Tables: from the Attributes dialog, "Output User Defined Attributes" switched on; OK writes the table.
+  if start_on tables journey12 >/dev/null; then
+    click_in "" 389 350
+    if dialog_up Attributes attributes_tables; then
+      xdotool key alt+u
+      if dialog_up "User Defined Attributes" user_defined_journey; then
+        xdotool key space
+        sleep 0.5
+        import -window root "$SHOTS/user_defined_on.png"
+        xdotool key Return
+        sleep 1
+      else
+        fail "tables: the User Defined Attributes dialog did not open"
+      fi
+      d=$(wait_window Attributes 5) && xdotool windowactivate "$d" 2>/dev/null
+      xdotool key Escape
+      sleep 1
+    else
+      fail "tables: the Attributes dialog did not open"
+    fi
+    save_and_close tables
+  else
+    fail "tables: the main window did not open"
+  fi
+
+  # 8. Settings: XYZ output, and in XYZ Settings the move/draw layout; OK in both; Save writes the .xyz file.
   if start_on xyz journey8 >/dev/null; then
     click_in "" 519 319
     if dialog_up Settings settings_journey; then
@@ -403,7 +473,7 @@ WINEPREFIX="$build/wineprefix" "$WINESERVER" -k 2>/dev/null || true
 
 status=0
 fail() { echo "win32 journeys: $*" >&2; status=1; }
-[ "$rc" -eq 0 ] || fail "the session ended with code $rc (a hang is stopped after 240 s)"
+[ "$rc" -eq 0 ] || fail "the session ended with code $rc (a hang is stopped after 420 s)"
 [ -f "$work/failures.txt" ] && while read -r line; do fail "$line"; done <"$work/failures.txt"
 [ "$(cat "$work/second_rc.txt" 2>/dev/null)" = 0 ] || fail "the second instance did not exit with 0"
 [ "$(cat "$work/second_seconds.txt" 2>/dev/null || echo 99)" -le 10 ] || fail "the second instance did not exit at once"
@@ -437,7 +507,16 @@ n=$(features "$work/layers/layers_lin.shp")
 kept=$(extent_y "$work/layers/layers_lin.shp" | awk '{ printf "%g..%g", $1, $2 }')
 [ "$n" = 3 ] || fail "layers: with one layer unchecked the output should hold 3 shapes, it holds '$n'"
 case "$kept" in 0..50 | 20..100) ;; *) fail "layers: the output should hold one layer's shapes, its Y range is '$kept'" ;; esac
-# Journey 7: the file the dialogs' choices made is the native program's move/draw file.
+# The XDATA field and the user column are in the DBF header, and the user column holds its default.
+header=$(head -c 4096 "$work/xdata/xdata_lin.dbf" 2>/dev/null | tr '\0' ' ')
+case "$header" in *OWNER*) ;; *) fail "xdata: the DBF has no OWNER column" ;; esac
+ogrinfo -ro -al -q "$work/xdata/xdata_lin.shp" 2>/dev/null | grep -q 'OWNER (String) = Smith' ||
+  fail "xdata: the first line's OWNER is not Smith"
+ogrinfo -ro -al -q "$work/tables/tables_lin.shp" 2>/dev/null | grep -q 'SURVEYOR (String) = Halvard' ||
+  fail "tables: the user column SURVEYOR with its default Halvard is missing"
+mv "$build/userdefs.udf" "$work/userdefs.udf.written"
+[ -f "$work/userdefs.udf.kept" ] && mv "$work/userdefs.udf.kept" "$build/userdefs.udf"
+# Journey 8: the file the dialogs' choices made is the native program's move/draw file.
 xyz="$work/xyz/xyz_lin.xyz"
 if [ ! -s "$work/native/reference.xyz" ]; then
   fail "xyz: no native reference .xyz to compare with"
@@ -448,9 +527,9 @@ elif [ -f "$xyz" ]; then
 fi
 grep -q "^SaveFileType=2" "$build/plandor.ini" && grep -q "^DataFormat=1" "$build/plandor.ini" ||
   fail "xyz: plandor.ini did not keep SaveFileType=2 and DataFormat=1 at exit"
-for shot in main_window about batch_window attributes_journey entities_lines filters region layers pens \
-  settings_journey xyz_settings_journey; do
+for shot in main_window about batch_window attributes_journey entities_lines filters region layers pens xdata \
+  user_defined_journey settings_journey xyz_settings_journey; do
   [ -s "$shots/$shot.png" ] || fail "no screenshot $shot.png"
 done
-[ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window, attributes, entities, region, layers, settings: all as expected (screenshots in $shots)"
+[ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window, attributes, entities, region, layers, XDATA, user table, settings: all as expected (screenshots in $shots)"
 exit "$status"

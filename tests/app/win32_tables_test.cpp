@@ -366,6 +366,7 @@ void test_user_tables_bad_default()
 {
     write_store();
     attribute_settings.UserDefinedAttributes = 1;
+    attribute_settings.UseUserDefinedAttribs = 0;
     HWND dialog = nullptr;
     std::string box, save_box, save_status;
     drive({wait_for("User Defined Attributes", &dialog),
@@ -386,6 +387,7 @@ void test_user_tables_bad_default()
     check(save_status == "Error in data. Table not saved", "Save Table after a bad default: " + save_status);
     std::string store = store_text();
     check(has(store, "D4=12") || has(store, "D3=12"), "OK writes the table with the new default");
+    check(attribute_settings.UseUserDefinedAttribs == 1, "OK switches user columns on for the drawing on screen too");
 }
 
 void test_user_tables_delete()
