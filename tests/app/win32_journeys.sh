@@ -17,7 +17,8 @@
 #      circles switched off leaves them out; the Filters dialog's region clips the lines; its layer list
 #      with one layer unchecked leaves that layer out;
 #   7. from the Attributes dialog, the XDATA dialog switched on with one field checked gives its column, and
-#      the user-defined table switched on gives the table's column with its default;
+#      the user-defined table switched on gives the table's column with its default, and the ATTRIB data
+#      dialog switched on with the tag PLOT checked gives the record of each block insert its PLOT value;
 #   8. the Settings dialog switches the output to XYZ, and its XYZ Settings dialog to the move/draw layout;
 #      OK in both, then Save writes a .xyz file identical to the native program's /XYZ=movedrawh output, and
 #      plandor.ini keeps both choices at exit.
@@ -76,6 +77,24 @@ rm -f "$build/DEFS/xdata.def"
   printf '0\nLINE\n8\n0\n10\n0\n20\n5\n30\n0\n11\n10\n21\n5\n31\n0\n1001\nSURVEY\n1000\nOWNER=Jones\n1000\nAREA=3.5\n'
   printf '0\nENDSEC\n0\nEOF\n'
 } >"$work/xdata/xdata.dxf"
+# The ATTRIB journey's drawing: a block PARCEL of two lines, inserted twice, each insert's PLOT ATTRIB naming
+# its plot.
+mkdir -p "$work/attribs"
+rm -f "$build/DEFS/attribs.def"
+{
+  printf '0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nPARCEL\n70\n2\n10\n0\n20\n0\n30\n0\n3\nPARCEL\n'
+  printf '0\nATTDEF\n8\n0\n10\n1\n20\n1\n30\n0\n40\n1\n1\n\n3\nPlot number\n2\nPLOT\n70\n0\n'
+  printf '0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n10\n21\n0\n31\n0\n'
+  printf '0\nLINE\n8\n0\n10\n10\n20\n0\n30\n0\n11\n10\n21\n10\n31\n0\n'
+  printf '0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n'
+  for plot in A17:0 B04:50; do
+    x=${plot#*:}
+    printf '0\nINSERT\n8\n0\n66\n1\n2\nPARCEL\n10\n%s\n20\n0\n30\n0\n' "$x"
+    printf '0\nATTRIB\n8\n0\n10\n%s\n20\n1\n30\n0\n40\n1\n1\n%s\n2\nPLOT\n70\n0\n' "$x" "${plot%%:*}"
+    printf '0\nSEQEND\n8\n0\n'
+  done
+  printf '0\nENDSEC\n0\nEOF\n'
+} >"$work/attribs/attribs.dxf"
 # The user table of the tables journey, in the program folder's definitions file (put back afterwards).
 [ -f "$build/userdefs.udf" ] && mv "$build/userdefs.udf" "$work/userdefs.udf.kept"
 printf '[UserDefinedTables]\r\nver=1\r\nTable=site\r\nnum=1\r\n0=site\r\n[site]\r\n0=SURVEYOR\r\nS0=1\r\nW0=12\r\nD0=Halvard\r\n' \
@@ -424,6 +443,35 @@ timeout 420 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     fail "tables: the main window did not open"
   fi
 
+  # 7c. ATTRIBs: from the Attributes dialog, "From ATTRIBS" (Alt+A); in its dialog "Derive feature attributes
+  # from ATTRIB data." switched on and the first row of the tag list (PLOT) checked, the source left at the
+  # block that holds the lines; OK, then Esc in the Attributes dialog (its Cancel keeps what the tags set).
+  if start_on attribs journey14 >/dev/null; then
+    click_in "" 389 350
+    if dialog_up Attributes attributes_attribs; then
+      xdotool key alt+a
+      if dialog_up "Attach ATTRIB Data to Polylines" attrib_data_opened; then
+        xdotool key space Tab Home space
+        sleep 1
+        import -window root "$SHOTS/attrib_data.png"
+        xdotool key Return
+        sleep 1
+        xdotool search --onlyvisible --name "^Attach ATTRIB Data to Polylines\$" >/dev/null 2>&1 &&
+          fail "attribs: OK did not close the ATTRIB data dialog"
+      else
+        fail "attribs: the ATTRIB data dialog did not open"
+      fi
+      d=$(wait_window Attributes 5) && xdotool windowactivate "$d" 2>/dev/null
+      xdotool key Escape
+      sleep 1
+    else
+      fail "attribs: the Attributes dialog did not open"
+    fi
+    save_and_close attribs
+  else
+    fail "attribs: the main window did not open"
+  fi
+
   # 8. Settings: XYZ output, and in XYZ Settings the move/draw layout; OK in both; Save writes the .xyz file.
   if start_on xyz journey8 >/dev/null; then
     click_in "" 519 319
@@ -514,6 +562,13 @@ ogrinfo -ro -al -q "$work/xdata/xdata_lin.shp" 2>/dev/null | grep -q 'OWNER (Str
   fail "xdata: the first line's OWNER is not Smith"
 ogrinfo -ro -al -q "$work/tables/tables_lin.shp" 2>/dev/null | grep -q 'SURVEYOR (String) = Halvard' ||
   fail "tables: the user column SURVEYOR with its default Halvard is missing"
+# The tag checked in the ATTRIB data dialog is a column of the DBF: each insert's lines make one record, which
+# holds that insert's value.
+header=$(head -c 4096 "$work/attribs/attribs_lin.dbf" 2>/dev/null | tr '\0' ' ')
+case "$header" in *PLOT*) ;; *) fail "attribs: the DBF has no PLOT column" ;; esac
+plots=$(ogrinfo -ro -al -q "$work/attribs/attribs_lin.shp" 2>/dev/null | sed -n 's/^ *PLOT (String) = //p' | sort | uniq -c |
+  awk '{ printf "%s%s x%s", sep, $2, $1; sep = ", " }')
+[ "$plots" = "A17 x1, B04 x1" ] || fail "attribs: the records' PLOT values should be A17 x1, B04 x1, they are '$plots'"
 mv "$build/userdefs.udf" "$work/userdefs.udf.written"
 [ -f "$work/userdefs.udf.kept" ] && mv "$work/userdefs.udf.kept" "$build/userdefs.udf"
 # Journey 8: the file the dialogs' choices made is the native program's move/draw file.
@@ -528,8 +583,8 @@ fi
 grep -q "^SaveFileType=2" "$build/plandor.ini" && grep -q "^DataFormat=1" "$build/plandor.ini" ||
   fail "xyz: plandor.ini did not keep SaveFileType=2 and DataFormat=1 at exit"
 for shot in main_window about batch_window attributes_journey entities_lines filters region layers pens xdata \
-  user_defined_journey settings_journey xyz_settings_journey; do
+  user_defined_journey attrib_data settings_journey xyz_settings_journey; do
   [ -s "$shots/$shot.png" ] || fail "no screenshot $shot.png"
 done
-[ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window, attributes, entities, region, layers, XDATA, user table, settings: all as expected (screenshots in $shots)"
+[ "$status" -eq 0 ] && echo "win32 journeys: main window, second instance, About, batch window, attributes, entities, region, layers, XDATA, user table, ATTRIB data, settings: all as expected (screenshots in $shots)"
 exit "$status"
