@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "app/win32/dlg_attributes.h"
 #include "app/win32/dlg_data.h"
 #include "app/win32/dlg_tables.h"
 #include "app/win32/frontend.h"
@@ -30,6 +31,8 @@
 #include "engine/drawing.h"
 #include "engine/summary.h"
 #include "engine/xdata_fields.h"
+#include "resources/attributes_resource.h"
+#include "resources/resource.h"
 #include "resources/tables_resource.h"
 #include "tests/app/win32_test_support.h"
 
@@ -968,6 +971,30 @@ void test_xdata_url_application()
     drawing_input_path[0] = '\0';
     xdata_fields_reset();
 }
+
+// A conversion frees the application lists with the rest of its state while the drawing stays selected: the
+// Attributes dialog opened next still offers the drawing's XDATA.
+void test_attributes_after_a_conversion()
+{
+    use_xdata_drawing();  // the lists freed, as after a conversion
+    output_kind = KIND_LINES;
+    output_class = static_cast<int16_t>(CLASS_POLYLINE);
+    xdata_settings.Xdata = 0;
+    HWND dialog = nullptr;
+    bool enabled = false;
+    std::string count;
+    drive({wait_for("Attributes", &dialog), [&]() {
+               enabled = item_enabled(dialog, IDC_ATTR_FROM_XDATA);
+               count = item_text(dialog, IDC_ATTR_FROM_XDATA_COUNT);
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    open_dialog(IDD_ATTRIBUTES, AttributesDlg);
+    check(enabled && count == "( 0 )", "after a conversion the XDATA button is on again: " + count);
+    free_app_tables();
+    drawing_input_path[0] = '\0';
+    xdata_fields_reset();
+}
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
@@ -992,6 +1019,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     test_values_entry_from_the_table_dialog();
     test_xdata_rename_and_cancel();
     test_xdata_url_application();
+    test_attributes_after_a_conversion();
 
     KillTimer(nullptr, timer);
     return finish_test_frontend();
