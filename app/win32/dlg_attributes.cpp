@@ -19,6 +19,7 @@
 #include "core/utils.h"
 #include "engine/attrib_layout.h"
 #include "engine/attrib_tags.h"
+#include "engine/drawing.h"
 #include "engine/summary.h"
 #include "engine/xdata_fields.h"
 #include "resources/attributes_resource.h"
@@ -288,6 +289,10 @@ void attributes_init(HWND dialog)
     attributes_snapshot_take(&attributes_kept);
     layout_rows(dialog);
     collect_attrib_tags();
+    // A conversion frees the application lists with the rest of its state while the drawing stays selected;
+    // without them the XDATA button would stay off until the drawing was chosen again.
+    if (full_app_list == nullptr && drawing_input_path[0] != '\0')
+        collect_registered_apps(0);
     if (selected_tag_count() == 0)
         attribute_settings.AttribsFromAttribs[attribs_class()] = 0;
     int total = show_more_counts(dialog);

@@ -1,5 +1,5 @@
 // Win32 front end: "Save Table As..", "Field Specification" and the value prompt before a run. The
-// procedures read their controls, call the rules of app/table_rules.h and write the results back.
+// procedures read their controls, call the rules of app/user_table_rules.h and write the results back.
 #include "app/win32/dlg_tables.h"
 
 #include <strings.h>

@@ -1,5 +1,5 @@
 // Win32 front end: the user-defined table dialogs ("Save Table As..", "Field Specification") and the value
-// prompt before a run ("Enter User Attributes Values"). The rules they apply live in app/table_rules.h.
+// prompt before a run ("Enter User Attributes Values"). The rules they apply live in app/user_table_rules.h.
 #ifndef PLANDOR_APP_WIN32_DLG_TABLES_H
 #define PLANDOR_APP_WIN32_DLG_TABLES_H
 

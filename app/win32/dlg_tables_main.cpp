@@ -1,6 +1,6 @@
 // Win32 front end: "User Defined Attributes", the editor of the current user-defined table: its rows, the
 // table list, saving, copying and deleting tables. Cancel puts back the table that was open, even after
-// the list switched to another one. The rules live in app/table_rules.h and core/user_tables.h.
+// the list switched to another one. The rules live in app/user_table_rules.h and core/user_tables.h.
 #include "app/win32/dlg_tables.h"
 
 #include <strings.h>

@@ -27,44 +27,6 @@
 
 namespace {
 
-// Steps run one after the other inside the modal loops, each from the tick after the one before it ended;
-// a step returns false to be called again on the next tick.
-void drive(std::vector<std::function<bool()>> s)
-{
-    auto sequence = std::make_shared<std::vector<std::function<bool()>>>(std::move(s));
-    auto at = std::make_shared<size_t>(0);
-    ::drive(std::function<bool()>([sequence, at]() {
-        if (*at < sequence->size() && (*sequence)[*at]()) {
-            ++*at;
-            ticks = 0;
-        }
-        return *at >= sequence->size();
-    }));
-}
-
-std::function<bool()> wait_for(const char *caption, HWND *dialog)
-{
-    return [caption, dialog]() {
-        *dialog = find_dialog(caption);
-        if (*dialog != nullptr)
-            watched = *dialog;
-        return *dialog != nullptr;
-    };
-}
-
-// Waits for a message box of that caption and closes it, keeping its text.
-std::function<bool()> close_box(const char *caption, std::string *text)
-{
-    return [caption, text]() {
-        HWND box = find_dialog(caption);
-        if (box == nullptr)
-            return false;
-        *text = item_text(box, 0xFFFF);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        return true;
-    };
-}
-
 // A click on a check box as the user makes it: the box flips, then the dialog hears of it.
 void click_box(HWND dialog, int id)
 {
@@ -112,7 +74,7 @@ void test_lines_names_and_rows()
     bool length_shown = false, xcoord_hidden = false, entity_hidden = false, elevation_spec_off = false;
     bool elevation_spec_on = false, still_open = false, layer_name_shown = false;
     std::string status;
-    drive({wait_for("Attributes", &dialog),
+    drive_steps({wait_for("Attributes", &dialog),
            [&]() {
                length_shown = item_visible(dialog, IDC_ATTR_LENGTH) && item_visible(dialog, IDC_ATTR_LENGTH_SPEC);
                xcoord_hidden = !item_visible(dialog, IDC_ATTR_XCOORD) && !item_visible(dialog, IDC_ATTR_YCOORD_SPEC);
@@ -155,7 +117,7 @@ void test_no_attribute_refused_then_cancel()
     HWND dialog = nullptr;
     std::string box_text, blank_status;
     bool open_after_box = false;
-    drive({wait_for("Attributes", &dialog),
+    drive_steps({wait_for("Attributes", &dialog),
            [&]() {
                SetDlgItemTextA(dialog, IDC_ATTR_HANDLE_NAME, "");
                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
@@ -189,7 +151,7 @@ void test_points_coordinate_buttons()
     attribute_settings.EntAttribs = 1 | (1 << 12);
     HWND dialog = nullptr;
     bool x_on = false, y_off = false, y_on = false, shown = false, length_hidden = false;
-    drive({wait_for("Attributes", &dialog),
+    drive_steps({wait_for("Attributes", &dialog),
            [&]() {
                shown = item_visible(dialog, IDC_ATTR_XCOORD) && item_visible(dialog, IDC_ATTR_YCOORD_NAME);
                length_hidden = !item_visible(dialog, IDC_ATTR_LENGTH);
@@ -220,7 +182,7 @@ void test_field_spec_and_cancel()
     std::string spec_name, numeric;
     bool type_hidden = false;
     int width_in_spec = 0, decimals_in_spec = 0;
-    drive({wait_for("Attributes", &dialog),
+    drive_steps({wait_for("Attributes", &dialog),
            [&]() {
                SetDlgItemTextA(dialog, IDC_ATTR_ELEVATION_NAME, "HEIGHT");
                PostMessageA(dialog, WM_COMMAND, IDC_ATTR_ELEVATION_SPEC, 0);
@@ -266,7 +228,7 @@ void test_field_spec_cancel()
     standard_attrib_table[STD_LENGTH].decimals = 3;
     HWND spec = nullptr;
     int shown_width = -1;
-    drive({wait_for("Field Specification", &spec), [&]() {
+    drive_steps({wait_for("Field Specification", &spec), [&]() {
                shown_width = static_cast<int>(SendDlgItemMessageA(spec, IDC_SPEC_WIDTH, CB_GETCURSEL, 0, 0));
                choose_position(spec, IDC_SPEC_WIDTH, 0);
                PostMessageA(spec, WM_COMMAND, IDCANCEL, 0);
@@ -285,7 +247,7 @@ void test_lineweight()
     attribute_settings.LineweightFormat = 0;
     HWND dialog = nullptr, lw = nullptr;
     std::string example, selected;
-    drive({wait_for("Attributes", &dialog),
+    drive_steps({wait_for("Attributes", &dialog),
            [&]() {
                PostMessageA(dialog, WM_COMMAND, IDC_ATTR_LINEWEIGHT_SPEC, 0);
                return true;
@@ -311,7 +273,7 @@ void test_lineweight()
     check(example == "0,.002,.003,.005,.006,007,.008,.01, ... ,.083", "the inches example: " + example);
     check(attribute_settings.LineweightFormat == 2, "OK stores Inches");
 
-    drive({wait_for("Lineweight Settings", &lw), [&]() {
+    drive_steps({wait_for("Lineweight Settings", &lw), [&]() {
                choose_position(lw, IDC_LW_FORMAT, 1);
                PostMessageA(lw, WM_COMMAND, IDCANCEL, 0);
                return true;
@@ -320,7 +282,7 @@ void test_lineweight()
     check(attribute_settings.LineweightFormat == 2, "Cancel keeps the format");
 
     // A format chosen in the sub-dialog goes back with the attributes dialog's Cancel.
-    drive({wait_for("Attributes", &dialog),
+    drive_steps({wait_for("Attributes", &dialog),
            [&]() {
                PostMessageA(dialog, WM_COMMAND, IDC_ATTR_LINEWEIGHT_SPEC, 0);
                return true;
@@ -352,7 +314,7 @@ void test_more_attributes_and_inserts()
     HWND dialog = nullptr, ins = nullptr;
     std::string entity_count, xdata_count, user_count, entity_after, bad_status, attribs_count;
     bool xdata_off = false, attribs_off = false, text_off = false, rotation_edit_off = false;
-    drive({wait_for("Attributes", &dialog),
+    drive_steps({wait_for("Attributes", &dialog),
            [&]() {
                entity_count = item_text(dialog, IDC_ATTR_ENT_SPECIFIC_COUNT);
                xdata_count = item_text(dialog, IDC_ATTR_FROM_XDATA_COUNT);
@@ -401,7 +363,7 @@ void test_more_attributes_and_inserts()
     check(attribute_settings.EntAttribsInsert == 5 && std::strcmp(insert_attrib_table[INS_SCALE].name, "SC") == 0,
           "OK stores Name and Scale with the new name");
 
-    drive({wait_for("Entity Specific Attributes", &ins), [&]() {
+    drive_steps({wait_for("Entity Specific Attributes", &ins), [&]() {
                click_box(ins, IDC_INS_NAME);
                PostMessageA(ins, WM_COMMAND, IDCANCEL, 0);
                return true;
@@ -419,7 +381,7 @@ void test_xyz_rows_and_xdata_count()
     HWND dialog = nullptr;
     bool entity_shown = false, coords_hidden = false, xdata_on = false, nothing_checked = false;
     std::string xdata_count;
-    drive({wait_for("Attributes", &dialog), [&]() {
+    drive_steps({wait_for("Attributes", &dialog), [&]() {
                entity_shown = item_visible(dialog, IDC_ATTR_ENTITY) && item_visible(dialog, IDC_ATTR_ENTITY_NAME);
                coords_hidden = !item_visible(dialog, IDC_ATTR_XCOORD) && !item_visible(dialog, IDC_ATTR_LENGTH);
                nothing_checked = !box_checked(dialog, IDC_ATTR_ID);
@@ -465,7 +427,7 @@ void test_attribs_and_user_buttons()
     HWND dialog = nullptr, data = nullptr, users = nullptr;
     std::string before, after;
     int context_inside = 0;
-    drive({wait_for("Attributes", &dialog),
+    drive_steps({wait_for("Attributes", &dialog),
            [&]() {
                before = item_text(dialog, IDC_ATTR_FROM_ATTRIBS_COUNT);
                PostMessageA(dialog, WM_COMMAND, IDC_ATTR_FROM_ATTRIBS, 0);
@@ -507,7 +469,7 @@ void test_attribs_and_user_buttons()
     set_tags(0);
     attribute_settings.AttribsFromAttribs[CLASS_POLYLINE] = 1;
     std::string count;
-    drive({wait_for("Attributes", &dialog), [&]() {
+    drive_steps({wait_for("Attributes", &dialog), [&]() {
                count = item_text(dialog, IDC_ATTR_FROM_ATTRIBS_COUNT);
                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
                return true;
@@ -527,7 +489,7 @@ void test_text_attributes()
     HWND dialog = nullptr;
     bool text_on_open = false, text_kept = false, entity_off = false, linetype_hidden = false;
     std::string description, digit_box, underscore_status;
-    drive({wait_for("Text Attributes", &dialog),
+    drive_steps({wait_for("Text Attributes", &dialog),
            [&]() {
                text_on_open = box_checked(dialog, IDC_ATTR_TEXT) && item_text(dialog, IDC_ATTR_TEXT_NAME) == text_attrib_table[TXT_TEXTSTRING].name;
                entity_off = !item_enabled(dialog, IDC_ATTR_ENTITY) && !item_enabled(dialog, IDC_ATTR_HANDLE);
@@ -560,7 +522,7 @@ void test_text_attributes()
     check(attribute_settings.ExtAttribsText == 3 && std::strcmp(text_attrib_table[TXT_HEIGHT].name, "T_HIGH") == 0,
           "OK stores TEXT and TEXT HEIGHT, and a name with '_'");
 
-    drive({wait_for("Text Attributes", &dialog), [&]() {
+    drive_steps({wait_for("Text Attributes", &dialog), [&]() {
                click_box(dialog, IDC_ATTR_LAYER);
                click_box(dialog, IDC_ATTR_TEXT_FONT);
                SetDlgItemTextA(dialog, IDC_ATTR_TEXT_NAME, "OTHER");
@@ -571,7 +533,7 @@ void test_text_attributes()
     check(attribute_settings.StdAttribsText == 2 && attribute_settings.ExtAttribsText == (3 | (1 << 6)),
           "OK stores LAYER and FONT");
 
-    drive({wait_for("Text Attributes", &dialog), [&]() {
+    drive_steps({wait_for("Text Attributes", &dialog), [&]() {
                click_box(dialog, IDC_ATTR_LAYER);
                click_box(dialog, IDC_ATTR_TEXT_STYLE);
                SetDlgItemTextA(dialog, IDC_ATTR_TEXT_NAME, "CHANGED");
@@ -587,7 +549,7 @@ void test_text_attributes()
     set_output(KIND_TEXT_LABELS, CLASS_XYZ, SAVE_XYZ);
     attribute_settings.StdAttribsText = 0;
     attribute_settings.ExtAttribsText = 1;
-    drive({wait_for("Text Attributes", &dialog), [&]() {
+    drive_steps({wait_for("Text Attributes", &dialog), [&]() {
                click_box(dialog, IDC_ATTR_TEXT);
                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
                return true;
@@ -601,7 +563,7 @@ void test_text_attributes()
     attribute_settings.StdAttribsText = 0;
     attribute_settings.ExtAttribsText = 1;
     std::string component_box;
-    drive({wait_for("Text Attributes", &dialog),
+    drive_steps({wait_for("Text Attributes", &dialog),
            [&]() {
                click_box(dialog, IDC_ATTR_TEXT);
                PostMessageA(dialog, WM_COMMAND, IDOK, 0);

@@ -8,42 +8,10 @@ set -eu
 build=$(cd "${1:?usage: win32_frontend_test.sh <build folder>}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/tests/app/win32_env.sh"
-tests="$build/plandor_win32_tests.exe.so"
-[ -f "$tests" ] || { echo "win32 front end tests: $tests is missing" >&2; exit 1; }
-home="$build/win32_frontend_home"
-rm -rf "$home"
-mkdir -p "$home"
-# The compiled guide, where the help looks for it.
-[ -f "$build/plandor.chm" ] && cp "$build/plandor.chm" "$home/"
-mkdir -p "$build/screenshots"
-export PLANDOR_HOME="$home" TESTS="$tests" HOME_DIR="$home" PLANDOR_SHOTS="$build/screenshots"
-set +e
-timeout 180 xvfb-run -a sh -c '
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then "$WINE" wineboot -i >/dev/null 2>&1; fi
-  "$WINESERVER" -p
-  WINEDEBUG=trace+dialog "$WINE" "$TESTS" >"$HOME_DIR/results.txt" 2>"$HOME_DIR/dialog.trace"
-  echo $? >"$HOME_DIR/rc.txt"
-  "$WINESERVER" -k 2>/dev/null
-  exit 0' 2>&1 | grep -v "X connection to .* broken" >&2
-set -e
-WINEPREFIX="$build/wineprefix" "$WINESERVER" -k 2>/dev/null || true
-cat "$home/results.txt"
-status=0
-summary=$(tail -n 1 "$home/results.txt")
-echo "$summary" | grep -Eq '^[0-9]+ passed, 0 failed$' || { echo "win32 front end tests: $summary" >&2; status=1; }
-
-# Wine traces every control a dialog template creates: id, class and caption. Each line below is one control
-# that must be there: template caption | id | class | caption.
-trace="$home/dialog.trace"
-missing=0
-while IFS='|' read -r dialog id class caption; do
-  [ -z "$dialog" ] && continue
-  # A line of the trace: DIALOG_GetControl32 <class> <caption> <id>, x, y, w, h, style, ...
-  if ! grep -F "DIALOG_GetControl32" "$trace" | grep -qF "$class $caption $id, "; then
-    echo "win32 front end tests: $dialog: no control $id ($class \"$caption\") in the dialog trace" >&2
-    missing=1
-  fi
-done <<'LIST'
+. "$root/tests/app/win32_dialog_test.sh"
+# The compiled guide goes into the program folder, where the help looks for it.
+run_dialog_test_program "win32 front end tests" "$build/plandor_win32_tests.exe.so" "$build/win32_frontend_home" "$build/plandor.chm"
+check_dialog_controls "win32 front end tests" <<'LIST'
 About Plandor|881|L"Static"|L""
 About Plandor|1|L"Button"|L"OK"
 About Plandor|880|L"Static"|#02c1
@@ -82,6 +50,5 @@ Main window|437|L"Static"|L"Max X,Y:"
 Main window|645|L"Static"|L"Z Min,Max:"
 Main window|1660|L"Button"|L"XYZ &Output Format"
 LIST
-[ "$missing" -eq 0 ] || status=1
 [ "$status" -eq 0 ] && echo "win32 front end tests: the templates' controls match their documented ids, classes and captions"
 exit "$status"

@@ -2,46 +2,16 @@
 # Runs the settings dialogs' test program (plandor_settings_dialogs_tests.exe,
 # tests/app/win32_settings_dialogs_test.cpp) under a virtual X display and Wine, and checks the controls of
 # the entity, filters, Settings and XYZ templates in Wine's dialog trace (WINEDEBUG=trace+dialog) against
-# their ids,
-# classes and captions. Fails unless its closing line reports no failure. Screenshots go to
+# their ids, classes and captions. Fails unless its closing line reports no failure. Screenshots go to
 # <build>/screenshots.
 #   tests/app/win32_settings_dialogs_test.sh <build folder>
 set -eu
 build=$(cd "${1:?usage: win32_settings_dialogs_test.sh <build folder>}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/tests/app/win32_env.sh"
-tests="$build/plandor_settings_dialogs_tests.exe.so"
-[ -f "$tests" ] || { echo "settings dialogs tests: $tests is missing" >&2; exit 1; }
-home="$build/win32_settings_dialogs_home"
-rm -rf "$home"
-mkdir -p "$home" "$build/screenshots"
-export PLANDOR_HOME="$home" TESTS="$tests" HOME_DIR="$home" PLANDOR_SHOTS="$build/screenshots"
-set +e
-timeout 180 xvfb-run -a sh -c '
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then "$WINE" wineboot -i >/dev/null 2>&1; fi
-  "$WINESERVER" -p
-  WINEDEBUG=trace+dialog "$WINE" "$TESTS" >"$HOME_DIR/results.txt" 2>"$HOME_DIR/dialog.trace"
-  echo $? >"$HOME_DIR/rc.txt"
-  "$WINESERVER" -k 2>/dev/null
-  exit 0' >"$home/xvfb.txt" 2>&1
-set -e
-# Written to a file, not piped: a Wine process left behind by the timeout would hold a pipe open.
-WINEPREFIX="$build/wineprefix" "$WINESERVER" -k 2>/dev/null || true
-grep -v "X connection to .* broken" "$home/xvfb.txt" >&2 || true
-cat "$home/results.txt"
-status=0
-summary=$(tail -n 1 "$home/results.txt")
-echo "$summary" | grep -Eq '^[0-9]+ passed, 0 failed$' || { echo "settings dialogs tests: $summary" >&2; status=1; }
-
-# Each line: template caption | id | class | caption of a control the template must create.
-trace="$home/dialog.trace"
-while IFS='|' read -r dialog id class caption; do
-  [ -z "$dialog" ] && continue
-  if ! grep -F "DIALOG_GetControl32" "$trace" | grep -qF "$class $caption $id, "; then
-    echo "settings dialogs tests: $dialog: no control $id ($class \"$caption\") in the dialog trace" >&2
-    status=1
-  fi
-done <<'LIST'
+. "$root/tests/app/win32_dialog_test.sh"
+run_dialog_test_program "settings dialogs tests" "$build/plandor_settings_dialogs_tests.exe.so" "$build/win32_settings_dialogs_home"
+check_dialog_controls "settings dialogs tests" <<'LIST'
 Points|704|L"Button"|L"Point"
 Points|702|L"Button"|L"Line (end points)"
 Points|489|L"Button"|L"Circle / Arc / Ellipse (boundary)"
@@ -123,4 +93,5 @@ XYZ|116|L"Static"|L""
 XYZ|105|L"Button"|L"OK"
 XYZ|106|L"Button"|L"Cancel"
 LIST
-exit $status
+[ "$status" -eq 0 ] && echo "settings dialogs tests: the templates' controls match their documented ids, classes and captions"
+exit "$status"

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "app/win32/dlg_attributes.h"
 #include "app/win32/dlg_data.h"
 #include "app/win32/dlg_tables.h"
 #include "app/win32/frontend.h"
@@ -30,6 +31,8 @@
 #include "engine/drawing.h"
 #include "engine/summary.h"
 #include "engine/xdata_fields.h"
+#include "resources/attributes_resource.h"
+#include "resources/resource.h"
 #include "resources/tables_resource.h"
 #include "tests/app/win32_test_support.h"
 
@@ -53,45 +56,6 @@ void choose(HWND dialog, int id, const char *text)
     SendDlgItemMessageA(dialog, id, CB_SETCURSEL, at, 0);
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-// Steps run one after the other inside the modal loops, each from the tick after the one before it ended;
-// a step returns false to be called again on the next tick. Each step has the whole tick limit.
-void drive(std::vector<std::function<bool()>> s)
-{
-    auto sequence = std::make_shared<std::vector<std::function<bool()>>>(std::move(s));
-    auto at = std::make_shared<size_t>(0);
-    ::drive(std::function<bool()>([sequence, at]() {
-        if (*at < sequence->size() && (*sequence)[*at]()) {
-            ++*at;
-            ticks = 0;
-        }
-        return *at >= sequence->size();
-    }));
-}
-
-// A step that waits for the dialog of that caption and keeps it in *dialog.
-std::function<bool()> wait_for(const char *caption, HWND *dialog)
-{
-    return [caption, dialog]() {
-        *dialog = find_dialog(caption);
-        if (*dialog != nullptr)
-            watched = *dialog;
-        return *dialog != nullptr;
-    };
-}
-
-// A step that waits for a message box of that caption and closes it, keeping its text.
-std::function<bool()> close_box(const char *caption, std::string *text)
-{
-    return [caption, text]() {
-        HWND box = find_dialog(caption);
-        if (box == nullptr)
-            return false;
-        *text = item_text(box, 0xFFFF);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        return true;
-    };
 }
 
 std::function<bool()> press(HWND *dialog, int id)
@@ -165,7 +129,7 @@ void test_save_table_as()
     write_store();
     HWND dialog = nullptr;
     std::string blank, exists;
-    drive({wait_for("Save Table As..", &dialog),
+    drive_steps({wait_for("Save Table As..", &dialog),
            [&]() {
                screenshot("save_table_as");
                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
@@ -189,7 +153,7 @@ void test_save_table_as()
     check(result == 1, "Save Table As.. ends with 1 on OK");
     check(std::strcmp(user_table_name, "rivers2") == 0, std::string("the new name is current: ") + user_table_name);
 
-    drive({wait_for("Save Table As..", &dialog), [&]() {
+    drive_steps({wait_for("Save Table As..", &dialog), [&]() {
                SetDlgItemTextA(dialog, IDC_TABLE_NEW_NAME, "never");
                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
                return true;
@@ -207,7 +171,7 @@ void test_field_spec()
     HWND dialog = nullptr;
     std::string width_after_integer, decimals_enabled_for_character;
     bool type_list_shown = false, numeric_hidden = false, decimals_off = false, decimals_on = false;
-    drive({wait_for("Field Specification", &dialog), [&]() {
+    drive_steps({wait_for("Field Specification", &dialog), [&]() {
                type_list_shown = item_visible(dialog, IDC_SPEC_TYPE);
                numeric_hidden = !item_visible(dialog, IDC_SPEC_NUMERIC);
                decimals_off = !item_enabled(dialog, IDC_SPEC_DECIMALS);
@@ -229,7 +193,7 @@ void test_field_spec()
     user_field_table[0].type = FIELD_CHARACTER;
     user_field_table[0].width = 2;
     std::string width_after_numeric;
-    drive({wait_for("Field Specification", &dialog), [&]() {
+    drive_steps({wait_for("Field Specification", &dialog), [&]() {
                choose(dialog, IDC_SPEC_TYPE, "Numeric");
                width_after_numeric = combo_selection(dialog, IDC_SPEC_WIDTH);
                decimals_on = item_enabled(dialog, IDC_SPEC_DECIMALS);
@@ -247,7 +211,7 @@ void test_field_spec()
               std::to_string(user_field_table[0].decimals));
 
     // Cancel after changing the type puts the field back.
-    drive({wait_for("Field Specification", &dialog), [&]() {
+    drive_steps({wait_for("Field Specification", &dialog), [&]() {
                choose(dialog, IDC_SPEC_TYPE, "Character");
                choose(dialog, IDC_SPEC_WIDTH, "200");
                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -269,7 +233,7 @@ void test_prompt()
     HWND dialog = nullptr;
     std::string labels[4], sub_after_open, sub_after_road, long_status, integer_status, final_status;
     bool row4_hidden = false, edit0_shown = false, fixed1_shown = false;
-    drive({wait_for("Enter User Attributes Values", &dialog),
+    drive_steps({wait_for("Enter User Attributes Values", &dialog),
            [&]() {
                for (int r = 0; r < 4; r++)
                    labels[r] = item_text(dialog, IDC_ROW_LABEL0 + r);
@@ -318,7 +282,7 @@ void test_prompt()
     check(std::strcmp(user_field_defns[0].default_text, "ab") == 0 && user_field_defns[4].default_int == 7,
           "the working set keeps its defaults");
 
-    drive({wait_for("Enter User Attributes Values", &dialog), press(&dialog, IDCANCEL)});
+    drive_steps({wait_for("Enter User Attributes Values", &dialog), press(&dialog, IDCANCEL)});
     check(prompt_user_attribs(main_window_state.hidden) == 0, "the prompt ends with 0 on Cancel");
     attribute_settings.UserDefinedAttributes = 0;
     check(user_table_wants_prompt() == 0, "no prompt while user columns are off");
@@ -331,7 +295,7 @@ void test_user_tables_cancel_after_switch()
     HWND dialog = nullptr;
     std::string name0, table, name0_after, skip_default_enabled;
     bool select0 = false, select1 = false, default1_enabled = true, delete_enabled = false;
-    drive({wait_for("User Defined Attributes", &dialog), [&]() {
+    drive_steps({wait_for("User Defined Attributes", &dialog), [&]() {
                name0 = item_text(dialog, IDC_UDA_NAME0);
                table = combo_selection(dialog, IDC_UDA_TABLES);
                select0 = checked(dialog, IDC_UDA_SELECT0);
@@ -369,7 +333,7 @@ void test_user_tables_bad_default()
     attribute_settings.UseUserDefinedAttribs = 0;
     HWND dialog = nullptr;
     std::string box, save_box, save_status;
-    drive({wait_for("User Defined Attributes", &dialog),
+    drive_steps({wait_for("User Defined Attributes", &dialog),
            [&]() {
                SetDlgItemTextA(dialog, IDC_ROW_EDIT0 + 4, "-5");
                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
@@ -397,7 +361,7 @@ void test_user_tables_delete()
     HWND dialog = nullptr;
     std::string confirm, table_after;
     bool delete_after = true, rows_off = false, delete_off = false;
-    drive({wait_for("User Defined Attributes", &dialog), press(&dialog, IDC_UDA_DELETE),
+    drive_steps({wait_for("User Defined Attributes", &dialog), press(&dialog, IDC_UDA_DELETE),
            close_box("Confirm", &confirm), [&]() {
                table_after = combo_selection(dialog, IDC_UDA_TABLES);
                delete_after = item_enabled(dialog, IDC_UDA_DELETE);
@@ -471,7 +435,7 @@ void test_attrib_data_polygon()
     int rows = 0;
     bool note = false;
     std::string parent_area, none_status, first_by_count, first_by_count_again, first_by_name;
-    drive({wait_for("Attach ATTRIB Data to Polygons", &dialog),
+    drive_steps({wait_for("Attach ATTRIB Data to Polygons", &dialog),
            [&]() {
                HWND list = GetDlgItem(dialog, IDC_DATA_LIST);
                rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
@@ -521,7 +485,7 @@ void test_attrib_data_points_cancel()
     HWND dialog = nullptr;
     std::string question, status;
     bool still_off = false;
-    drive({wait_for("Points with Attrib Data", &dialog),
+    drive_steps({wait_for("Points with Attrib Data", &dialog),
            [&]() {
                CheckDlgButton(dialog, IDC_DATA_FROM_ATTRIBS, BST_CHECKED);
                PostMessageA(dialog, WM_COMMAND, IDC_DATA_FROM_ATTRIBS, 0);
@@ -564,7 +528,7 @@ void test_attrib_data_polyline_and_multipatch()
     attribute_settings.AttribsSource[CLASS_POLYLINE] = 1;
     HWND dialog = nullptr;
     bool near_checked = false, explained = false;
-    drive({wait_for("Attach ATTRIB Data to Polylines", &dialog), [&]() {
+    drive_steps({wait_for("Attach ATTRIB Data to Polylines", &dialog), [&]() {
                near_checked = checked(dialog, IDC_DATA_SOURCE_NEAR) && !checked(dialog, IDC_DATA_SOURCE_BLOCK);
                CheckRadioButton(dialog, IDC_DATA_SOURCE_NEAR, IDC_DATA_SOURCE_BLOCK, IDC_DATA_SOURCE_BLOCK);
                SendMessageA(dialog, WM_COMMAND, IDC_DATA_SELECT_ALL, 0);
@@ -578,7 +542,7 @@ void test_attrib_data_polyline_and_multipatch()
     check(attribute_settings.AttribsSource[CLASS_POLYLINE] == 1 && attrib_tag_columns[0].selected == 0,
           "Cancel restores the source and the selection");
 
-    drive({wait_for("Attach ATTRIB Data to Multipatch Shapes", &dialog), [&]() {
+    drive_steps({wait_for("Attach ATTRIB Data to Multipatch Shapes", &dialog), [&]() {
                explained = item_visible(dialog, IDC_DATA_EXPLAIN);
                RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
                screenshot("attach_attrib_data_to_multipatch");
@@ -597,7 +561,7 @@ void test_attribs_from_text()
     HWND dialog = nullptr;
     std::string shown, refused;
     bool tolerance_off = false, tolerance_on = false;
-    drive({wait_for("Attributes from Text", &dialog),
+    drive_steps({wait_for("Attributes from Text", &dialog),
            [&]() {
                shown = item_text(dialog, IDC_TEXT_TOLERANCE);
                tolerance_off = !item_enabled(dialog, IDC_TEXT_TOLERANCE);
@@ -623,7 +587,7 @@ void test_attribs_from_text()
     check(refused == "Error: Parallel tolerance should be between 0.0 and 30.0", "31 degrees is refused: " + refused);
     check(text_parallel_tolerance == 12.5 && text_must_be_parallel == 1, "OK takes 12.5 degrees");
 
-    drive({wait_for("Attributes from Text", &dialog), [&]() {
+    drive_steps({wait_for("Attributes from Text", &dialog), [&]() {
                CheckDlgButton(dialog, IDC_TEXT_FROM_TEXT, BST_CHECKED);
                SendMessageA(dialog, WM_COMMAND, IDC_TEXT_FROM_TEXT, 0);
                SetDlgItemTextA(dialog, IDC_TEXT_TOLERANCE, "1");
@@ -667,7 +631,7 @@ void test_values_entry_single_edit()
     std::string shown, box;
     std::vector<std::string> types;
     bool edit_shown = false, list_hidden = false, still_open = false;
-    drive({wait_for("Values Field Entry", &dialog),
+    drive_steps({wait_for("Values Field Entry", &dialog),
            [&]() {
                types = combo_entries(dialog, IDC_VE_TYPE);
                shown = item_text(dialog, IDC_VE_EDIT);
@@ -702,7 +666,7 @@ void test_values_entry_cancel_keeps_the_source()
     HWND dialog = nullptr;
     std::vector<std::string> types;
     std::string type, list, default_value;
-    drive({wait_for("Values Field Entry", &dialog), [&]() {
+    drive_steps({wait_for("Values Field Entry", &dialog), [&]() {
                types = combo_entries(dialog, IDC_VE_TYPE);
                type = combo_selection(dialog, IDC_VE_TYPE);
                list = combo_selection(dialog, IDC_VE_LIST);
@@ -733,7 +697,7 @@ void test_values_entry_dependent()
     std::string type, parent, refused, after_two;
     std::vector<std::string> values, sublists, sublists_after;
     bool sub_default_off = false, sub_default_on = false;
-    drive({wait_for("Values Field Entry", &dialog),
+    drive_steps({wait_for("Values Field Entry", &dialog),
            [&]() {
                type = combo_selection(dialog, IDC_VE_TYPE);
                parent = combo_selection(dialog, IDC_VE_PARENT);
@@ -784,7 +748,7 @@ void test_values_entry_from_the_table_dialog()
     HWND dialog = nullptr, values = nullptr;
     bool value_button_on = false, value_button_off = true, fixed_shown = false;
     std::string row_value;
-    drive({wait_for("User Defined Attributes", &dialog),
+    drive_steps({wait_for("User Defined Attributes", &dialog),
            [&]() {
                value_button_on = item_enabled(dialog, IDC_UDA_VALUE_SPEC0);
                value_button_off = item_enabled(dialog, IDC_UDA_VALUE_SPEC0 + 1);
@@ -865,7 +829,7 @@ void test_xdata_rename_and_cancel()
     std::string app, count, none_status, example, renamed, duplicate_status, kept, first_sorted, first_reversed;
     bool hint_hidden = false, hint_shown = false, editor_refused = false;
     int rows = 0;
-    drive({wait_for("Extended Entity Data (XData)", &dialog),
+    drive_steps({wait_for("Extended Entity Data (XData)", &dialog),
            [&]() {
                HWND list = GetDlgItem(dialog, IDC_DATA_LIST);
                apps = combo_entries(dialog, IDC_XDATA_APPS);
@@ -934,7 +898,7 @@ void test_xdata_url_application()
     report = (slash == std::string::npos ? std::string(".") : report.substr(0, slash)) + "/full_apps_list.txt";
     std::remove(report.c_str());
     copy_bounded(path_settings.Editor, "C:\\windows\\system32\\hostname.exe", sizeof path_settings.Editor - 1);
-    drive({wait_for("Extended Entity Data (XData)", &dialog), [&]() {
+    drive_steps({wait_for("Extended Entity Data (XData)", &dialog), [&]() {
                HWND list = GetDlgItem(dialog, IDC_DATA_LIST);
                SendMessageA(dialog, WM_COMMAND, IDC_XDATA_LIST_APPS, 0);
                choose(dialog, IDC_XDATA_APPS, "PE_URL");
@@ -968,6 +932,30 @@ void test_xdata_url_application()
     drawing_input_path[0] = '\0';
     xdata_fields_reset();
 }
+
+// A conversion frees the application lists with the rest of its state while the drawing stays selected: the
+// Attributes dialog opened next still offers the drawing's XDATA.
+void test_attributes_after_a_conversion()
+{
+    use_xdata_drawing();  // the lists freed, as after a conversion
+    output_kind = KIND_LINES;
+    output_class = static_cast<int16_t>(CLASS_POLYLINE);
+    xdata_settings.Xdata = 0;
+    HWND dialog = nullptr;
+    bool enabled = false;
+    std::string count;
+    drive_steps({wait_for("Attributes", &dialog), [&]() {
+               enabled = item_enabled(dialog, IDC_ATTR_FROM_XDATA);
+               count = item_text(dialog, IDC_ATTR_FROM_XDATA_COUNT);
+               PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+               return true;
+           }});
+    open_dialog(IDD_ATTRIBUTES, AttributesDlg);
+    check(enabled && count == "( 0 )", "after a conversion the XDATA button is on again: " + count);
+    free_app_tables();
+    drawing_input_path[0] = '\0';
+    xdata_fields_reset();
+}
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
@@ -992,6 +980,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     test_values_entry_from_the_table_dialog();
     test_xdata_rename_and_cancel();
     test_xdata_url_application();
+    test_attributes_after_a_conversion();
 
     KillTimer(nullptr, timer);
     return finish_test_frontend();

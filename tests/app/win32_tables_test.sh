@@ -8,36 +8,9 @@ set -eu
 build=$(cd "${1:?usage: win32_tables_test.sh <build folder>}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/tests/app/win32_env.sh"
-tests="$build/plandor_win32_tables_tests.exe.so"
-[ -f "$tests" ] || { echo "win32 table dialog tests: $tests is missing" >&2; exit 1; }
-home="$build/win32_tables_home"
-rm -rf "$home"
-mkdir -p "$home" "$build/screenshots"
-export PLANDOR_HOME="$home" TESTS="$tests" HOME_DIR="$home" PLANDOR_SHOTS="$build/screenshots"
-set +e
-timeout 180 xvfb-run -a sh -c '
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then "$WINE" wineboot -i >/dev/null 2>&1; fi
-  "$WINESERVER" -p
-  WINEDEBUG=trace+dialog "$WINE" "$TESTS" >"$HOME_DIR/results.txt" 2>"$HOME_DIR/dialog.trace"
-  echo $? >"$HOME_DIR/rc.txt"
-  "$WINESERVER" -k 2>/dev/null
-  exit 0' 2>&1 | grep -v "X connection to .* broken" >&2
-set -e
-WINEPREFIX="$build/wineprefix" "$WINESERVER" -k 2>/dev/null || true
-cat "$home/results.txt"
-status=0
-summary=$(tail -n 1 "$home/results.txt")
-echo "$summary" | grep -Eq '^[0-9]+ passed, 0 failed$' || { echo "win32 table dialog tests: $summary" >&2; status=1; }
-
-trace="$home/dialog.trace"
-missing=0
-while IFS='|' read -r dialog id class caption; do
-  [ -z "$dialog" ] && continue
-  if ! grep -F "DIALOG_GetControl32" "$trace" | grep -qF "$class $caption $id, "; then
-    echo "win32 table dialog tests: $dialog: no control $id ($class \"$caption\") in the dialog trace" >&2
-    missing=1
-  fi
-done <<'LIST'
+. "$root/tests/app/win32_dialog_test.sh"
+run_dialog_test_program "win32 table dialog tests" "$build/plandor_win32_tables_tests.exe.so" "$build/win32_tables_home"
+check_dialog_controls "win32 table dialog tests" <<'LIST'
 Save Table As..|244|L"Static"|L"Enter New Table Name:"
 Save Table As..|301|L"Edit"|L""
 Save Table As..|116|L"Static"|L""
@@ -108,6 +81,5 @@ Values Field Entry|543|L"Static"|L"Default Value:"
 Values Field Entry|544|L"ComboBox"|L""
 Values Field Entry|116|L"Static"|L""
 LIST
-[ "$missing" -eq 0 ] || status=1
 [ "$status" -eq 0 ] && echo "win32 table dialog tests: the templates' controls match their documented ids, classes and captions"
 exit "$status"

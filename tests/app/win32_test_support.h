@@ -1,6 +1,7 @@
 // What the front end's winelib test programs share: the pass and fail count with its closing line, readers of
 // a dialog's controls, the dialog of a caption, screenshots, the start-up of the front end, and the driver that
-// runs a step on every tick of a thread timer inside a modal loop. Each test program includes it once.
+// runs a step (or a sequence of steps) on every tick of a thread timer inside a modal loop. Each test program
+// includes it once.
 #ifndef PLANDOR_TESTS_APP_WIN32_TEST_SUPPORT_H
 #define PLANDOR_TESTS_APP_WIN32_TEST_SUPPORT_H
 
@@ -9,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "app/win32/frontend.h"
@@ -104,6 +107,45 @@ inline void drive(std::function<bool()> s)
     ticks = 0;
     watched = nullptr;
     step = std::move(s);
+}
+
+// Steps run one after the other inside the modal loops, each from the tick after the one before it ended;
+// a step returns false to be called again on the next tick. Each step has the whole tick limit.
+inline void drive_steps(std::vector<std::function<bool()>> s)
+{
+    auto sequence = std::make_shared<std::vector<std::function<bool()>>>(std::move(s));
+    auto at = std::make_shared<size_t>(0);
+    drive(std::function<bool()>([sequence, at]() {
+        if (*at < sequence->size() && (*sequence)[*at]()) {
+            ++*at;
+            ticks = 0;
+        }
+        return *at >= sequence->size();
+    }));
+}
+
+// A step that waits for the dialog of that caption and keeps it in *dialog.
+inline std::function<bool()> wait_for(const char *caption, HWND *dialog)
+{
+    return [caption, dialog]() {
+        *dialog = find_dialog(caption);
+        if (*dialog != nullptr)
+            watched = *dialog;
+        return *dialog != nullptr;
+    };
+}
+
+// A step that waits for a message box of that caption and closes it, keeping its text.
+inline std::function<bool()> close_box(const char *caption, std::string *text)
+{
+    return [caption, text]() {
+        HWND box = find_dialog(caption);
+        if (box == nullptr)
+            return false;
+        *text = item_text(box, 0xFFFF);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        return true;
+    };
 }
 
 // ---------------------------------------------------------------------------------------------------------
