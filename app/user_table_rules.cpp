@@ -52,6 +52,27 @@ int select_store(const char *section)
     return 1;
 }
 
+// The items "0=" to "<num - 1>=" of a section of the store, at most limit of them, each cut to size - 1
+// characters; the numbers of the empty ones go to empty_keys when it is given.
+std::vector<std::string> read_numbered_items(const char *section, int limit, std::size_t size,
+                                             std::vector<int> *empty_keys)
+{
+    profile_keeper keep;
+    std::vector<std::string> items;
+    if (!select_store(section))
+        return items;
+    int n = profile_get_int("num", 0);
+    std::vector<char> item(size);
+    for (int i = 0; i < n && i < limit; ++i) {
+        profile_get_indexed_string(i, "", item.data(), static_cast<int>(item.size()));
+        if (item[0])
+            items.push_back(item.data());
+        else if (empty_keys)
+            empty_keys->push_back(i);
+    }
+    return items;
+}
+
 // A whole unsigned decimal number that fits an int.
 int parse_unsigned_int(const char *text, int *value)
 {
@@ -291,20 +312,7 @@ void current_user_table()
 
 std::vector<std::string> user_table_names(std::vector<int> *empty_keys)
 {
-    profile_keeper keep;
-    std::vector<std::string> names;
-    if (!select_store(TABLES_SECTION))
-        return names;
-    int n = profile_get_int("num", 0);
-    for (int i = 0; i < n && i < 10000; ++i) {
-        char name[USER_TABLE_NAME_SIZE];
-        profile_get_indexed_string(i, "", name, sizeof name);
-        if (name[0])
-            names.push_back(name);
-        else if (empty_keys)
-            empty_keys->push_back(i);
-    }
-    return names;
+    return read_numbered_items(TABLES_SECTION, 10000, USER_TABLE_NAME_SIZE, empty_keys);
 }
 
 // delete_current_user_table: one table always remains, as the dialog's Delete button promises.
@@ -332,20 +340,10 @@ int save_table_as_problem(const char *name)
 
 std::vector<std::string> read_value_list(const char *list_name, std::vector<int> *empty_keys)
 {
-    profile_keeper keep;
-    std::vector<std::string> values;
-    if (!user_value_list_valid(list_name) || !select_store(list_name))
-        return values;
-    int n = profile_get_int("num", 0);
-    for (int i = 0; i < n && i < 100000; ++i) {
-        char value[USER_VALUE_SIZE];
-        profile_get_indexed_string(i, "", value, sizeof value);
-        if (value[0])
-            values.push_back(value);
-        else if (empty_keys)
-            empty_keys->push_back(i);
-    }
-    return values;
+    profile_keeper keep; // the validity check reads the store too
+    if (!user_value_list_valid(list_name))
+        return {};
+    return read_numbered_items(list_name, 100000, USER_VALUE_SIZE, empty_keys);
 }
 
 int value_list_default_index(const std::vector<std::string> &values, int type, const char *default_text)
@@ -480,20 +478,7 @@ void work_sublist_store(int field, const sublist_defn &work)
 
 std::vector<std::string> value_list_names(std::vector<int> *empty_keys)
 {
-    profile_keeper keep;
-    std::vector<std::string> names;
-    if (!select_store("ValueLists"))
-        return names;
-    int n = profile_get_int("num", 0);
-    for (int i = 0; i < n && i < 100000; ++i) {
-        char name[USER_VALUE_SIZE];
-        profile_get_indexed_string(i, "", name, sizeof name);
-        if (name[0])
-            names.push_back(name);
-        else if (empty_keys)
-            empty_keys->push_back(i);
-    }
-    return names;
+    return read_numbered_items("ValueLists", 100000, USER_VALUE_SIZE, empty_keys);
 }
 
 std::vector<std::string> value_entry_types(int field)
