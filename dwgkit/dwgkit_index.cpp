@@ -1013,7 +1013,26 @@ bool repair_handles(dwgkit_drawing* d)
         return handles[a] < handles[b] || (handles[a] == handles[b] && a < b);
     };
     auto sort_by_value = [&]() {
-        if (!std::is_sorted(order, order + n, by_value)) std::sort(order, order + n, by_value);
+        // The file order is often a few rising runs (a writer that numbered the blocks' records after their
+        // entities): those are merged, run into run, which reads the handles in order instead of sorting them.
+        std::vector<std::size_t> runs{0};
+        for (std::size_t i = 1; i < n && runs.size() <= 64; ++i)
+            if (by_value(order[i], order[i - 1])) runs.push_back(i);
+        if (runs.size() == 1) return;
+        if (runs.size() > 64) {
+            std::sort(order, order + n, by_value);
+            return;
+        }
+        runs.push_back(n);
+        while (runs.size() > 2) {
+            std::vector<std::size_t> merged{0};
+            for (std::size_t r = 0; r + 2 < runs.size(); r += 2) {
+                std::inplace_merge(order + runs[r], order + runs[r + 1], order + runs[r + 2], by_value);
+                merged.push_back(runs[r + 2]);
+            }
+            if (runs.size() % 2 == 0) merged.push_back(n); // an odd run out waits for the next round
+            runs.swap(merged);
+        }
     };
     sort_by_value();
     // Missing handles (0) and every later copy of a handle get new ones, in file order.

@@ -24,7 +24,9 @@
 #include <thread>
 #include <vector>
 
-kit_readahead_settings kit_readahead_tuning = {0, std::size_t(128) << 10, 256, 64, false, 50};
+// Batches of 1024 entities: a worker that wakes for each batch costs the walk a wake-up of another core (tens of
+// microseconds on a virtual machine), which small batches of small entities (LINEs, POINTs) did not earn back.
+kit_readahead_settings kit_readahead_tuning = {0, std::size_t(512) << 10, 1024, 64, false, 100};
 kit_readahead_report kit_readahead_last = {0, 0, 0, 0};
 
 namespace {
