@@ -35,7 +35,8 @@ int process_hatch_to_polygon() {
     if (hatch_rings.count > 0)
         assemble_polygons(hatch_rings.count, hatch_rings.items, hatch_point_store.x, hatch_point_store.y,
                           hatch_point_store.z);
-    free_hatch_rings();
+    // The ring records keep their room for the next hatch; the run's end frees them.
+    hatch_rings.count = 0;
     return 0;
 }
 

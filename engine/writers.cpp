@@ -627,30 +627,33 @@ static int close_ring_exactly(int n, double *x, double *y, double *z, int capaci
     return n + 1;
 }
 
-// Every ring of the run closed exactly (see close_ring_exactly).
-static void close_run_rings(split_result &run) {
-    // Built in a buffer that trades places with run, so both keep their room from record to record.
+// The parts of the caller's arrays (never written to; no z: zeros) with every ring closed exactly (see
+// close_ring_exactly), read straight into the one buffer of the polygon writer: it keeps its room from
+// record to record, and the rings are copied once on their way to the record.
+static split_result &closed_parts(int part_count, const int *starts, int total, const double *x, const double *y,
+                                  const double *z) {
     static split_result closed;
     closed.x.clear();
     closed.y.clear();
     closed.z.clear();
     closed.starts.clear();
-    int total = static_cast<int>(run.x.size());
-    int parts = static_cast<int>(run.starts.size());
-    for (int p = 0; p < parts; ++p) {
-        int first = run.starts[p];
-        int count = (p + 1 < parts ? run.starts[p + 1] : total) - first;
+    for (int p = 0; p < part_count; ++p) {
+        int first = starts[p];
+        int count = (p + 1 < part_count ? starts[p + 1] : total) - first;
         if (count <= 0) continue;
         closed.starts.push_back(static_cast<int>(closed.x.size()));
-        closed.x.insert(closed.x.end(), run.x.begin() + first, run.x.begin() + first + count);
-        closed.y.insert(closed.y.end(), run.y.begin() + first, run.y.begin() + first + count);
-        closed.z.insert(closed.z.end(), run.z.begin() + first, run.z.begin() + first + count);
+        closed.x.insert(closed.x.end(), x + first, x + first + count);
+        closed.y.insert(closed.y.end(), y + first, y + first + count);
+        if (z)
+            closed.z.insert(closed.z.end(), z + first, z + first + count);
+        else
+            closed.z.insert(closed.z.end(), static_cast<size_t>(count), 0.0);
         size_t at = closed.x.size() - count;
         closed.x.push_back(0), closed.y.push_back(0), closed.z.push_back(0);
         int n = close_ring_exactly(count, &closed.x[at], &closed.y[at], &closed.z[at], count + 1);
         closed.x.resize(at + n), closed.y.resize(at + n), closed.z.resize(at + n);
     }
-    std::swap(run, closed);
+    return closed;
 }
 
 static int write_polygon_record(int n) {
@@ -741,9 +744,8 @@ int emit_multipart_line(int part_count, int *starts, int n, double *x, double *y
 
 int emit_multipart_polygon(int part_count, int *starts, int n, double *x, double *y, double *z, int drop) {
     if (part_count <= 0 || n <= 0 || run_outside_area(n, x, y)) return 0;
-    split_result &run = copy_parts(part_count, starts, n, x, y, z);
-    if (text_output()) return write_parts_as_text(run);
-    close_run_rings(run);
+    if (text_output()) return write_parts_as_text(copy_parts(part_count, starts, n, x, y, z));
+    split_result &run = closed_parts(part_count, starts, n, x, y, z);
     int written = write_pieces_record(polygon_shape_type(), run);
     if (written && nesting_depth > 0) ++insert_polygon_count;
     return written;

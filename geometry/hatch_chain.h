@@ -27,6 +27,9 @@ int normalise_path_ring(int *count);
 // zero, and no two edges that meet but where one follows the other. 0 when it is not, or when telling would
 // take more than a short sweep (then the clipper decides). O(n log n).
 int path_ring_is_simple(int n, const double *x, const double *y);
+// The same by the chosen way: pairwise 1 compares every pair of corners and of edges (the quick way for a
+// ring of a few corners), 0 sorts and sweeps. Both give the same answer on a ring the sweep's budget covers.
+int path_ring_is_simple(int n, const double *x, const double *y, int pairwise);
 
 // Single steps, for the tests and the reader.
 // The closing test of the chain holding edge e of path i: 1 when it is closed (then marked).

@@ -22,6 +22,12 @@ namespace {
 // Part types of the family being gathered, for a multipatch output (even depth outer, odd depth inner).
 std::vector<int> gathered_part_types;
 
+// Work lists of the nesting, kept from set to set (refilled, never freed): a drawing of many small hatches
+// nests a set for each, and allocating them anew every time cost more than the nesting itself.
+std::vector<ring_sort_entry> nesting_sort;  // the sort entries of the set being nested
+std::vector<char> nesting_family_mark;      // find_enclosing_ring: positions under the candidate parent
+std::vector<char> nesting_family_expanded;  // mark_family_below: positions whose children are marked
+
 bool same_layer_and_colour(const polygon_part &a, const polygon_part &b) {
     return std::memcmp(a.layer_handle.bytes, b.layer_handle.bytes, sizeof a.layer_handle.bytes) == 0 &&
            a.colour == b.colour;
@@ -66,7 +72,8 @@ void orient_rings_by_depth(int n, polygon_part *pool, double *x, double *y, doub
 // Marks every position after j whose ring hangs, at any depth, under the ring at j.
 void mark_family_below(int j, int n, const polygon_part *pool, const ring_sort_entry *sort, std::vector<char> &mark) {
     std::fill(mark.begin(), mark.end(), 0);
-    std::vector<char> expanded(static_cast<size_t>(n), 0);
+    std::vector<char> &expanded = nesting_family_expanded;
+    expanded.assign(static_cast<size_t>(n), 0);
     const int root = sort[j].ring;
     for (int k = j + 1; k < n; ++k)
         if (pool[sort[k].ring].parent == root) mark[k] = 1;
@@ -135,7 +142,8 @@ void nest_rings(int n, polygon_part *pool, ring_sort_entry *sort, double *x, dou
 int find_enclosing_ring(int i, int n, const polygon_part *pool, const ring_sort_entry *sort, const double *x,
                         const double *y) {
     const polygon_part &ri = pool[sort[i].ring];
-    std::vector<char> mark(static_cast<size_t>(n), 0);
+    std::vector<char> &mark = nesting_family_mark;
+    mark.assign(static_cast<size_t>(n), 0);
     for (int j = i - 1; j >= 0; --j) {
         const polygon_part &rj = pool[sort[j].ring];
         if (!same_layer_and_colour(ri, rj)) continue;
@@ -235,10 +243,11 @@ int append_ring_part(const polygon_part &r, const double *x, const double *y, co
 void gather_ring_family(int i, int n, const polygon_part *pool, ring_sort_entry *sort, const double *x,
                         const double *y, const double *z) {
     (void)y;
+    // Both stores keep their room from family to family (emit_nested_polygons empties them).
     part_point_arrays.count = 0;
     part_point_arrays.request = 0;
-    free_part_starts();
-    if (!alloc_part_starts(RING_PART_ROOM) || !grow_part_starts(std::max(n, RING_PART_ROOM))) return;
+    part_starts.count = 0;
+    if (!grow_part_starts(std::max(n, RING_PART_ROOM))) return;
     gathered_part_types.clear();
     if (!append_ring_part(pool[sort[i].ring], x, y, z)) return;
     int current = sort[i].ring;
@@ -278,8 +287,8 @@ void emit_nested_polygons(int n, polygon_part *pool, ring_sort_entry *sort, doub
                                                          part_point_arrays.x, part_point_arrays.y, part_point_arrays.z, 0);
             }
         }
-        free_part_arrays();
-        free_part_starts();
+        part_point_arrays.count = 0;
+        part_starts.count = 0;
     }
     gathered_part_types.clear();
 }
@@ -290,7 +299,8 @@ int assemble_polygons(int n, polygon_part *pool, double *x, double *y, double *z
         return 0;
     }
     if (n <= 0) return 0;
-    std::vector<ring_sort_entry> sort(static_cast<size_t>(n));
+    std::vector<ring_sort_entry> &sort = nesting_sort;
+    sort.resize(static_cast<size_t>(n));
     init_ring_records(n, pool, sort.data());
     ring_extents(n, pool, sort.data(), x, y);
     sort_rings(n, sort.data());
