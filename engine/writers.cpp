@@ -504,15 +504,54 @@ static double pieces_length(const split_result &run, bool three_d) {
     return total;
 }
 
-// A multi-part record of the pieces, projected first.
+// The object shape_object makes of the pieces (the next record, Z when 3D is on), the pieces' points trading
+// places with the kept object's arrays instead of being copied into them: the run is not read again after
+// its record (its buffers are refilled from empty for the next one).
+static SHPObject *pieces_shape_object(int type, split_result &run) {
+    const int n = static_cast<int>(run.x.size());
+    const int parts = static_cast<int>(run.starts.size());
+    const bool with_z = output_settings.flg3D && type_has_z(type);
+    if (!type_has_parts(type) || run.y.size() != run.x.size() || run.z.size() != run.x.size())
+        return shape_object(type, records_written, parts, run.starts.data(), nullptr, n, run.x.data(), run.y.data(),
+                            z_if_3d(run.z.data()));
+    SHPObject &o = kept_object.object;
+    std::memset(&o, 0, sizeof o);
+    o.nSHPType = type;
+    o.nShapeId = records_written;
+    o.bMeasureIsUsed = 0;
+    o.nParts = std::max(1, parts);
+    kept_object.starts.assign(static_cast<size_t>(o.nParts), 0);
+    kept_object.types.assign(static_cast<size_t>(o.nParts), SHPP_RING);
+    for (int i = 0; i < parts; ++i) kept_object.starts[i] = run.starts[i];
+    kept_object.starts[0] = 0;
+    o.panPartStart = kept_object.starts.data();
+    o.panPartType = kept_object.types.data();
+    if (n > 0) {
+        kept_object.x.swap(run.x);
+        kept_object.y.swap(run.y);
+        if (with_z)
+            kept_object.z.swap(run.z);
+        else
+            kept_object.z.assign(static_cast<size_t>(n), 0.0);
+        kept_object.m.assign(static_cast<size_t>(n), 0.0);
+        o.padfX = kept_object.x.data();
+        o.padfY = kept_object.y.data();
+        o.padfZ = kept_object.z.data();
+        o.padfM = kept_object.m.data();
+    }
+    o.nVertices = n;
+    SHPComputeExtents(&o);
+    return &o;
+}
+
+// A multi-part record of the pieces, projected first. The run's points are handed on, not copied: it is
+// not to be read after the call.
 static int write_pieces_record(int type, split_result &run) {
     int n = static_cast<int>(run.x.size());
     int parts = static_cast<int>(run.starts.size());
     if (parts == 0 || n == 0) return 0;
     if (project_run(run.x.data(), run.y.data(), n) > 0) return 0;
-    SHPObject *object = shape_object(type, records_written, parts, run.starts.data(), nullptr, n, run.x.data(),
-                                     run.y.data(), z_if_3d(run.z.data()));
-    return write_object(object, "psObject=NULL ??:\n");
+    return write_object(pieces_shape_object(type, run), "psObject=NULL ??:\n");
 }
 
 static int write_polyline_record(int n) {

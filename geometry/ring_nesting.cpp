@@ -33,8 +33,10 @@ bool same_layer_and_colour(const polygon_part &a, const polygon_part &b) {
            a.colour == b.colour;
 }
 
+// Every field is set; the name bytes after their terminators are left as they are (the record is 560 bytes
+// and a hatch fills one per ring: clearing it all cost more than the rest of the record).
 void fill_ring_record(polygon_part *record, int first, int count) {
-    std::memset(record, 0, sizeof *record);
+    for (double &e : record->extents) e = 0.0;
     record->depth = -1;
     record->parent = -1;
     record->first = first;
@@ -60,12 +62,18 @@ void set_ring_depths(int n, polygon_part *pool, const ring_sort_entry *sort) {
     }
 }
 
-// Without Z values in the output the z array is left in drawing order.
-void orient_rings_by_depth(int n, polygon_part *pool, double *x, double *y, double *z) {
+// Without Z values in the output the z array is left in drawing order. Each ring is turned on its own
+// points alone, so the order the rings are taken in does not matter: by sort position, for the leftmost
+// point its extents found.
+void orient_rings_by_depth(int n, polygon_part *pool, const ring_sort_entry *sort, double *x, double *y, double *z) {
     const int z_flag = output_shape_type == SHPT_POLYGON ? 0 : 1;
-    for (int r = 0; r < n; ++r) {
-        const int wanted = pool[r].depth % 2 == 0 ? RING_CLOCKWISE : RING_COUNTER_CLOCKWISE;
-        orient_ring(wanted, pool[r].first, pool[r].count, z_flag, x, y, z);
+    for (int i = 0; i < n; ++i) {
+        const polygon_part &r = pool[sort[i].ring];
+        const int wanted = r.depth % 2 == 0 ? RING_CLOCKWISE : RING_COUNTER_CLOCKWISE;
+        if (sort[i].leftmost >= 0)
+            orient_ring_at(wanted, r.first, r.count, sort[i].leftmost, z_flag, x, y, z);
+        else
+            orient_ring(wanted, r.first, r.count, z_flag, x, y, z);
     }
 }
 
@@ -106,15 +114,18 @@ void init_ring_records(int n, polygon_part *pool, ring_sort_entry *sort) {
     for (int i = 0; i < n; ++i) {
         pool[i].depth = -1;
         pool[i].parent = -1;
-        sort[i] = ring_sort_entry{0.0, 0.0, 0, 0};
+        sort[i] = ring_sort_entry{0.0, 0.0, 0, 0, -1};
     }
 }
 
 void ring_extents(int n, polygon_part *pool, ring_sort_entry *sort, const double *x, const double *y) {
     for (int i = 0; i < n; ++i) {
         double e[4] = {RING_EXTENT_START, RING_EXTENT_START, -RING_EXTENT_START, -RING_EXTENT_START};
+        // The orientation takes the first point of the smallest x below its own start of 1e100; below this
+        // scan's start the two find the same point, so it is kept for the orientation.
+        int leftmost = -1;
         for (int k = pool[i].first; k < pool[i].first + pool[i].count; ++k) {
-            if (x[k] < e[0]) e[0] = x[k];
+            if (x[k] < e[0]) e[0] = x[k], leftmost = k - pool[i].first;
             if (y[k] < e[1]) e[1] = y[k];
             if (x[k] > e[2]) e[2] = x[k];
             if (y[k] > e[3]) e[3] = y[k];
@@ -123,6 +134,7 @@ void ring_extents(int n, polygon_part *pool, ring_sort_entry *sort, const double
         sort[i].width = std::fabs(e[2] - e[0]);
         sort[i].height = std::fabs(e[3] - e[1]);
         sort[i].ring = i;
+        sort[i].leftmost = pool[i].count >= 2 ? leftmost : -1;
     }
 }
 
@@ -136,7 +148,7 @@ void sort_rings(int n, ring_sort_entry *sort) {
 void nest_rings(int n, polygon_part *pool, ring_sort_entry *sort, double *x, double *y, double *z) {
     find_ring_parents(n, pool, sort, x, y);
     set_ring_depths(n, pool, sort);
-    orient_rings_by_depth(n, pool, x, y, z);
+    orient_rings_by_depth(n, pool, sort, x, y, z);
 }
 
 int find_enclosing_ring(int i, int n, const polygon_part *pool, const ring_sort_entry *sort, const double *x,

@@ -18,6 +18,8 @@ struct ring_sort_entry {
     double height; // |max y - min y| of the ring, drawing units
     int ring;      // index of the ring's record in the pool
     int status;    // 0 not yet written, -1 queued for the shape being gathered, 1 gathered
+    int leftmost;  // the ring's first point of the smallest x (offset from its first), found with its
+                   // extents for its orientation; -1 unknown (then the orientation looks for it)
 };
 
 // The writers the nested polygons and the hatch contours go to: the engine's, installed by it
