@@ -672,26 +672,32 @@ static int close_ring_exactly(int n, double *x, double *y, double *z, int capaci
 static split_result &closed_parts(int part_count, const int *starts, int total, const double *x, const double *y,
                                   const double *z) {
     static split_result closed;
-    closed.x.clear();
-    closed.y.clear();
-    closed.z.clear();
+    // Room for every part and its closing point, set once; the size is cut to the points kept at the end.
+    size_t room = 0;
+    for (int p = 0; p < part_count; ++p) {
+        int count = (p + 1 < part_count ? starts[p + 1] : total) - starts[p];
+        if (count > 0) room += static_cast<size_t>(count) + 1;
+    }
+    closed.x.resize(room);
+    closed.y.resize(closed.x.size());
+    closed.z.resize(closed.x.size());
     closed.starts.clear();
+    double *cx = closed.x.data(), *cy = closed.y.data(), *cz = closed.z.data();
+    size_t at = 0;
     for (int p = 0; p < part_count; ++p) {
         int first = starts[p];
         int count = (p + 1 < part_count ? starts[p + 1] : total) - first;
         if (count <= 0) continue;
-        closed.starts.push_back(static_cast<int>(closed.x.size()));
-        closed.x.insert(closed.x.end(), x + first, x + first + count);
-        closed.y.insert(closed.y.end(), y + first, y + first + count);
+        closed.starts.push_back(static_cast<int>(at));
+        std::copy(x + first, x + first + count, cx + at);
+        std::copy(y + first, y + first + count, cy + at);
         if (z)
-            closed.z.insert(closed.z.end(), z + first, z + first + count);
+            std::copy(z + first, z + first + count, cz + at);
         else
-            closed.z.insert(closed.z.end(), static_cast<size_t>(count), 0.0);
-        size_t at = closed.x.size() - count;
-        closed.x.push_back(0), closed.y.push_back(0), closed.z.push_back(0);
-        int n = close_ring_exactly(count, &closed.x[at], &closed.y[at], &closed.z[at], count + 1);
-        closed.x.resize(at + n), closed.y.resize(at + n), closed.z.resize(at + n);
+            std::fill(cz + at, cz + at + count, 0.0);
+        at += static_cast<size_t>(close_ring_exactly(count, cx + at, cy + at, cz + at, count + 1));
     }
+    closed.x.resize(at), closed.y.resize(at), closed.z.resize(at);
     return closed;
 }
 
