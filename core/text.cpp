@@ -58,13 +58,10 @@ void copy_bounded(char *destination, const char *source, int n)
         return;
     if (n < 0)
         n = 0;
-    // memchr stops at the first terminator as a byte loop does, and scans by words: the callers copy names
-    // into the records of every entity and ring.
     size_t length = 0;
-    if (source != nullptr) {
-        const void *end = std::memchr(source, '\0', static_cast<size_t>(n));
-        length = end ? static_cast<size_t>(static_cast<const char *>(end) - source) : static_cast<size_t>(n);
-    }
+    if (source != nullptr)
+        while (length < static_cast<size_t>(n) && source[length] != '\0')
+            ++length;
     // memmove: a caller may cut a text in place.
     if (length > 0)
         std::memmove(destination, source, length);
