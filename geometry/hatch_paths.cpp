@@ -182,8 +182,9 @@ int ring_start_edge(const BPath &p) {
 // fewer than PATH_MIN_RING_POINTS points.
 void keep_path_ring(int normalise) {
     const int i = path_store_count;
-    if (count_path_ring_points(i) < PATH_MIN_RING_POINTS) clear_path(i);
-    else if (normalise) normalise_path_ring(&path_store_count);
+    // The normalisation counts the ring itself and empties a short one just so.
+    if (normalise) normalise_path_ring(&path_store_count);
+    else if (count_path_ring_points(i) < PATH_MIN_RING_POINTS) clear_path(i);
     else ++path_store_count;
 }
 
