@@ -12,7 +12,7 @@ constexpr double RING_EXTENT_START = 1e30;  // extents scans start from +/- this
 constexpr double RING_BOUNDARY_TOL = 1e-10; // a crossing this close to the point puts it on the boundary
 constexpr int RING_PART_ROOM = 100;         // part starts reserved before a family is gathered
 
-// One ring while a set is nested (an array made for the set and freed after it).
+// One ring while a set is nested (an array refilled for each set, its room kept from set to set).
 struct ring_sort_entry {
     double width;  // |max x - min x| of the ring, drawing units
     double height; // |max y - min y| of the ring, drawing units
