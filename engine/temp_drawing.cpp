@@ -457,8 +457,13 @@ int convert_to_temp(const char *source, char *target, const char *copy_name, con
         trace_printf("shiftkit reported success but wrote no %s\n", target);
     }
 
-    // 4. Otherwise the drawing is copied unchanged.
+    // 4. Otherwise the drawing is copied unchanged. When the open copy is already that (a plain copy of this
+    // source, unchanged since), the new copy is a second name of it in the private folder: the same bytes
+    // without writing them again (the text pass's twin of a large drawing cost as much as its whole index).
     platform_remove_file(target); // whatever a failed conversion left there
+    if (last_copy_without_library && dwghandle != nullptr && temp_drawing_path[0] != '\0' &&
+        query_copy_serves_translation(source) && platform_link_file(temp_drawing_path, target) == 0)
+        return 0;
     int error = copy_file_shell(source, target);
     if (error != 0 || platform_path_kind_of(target) != PLATFORM_PATH_FILE) {
         std::snprintf(message, sizeof message, "\nError: Unable to copy %s to the temporary drawing %s\n%s",
