@@ -139,9 +139,44 @@ static int leave_number_empty(DBFHandle table, int record, int column, double va
     return dbf_put_null(table, record, column);
 }
 
+// value with decimals digits after the point from the integer nearest to value * 10^decimals, when that
+// product is far enough from a half for its one rounding not to change the nearest integer (the correctly
+// rounded digits, as printf gives them, without its digit generation; the HEIGHT and ANGLE of every text
+// pass here). The length, or -1 when the value needs the general way or more than size bytes.
+static int scaled_fixed_text(double value, int decimals, char *text, int size) {
+    static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals < 0 || decimals > 9) return -1;
+    double scaled = std::fabs(value) * powers[decimals];
+    if (!(scaled < 1e15)) return -1;
+    double whole = std::floor(scaled);
+    double fraction = scaled - whole;
+    // The product is within half a unit in the last place of the exact one.
+    double unit = std::nextafter(scaled, 2e15) - scaled;
+    if (std::fabs(fraction - 0.5) <= unit) return -1;
+    unsigned long long n = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
+    char digits[32];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    while (count <= decimals) digits[count++] = '0';  // at least one digit before the point
+    int length = (std::signbit(value) ? 1 : 0) + count + (decimals > 0 ? 1 : 0);
+    if (length > size) return -1;
+    char *out = text;
+    if (std::signbit(value)) *out++ = '-';
+    for (int i = count - 1; i >= 0; --i) {
+        *out++ = digits[i];
+        if (i == decimals && decimals > 0) *out++ = '.';
+    }
+    return length;
+}
+
 // value with decimals digits after the point, as printf's "%.*f" writes it (std::to_chars gives the same
 // correctly rounded digits, several times faster). The length, or -1 when it needs more than size bytes.
 static int fixed_text(double value, int decimals, char *text, int size) {
+    int length = scaled_fixed_text(value, decimals, text, size);
+    if (length > 0) return length;
     std::to_chars_result r = std::to_chars(text, text + size, value, std::chars_format::fixed, decimals);
     if (r.ec != std::errc()) return -1;
     return static_cast<int>(r.ptr - text);

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/settings.h"
 #include "engine/attrib_values.h"
@@ -212,6 +215,57 @@ TEST_F(DbfRecordTest, RecordsAndColumnsOutsideTheTableAreRefused) {
     DBFClose(ours);
     DBFClose(theirs);
     EXPECT_EQ(file_bytes("refused.dbf"), file_bytes("kept.dbf"));
+}
+
+// Numbers of every count of decimals come out as printf's correctly rounded digits (which shapelib writes):
+// halves and near-halves of every place, thirds, negative numbers and negative zero, large and tiny values.
+// A number printf writes wider than its column is left empty.
+TEST_F(DbfRecordTest, NumbersAreShapelibsDigitsAtEveryPlace) {
+    DBFHandle ours = DBFCreateEx(scratch_file("numbers.dbf").c_str(), "LDID/87");
+    DBFHandle theirs = DBFCreateEx(scratch_file("printf.dbf").c_str(), "LDID/87");
+    ASSERT_TRUE(ours && theirs);
+    const struct {
+        int width, decimals;
+    } layout[] = {{20, 0}, {20, 1}, {20, 2}, {20, 3}, {20, 4}, {20, 5}, {20, 6}, {24, 9}, {8, 3}, {12, 11}};
+    for (const auto &l : layout) {
+        char name[12];
+        std::snprintf(name, sizeof name, "N%d_%d", l.width, l.decimals);
+        ASSERT_GE(DBFAddField(ours, name, FTDouble, l.width, l.decimals), 0);
+        ASSERT_GE(DBFAddField(theirs, name, FTDouble, l.width, l.decimals), 0);
+    }
+    std::vector<double> values = {0.5,    1.5,         2.5,    -2.5,   0.125,  0.375,      4.35,  1.005,
+                                  2.675,  1e14 + 0.5,  1e15,   9.9995, 99.995, 123456.789, 1e-7,  -0.0,
+                                  5e-324, 999999.9995, 0.0005, 0.0015, -1.0 / 3, 2.0 / 3, 1e300, -1e-300};
+    for (int k = -2000; k <= 2000; k += 7) {
+        values.push_back(k / 1000.0);
+        values.push_back(k * 0.0005);
+        values.push_back(k / 3.0);
+        values.push_back(k * 1.1e-4 + 0.05);
+        values.push_back(std::nextafter(k + 0.5, 1e9));
+        values.push_back(std::nextafter(k / 8.0, -1e9));
+    }
+    int unfitting = 0;
+    for (size_t r = 0; r < values.size(); ++r) {
+        for (int f = 0; f < static_cast<int>(std::size(layout)); ++f) {
+            SCOPED_TRACE(testing::Message() << values[r] << " column " << f);
+            char text[400];
+            int length = std::snprintf(text, sizeof text, "%.*f", layout[f].decimals, values[r]);
+            int fits = length <= layout[f].width;
+            unfitting += !fits;
+            EXPECT_EQ(write_double_field(ours, static_cast<int>(r), f, values[r]), 1);
+            EXPECT_TRUE(fits ? DBFWriteDoubleAttribute(theirs, static_cast<int>(r), f, values[r])
+                             : DBFWriteNULLAttribute(theirs, static_cast<int>(r), f));
+        }
+        const char *a = DBFReadTuple(ours, static_cast<int>(r));
+        const char *b = DBFReadTuple(theirs, static_cast<int>(r));
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(std::string(a, ours->nRecordLength), std::string(b, theirs->nRecordLength)) << values[r];
+    }
+    EXPECT_GT(unfitting, 0);
+    EXPECT_EQ(values_not_fitting, unfitting);
+    DBFClose(ours);
+    DBFClose(theirs);
+    EXPECT_EQ(file_bytes("numbers.dbf"), file_bytes("printf.dbf"));
 }
 
 }  // namespace
