@@ -148,12 +148,12 @@ static int scaled_fixed_text(double value, int decimals, char *text, int size) {
     if (decimals < 0 || decimals > 9) return -1;
     double scaled = std::fabs(value) * powers[decimals];
     if (!(scaled < 1e15)) return -1;
-    double whole = std::floor(scaled);
-    double fraction = scaled - whole;
-    // The product is within half a unit in the last place of the exact one.
-    double unit = std::nextafter(scaled, 2e15) - scaled;
-    if (std::fabs(fraction - 0.5) <= unit) return -1;
-    unsigned long long n = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
+    unsigned long long whole = static_cast<unsigned long long>(scaled);
+    double fraction = scaled - static_cast<double>(whole);
+    // The product is within half a unit in the last place of the exact one, and a unit is at most
+    // scaled * 2^-52.
+    if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52) return -1;
+    unsigned long long n = whole + (fraction > 0.5 ? 1 : 0);
     char digits[32];
     int count = 0;
     do {

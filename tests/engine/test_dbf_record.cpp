@@ -268,4 +268,51 @@ TEST_F(DbfRecordTest, NumbersAreShapelibsDigitsAtEveryPlace) {
     EXPECT_EQ(file_bytes("numbers.dbf"), file_bytes("printf.dbf"));
 }
 
+// Hooks whose writes fail once a count of them has been made, and whose error hook keeps the messages.
+int writes_left = 0;
+std::string error_messages;
+SAOffset counted_write(void *p, SAOffset size, SAOffset count, SAFile file) {
+    if (writes_left-- <= 0) return 0;
+    return static_cast<SAOffset>(std::fwrite(p, static_cast<size_t>(size), static_cast<size_t>(count),
+                                             reinterpret_cast<std::FILE *>(file)));
+}
+void keep_error(const char *message) { error_messages += std::string(message) + "\n"; }
+SAHooks *failing_hooks() {
+    static SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.FWrite = counted_write;
+    hooks.Error = keep_error;
+    return &hooks;
+}
+
+// A record that cannot be written out fails the write that moves on from it, with shapelib's message, just
+// where shapelib's own writers fail: the writers' results and the messages are the same for a failure at
+// every write of the file (the header, each record, the end mark).
+TEST_F(DbfRecordTest, AFailedRecordWriteFailsWhereShapelibsWritersFail) {
+    for (int failing = 0; failing < 12; ++failing) {
+        SCOPED_TRACE(failing);
+        std::string results[2], messages[2];
+        for (int path = 0; path < 2; ++path) {
+            DBFHandle table = DBFCreateLL(scratch_file(path ? "theirs.dbf" : "ours.dbf").c_str(), "LDID/87",
+                                          failing_hooks());
+            ASSERT_NE(table, nullptr);
+            ASSERT_GE(DBFAddField(table, "ID", FTInteger, 6, 0), 0);
+            ASSERT_GE(DBFAddField(table, "NAME", FTString, 5, 0), 0);
+            writes_left = failing;
+            error_messages.clear();
+            for (int r = 0; r < 6; ++r) {
+                int ok = path ? DBFWriteIntegerAttribute(table, r, 0, r) : write_int_field(table, r, 0, r);
+                int named = path ? DBFWriteStringAttribute(table, r, 1, "AB") : write_string_field(table, r, 1, "AB");
+                results[path] += std::to_string(ok) + std::to_string(named) + " ";
+            }
+            messages[path] = error_messages;
+            writes_left = 1000;
+            DBFClose(table);
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_EQ(messages[0], messages[1]);
+    }
+    EXPECT_NE(error_messages.find("Failure writing DBF record"), std::string::npos);
+}
+
 }  // namespace
