@@ -168,16 +168,16 @@ int64_t private_folder_owner(const std::string &name)
 // the machine stopped): only folders of our naming, our own and closed to others, never through a link.
 void remove_abandoned_folders(const std::string &base)
 {
+    // Names first: a shared temporary folder can hold thousands of entries, and only ours are looked at.
     std::vector<std::string> names;
-    std::vector<int> is_folder;
-    if (!platform_list_folder(base.c_str(), names, &is_folder))
+    if (!platform_list_folder(base.c_str(), names, nullptr))
         return;
     for (size_t i = 0; i < names.size(); i++) {
         int64_t owner = private_folder_owner(names[i]);
-        if (!is_folder[i] || owner == 0 || owner == platform_process_id() || platform_process_exists(owner))
+        if (owner == 0 || owner == platform_process_id() || platform_process_exists(owner))
             continue;
         std::string folder = base + names[i];
-        if (platform_folder_is_private(folder.c_str()))
+        if (platform_folder_is_private(folder.c_str())) // a folder of ours, not a link
             platform_remove_folder_tree(folder.c_str());
     }
 }
