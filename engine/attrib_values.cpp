@@ -553,7 +553,9 @@ int write_text_fields(const char *text, double height, const char *style_name, c
 
 int write_text_entity_fields(const char *text, const dwgkit_text_props *props, int record) {
     if (!props) return 1;
-    char style_name[STYLE_NAME_SIZE] = "", font[STYLE_SUMMARY_SIZE] = "", bigfont[STYLE_SUMMARY_SIZE] = "";
+    // Only the names are set, not the whole arrays: every text of a drawing passes here.
+    char style_name[STYLE_NAME_SIZE], font[STYLE_SUMMARY_SIZE], bigfont[STYLE_SUMMARY_SIZE];
+    style_name[0] = font[0] = bigfont[0] = '\0';
     lookup_style_by_handle(&props->style_handle, style_name, font, bigfont);
     int ok = write_text_fields(text, props->height, style_name, font, props->rotation, props->hjust, record);
     if (output_settings.SaveFileType != SAVE_BLANKING) ok = write_vjust_field(record, props->vjust) && ok;
