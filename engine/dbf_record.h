@@ -1,5 +1,6 @@
 // Record writer of the attribute tables: each column's value formatted straight into the table's current
-// record, with the bytes shapelib's own writers put there, and the record handed to shapelib once.
+// record, with the bytes shapelib's own writers put there; the record is written out once, when the table
+// moves on to another record or closes.
 #ifndef PLANDOR_ENGINE_DBF_RECORD_H
 #define PLANDOR_ENGINE_DBF_RECORD_H
 
