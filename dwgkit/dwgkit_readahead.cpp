@@ -513,10 +513,12 @@ int serve(kit_readahead* ra, long index, adenhd* header, dwgkit_entity_body* bod
     }
 }
 
-// Whether most of the next entities are of the simple kinds (LINE, POINT, CIRCLE, ARC, VERTEX, SEQEND): their
-// records cost about as much to take from another core as to parse in place, so a walk of them gains nothing.
+// Whether more than simple_percent of the next entities are of the simple kinds (LINE, POINT, CIRCLE, ARC,
+// VERTEX, SEQEND), whose records cost little more to parse in place than to take from another core. With the
+// batches of 1024 entities read-ahead pays for them too: the default, 100, never says so.
 bool mostly_simple(const dwgkit_drawing* d, const kit_segment& s, long from)
 {
+    if (kit_readahead_tuning.simple_percent >= 100) return false;
     long looked = 0, simple = 0;
     for (long i = from; i < s.end && looked < kit_readahead_tuning.batch_entities; ++i) {
         if (!kit_entity_passes(d, s, i)) continue;

@@ -7,7 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -449,6 +451,106 @@ TEST_F(TempDrawingTest, ConvertToTempReportsConvertedOrCopied)
     ASSERT_EQ(exec_calls().size(), 1u);
     EXPECT_EQ(exec_calls()[0], " \"" + input + "\" \"" + target + "\" /2000 /X=1313 /AUDIT /PURGE");
     platform_remove_file(target);
+}
+
+// A copy of the very drawing whose plain copy is open (the text pass's twin) is a second name of the open
+// copy, not a second copy of its bytes; once the drawing changed, or with no copy open, it is copied anew.
+TEST_F(TempDrawingTest, TheTwinOfTheOpenPlainCopyIsASecondNameOfIt)
+{
+    std::string input = scratch().write("plan.dxf", named_drawing("PLAN"));
+    ASSERT_EQ(open_drawing_for_query(input.c_str()), 0);
+    std::string open_copy = temp_drawing_path;
+    auto inode = [](const std::string &path) {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    char target[PATH_SIZE];
+    ASSERT_EQ(convert_to_temp(input.c_str(), target, "~tmpx.dxf", "/X=1313 /AUDIT /PURGE", 2000), 0);
+    EXPECT_EQ(inode(target), inode(open_copy));
+    EXPECT_EQ(file_text(target), file_text(input));
+    // Its removal leaves the open copy.
+    ASSERT_EQ(platform_remove_file(target), 1);
+    EXPECT_EQ(file_text(open_copy), file_text(input));
+
+    // The drawing changed since the open copy was made: a copy of it as it is now.
+    scratch().write("plan.dxf", named_drawing("PLAN_REVISED"));
+    ASSERT_EQ(convert_to_temp(input.c_str(), target, "~tmpx.dxf", "/X=1313 /AUDIT /PURGE", 2000), 0);
+    EXPECT_NE(inode(target), inode(open_copy));
+    EXPECT_EQ(file_text(target), named_drawing("PLAN_REVISED"));
+
+    // No copy open: a copy.
+    ASSERT_EQ(open_drawing_for_query(input.c_str()), 0);
+    close_drawing();
+    ASSERT_EQ(convert_to_temp(input.c_str(), target, "~tmpx.dxf", "/X=1313 /AUDIT /PURGE", 2000), 0);
+    EXPECT_NE(inode(target), inode(temp_drawing_path));
+    EXPECT_EQ(file_text(target), named_drawing("PLAN_REVISED"));
+    platform_remove_file(target);
+}
+
+// Puts the copy's tuning back when a test ends.
+struct copy_tuning_guard {
+    background_copy_settings saved = background_copy_tuning;
+    ~copy_tuning_guard() { background_copy_tuning = saved; }
+};
+
+// A drawing of some hundred kilobytes: its copy takes many small steps.
+std::string long_drawing(int lines)
+{
+    dxf_builder b("AC1015");
+    b.add_layer("GRID", 3);
+    for (int i = 0; i < lines; ++i) b.line(i, 0, 0, i + 0.5, 1, 0, "GRID");
+    return b.ascii();
+}
+
+// The toolkit indexes the copy while it is written: in steps of a few bytes, the drawing it reads is the
+// whole drawing, and the copy is the drawing byte for byte.
+TEST_F(TempDrawingTest, TheCopyIsIndexedWhileItIsWritten)
+{
+    copy_tuning_guard guard;
+    background_copy_tuning.step = 777;
+    std::string text = long_drawing(3000);
+    std::string input = scratch().write("grid.dxf", text);
+    ASSERT_EQ(open_drawing_for_query(input.c_str()), 0);
+    EXPECT_EQ(file_text(temp_drawing_path), text);
+    dwgkit_handle space;
+    ASSERT_TRUE(dwgkit_get_space_block_handle(dwghandle, 1, &space));
+    dwgkit_entity_list *list = dwgkit_open_block_entities(dwghandle, &space);
+    ASSERT_NE(list, nullptr);
+    auto header = std::make_unique<adenhd>();
+    auto body = std::make_unique<dwgkit_entity_body>();
+    int lines = 0;
+    double last_x = -1;
+    while (dwgkit_next_entity(list, header.get(), body.get()) == 1) {
+        ++lines;
+        last_x = body->line.start.x;
+    }
+    EXPECT_EQ(lines, 3000);
+    EXPECT_EQ(last_x, 2999.0);
+    EXPECT_TRUE(error_boxes.empty());
+}
+
+// A copy that fails on its way fails the open with the copy's own message (not the toolkit's view of a cut
+// drawing), and leaves neither the copy nor an open drawing behind.
+TEST_F(TempDrawingTest, ACopyThatFailsOnItsWayFailsTheOpenWithItsReason)
+{
+    copy_tuning_guard guard;
+    background_copy_tuning.step = 1000;
+    background_copy_tuning.fail_after = 20000;
+    background_copy_tuning.fail_error = ENOSPC;
+    std::string input = scratch().write("grid.dxf", long_drawing(3000));
+    EXPECT_EQ(open_drawing_for_query(input.c_str()), -22);
+    EXPECT_EQ(dwghandle, nullptr);
+    EXPECT_EQ(toolkit_running, 0);
+    ASSERT_EQ(error_boxes.size(), 1u);
+    EXPECT_NE(error_boxes[0].find("Unable to copy " + input), std::string::npos) << error_boxes[0];
+    EXPECT_NE(error_boxes[0].find(platform_error_text(ENOSPC)), std::string::npos) << error_boxes[0];
+    EXPECT_FALSE(path_exists(temp_drawing_path));
+
+    // The next open, its copy whole, succeeds.
+    background_copy_tuning.fail_after = -1;
+    error_boxes.clear();
+    EXPECT_EQ(open_drawing_for_query(input.c_str()), 0);
+    EXPECT_TRUE(error_boxes.empty());
 }
 
 TEST_F(TempDrawingTest, ConvertDrawingVersionGivesTheSourcesVersion)
