@@ -40,13 +40,13 @@ int process_hatch_to_polygon() {
             continue;
         }
         if (!grow_hatch_rings()) break;
-        new_hatch_ring(first, n, &hatch_rings.count, &hatch_rings.items[hatch_rings.count]);
+        new_entity_ring(first, n, &hatch_rings.count, &hatch_rings.items[hatch_rings.count]);
         transform_vertex_run(n, hatch_point_store.x + first, hatch_point_store.y + first, hatch_point_store.z + first);
         hatch_point_store.count += n;
     }
     if (hatch_rings.count > 0)
-        assemble_polygons(hatch_rings.count, hatch_rings.items, hatch_point_store.x, hatch_point_store.y,
-                          hatch_point_store.z);
+        assemble_entity_polygons(hatch_rings.count, hatch_rings.items, hatch_point_store.x, hatch_point_store.y,
+                                 hatch_point_store.z);
     // The ring records keep their room for the next hatch; the run's end frees them.
     hatch_rings.count = 0;
     return 0;

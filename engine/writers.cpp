@@ -527,17 +527,17 @@ static SHPObject *pieces_shape_object(int type, split_result &run) {
     o.panPartStart = kept_object.starts.data();
     o.panPartType = kept_object.types.data();
     if (n > 0) {
+        // The zeros of the measures (and of Z without it) are set once for the longest record: nothing
+        // writes through them but the dropping of vertices that are not finite, which moves zeros onto zeros.
+        static std::vector<double> zeros;
+        if (zeros.size() < static_cast<size_t>(n)) zeros.resize(static_cast<size_t>(n), 0.0);
         kept_object.x.swap(run.x);
         kept_object.y.swap(run.y);
-        if (with_z)
-            kept_object.z.swap(run.z);
-        else
-            kept_object.z.assign(static_cast<size_t>(n), 0.0);
-        kept_object.m.assign(static_cast<size_t>(n), 0.0);
+        if (with_z) kept_object.z.swap(run.z);
         o.padfX = kept_object.x.data();
         o.padfY = kept_object.y.data();
-        o.padfZ = kept_object.z.data();
-        o.padfM = kept_object.m.data();
+        o.padfZ = with_z ? kept_object.z.data() : zeros.data();
+        o.padfM = zeros.data();
     }
     o.nVertices = n;
     SHPComputeExtents(&o);

@@ -33,18 +33,29 @@ bool same_layer_and_colour(const polygon_part &a, const polygon_part &b) {
            a.colour == b.colour;
 }
 
-// Every field is set; the name bytes after their terminators are left as they are (the record is 560 bytes
-// and a hatch fills one per ring: clearing it all cost more than the rest of the record).
-void fill_ring_record(polygon_part *record, int first, int count) {
+// Every field but the names is set (fill_ring_record adds them); the record is 560 bytes and a hatch fills
+// one per ring: clearing it all cost more than the rest of the record.
+void fill_ring_record_unnamed(polygon_part *record, int first, int count) {
     for (double &e : record->extents) e = 0.0;
     record->depth = -1;
     record->parent = -1;
     record->first = first;
     record->count = count;
     std::memcpy(record->layer_handle.bytes, current_attribute_values.layer_handle.bytes, sizeof record->layer_handle.bytes);
+    record->colour = current_attribute_values.colour;
+}
+
+// Every field is set; the name bytes after their terminators are left as they are.
+void fill_ring_record(polygon_part *record, int first, int count) {
+    fill_ring_record_unnamed(record, first, count);
     copy_bounded(record->layer_name, current_attribute_values.layer_name, sizeof record->layer_name - 1);
     copy_bounded(record->linetype_name, current_attribute_values.linetype_name, sizeof record->linetype_name - 1);
-    record->colour = current_attribute_values.colour;
+}
+
+// Cuts name to at most room characters where it holds no terminator before, as a copy through a ring
+// record's field of room characters and back would leave it.
+void cut_name_as_ring_record(char *name, size_t room) {
+    if (!std::memchr(name, '\0', room + 1)) name[room] = '\0';
 }
 
 // Parents, found from the smallest ring upwards.
@@ -100,6 +111,11 @@ void mark_family_below(int j, int n, const polygon_part *pool, const ring_sort_e
 
 void new_hatch_ring(int first, int count, int *pool_count, polygon_part *record) {
     fill_ring_record(record, first, count);
+    ++*pool_count;
+}
+
+void new_entity_ring(int first, int count, int *pool_count, polygon_part *record) {
+    fill_ring_record_unnamed(record, first, count);
     ++*pool_count;
 }
 
@@ -169,15 +185,53 @@ int find_enclosing_ring(int i, int n, const polygon_part *pool, const ring_sort_
     return -1;
 }
 
+int ring_as_rectangle(int first, int count, const double *x, const double *y, ring_rectangle *rect) {
+    if (count != 5) return 0;
+    const double *rx = x + first, *ry = y + first;
+    for (int k = 0; k < 5; ++k)
+        if (!(std::fabs(rx[k]) <= RING_RECTANGLE_MAX_COORD && std::fabs(ry[k]) <= RING_RECTANGLE_MAX_COORD)) return 0;
+    if (rx[4] != rx[0] || ry[4] != ry[0]) return 0;
+    // Edges 0 and 2 upright and 1 and 3 flat, or the other way round: the upright edges alone are crossed.
+    int up = -1;
+    if (rx[0] == rx[1] && ry[1] == ry[2] && rx[2] == rx[3] && ry[3] == ry[4] && ry[0] != ry[1]) up = 0;
+    else if (ry[0] == ry[1] && rx[1] == rx[2] && ry[2] == ry[3] && rx[3] == rx[4] && ry[1] != ry[2]) up = 1;
+    if (up < 0) return 0;
+    rect->xa = rx[up];
+    rect->xb = rx[up + 2];
+    rect->ylow = std::min(ry[up], ry[up + 1]);
+    rect->yhigh = std::max(ry[up], ry[up + 1]);
+    return 1;
+}
+
+int point_in_rectangle(const ring_rectangle &rect, double px, double py) {
+    if (!(std::fabs(px) <= RING_RECTANGLE_MAX_COORD && std::fabs(py) <= RING_RECTANGLE_MAX_COORD)) return -2;
+    // An upright edge's crossing is its own x exactly (no overflow below the coordinate bound), so only a
+    // point that close to one goes to the boundary rules of point_in_ring.
+    if (std::fabs(rect.xa - px) < RING_BOUNDARY_TOL || std::fabs(rect.xb - px) < RING_BOUNDARY_TOL) return -2;
+    if (!(rect.ylow <= py && py < rect.yhigh)) return 0;
+    return ((px < rect.xa ? 1 : 0) + (px < rect.xb ? 1 : 0)) % 2;
+}
+
+// point_in_ring for point k of ring a against ring b, by its rectangle where b is one (rect not null).
+static int point_of_ring_in_ring(int k, const polygon_part &a, const polygon_part &b, const ring_rectangle *rect,
+                                 const double *x, const double *y) {
+    if (rect) {
+        const int r = point_in_rectangle(*rect, x[k], y[k]);
+        if (r != -2) return r;
+    }
+    const int last = a.first + a.count - 2;
+    return point_in_ring(k, k == a.first ? last : k - 1, k + 1, b.first, b.count, x, y);
+}
+
 int ring_inside_ring(const polygon_part &a, const polygon_part &b, const double *x, const double *y) {
     if (a.extents[0] < b.extents[0] || a.extents[1] < b.extents[1] || a.extents[2] > b.extents[2] ||
         a.extents[3] > b.extents[3])
         return 0;
+    ring_rectangle box;
+    const ring_rectangle *rect = ring_as_rectangle(b.first, b.count, x, y, &box) ? &box : nullptr;
     const int last = a.first + a.count - 2;
-    for (int k = a.first; k <= last; ++k) {
-        int previous = k == a.first ? last : k - 1;
-        if (point_in_ring(k, previous, k + 1, b.first, b.count, x, y) != 1) return 0;
-    }
+    for (int k = a.first; k <= last; ++k)
+        if (point_of_ring_in_ring(k, a, b, rect, x, y) != 1) return 0;
     return 1;
 }
 
@@ -213,10 +267,11 @@ int point_in_ring(int p, int previous, int next, int first, int count, const dou
 int rings_cross(const polygon_part &a, const polygon_part &b, const double *x, const double *y) {
     if (!extents_overlap(a, b)) return 0;
     bool inside = false, outside = false;
+    ring_rectangle box;
+    const ring_rectangle *rect = ring_as_rectangle(b.first, b.count, x, y, &box) ? &box : nullptr;
     const int last = a.first + a.count - 2;
     for (int k = a.first; k <= last; ++k) {
-        int previous = k == a.first ? last : k - 1;
-        int r = point_in_ring(k, previous, k + 1, b.first, b.count, x, y);
+        int r = point_of_ring_in_ring(k, a, b, rect, x, y);
         if (r < 0) return 1;
         if (r == 1) inside = true;
         else outside = true;
@@ -252,22 +307,33 @@ int append_ring_part(const polygon_part &r, const double *x, const double *y, co
     return 1;
 }
 
-void gather_ring_family(int i, int n, const polygon_part *pool, ring_sort_entry *sort, const double *x,
-                        const double *y, const double *z) {
-    (void)y;
-    // Both stores keep their room from family to family (emit_nested_polygons empties them).
+namespace {
+
+// Sort positions of the family being gathered, in the order of its parts (the outermost ring first); its
+// room is kept from family to family.
+std::vector<int> family_positions;
+
+// Empties the part stores for a family of a set of n rings (they keep their room). 0 when memory ran out.
+int start_ring_family(int n) {
     part_point_arrays.count = 0;
     part_point_arrays.request = 0;
     part_starts.count = 0;
-    if (!grow_part_starts(std::max(n, RING_PART_ROOM))) return;
+    if (!grow_part_starts(std::max(n, RING_PART_ROOM))) return 0;
     gathered_part_types.clear();
-    if (!append_ring_part(pool[sort[i].ring], x, y, z)) return;
+    return 1;
+}
+
+// The family of the ring at sort position i into family_positions, breadth first: each ring's children
+// by sort position after it, every ring of the family marked as gathered.
+void collect_ring_family(int i, int n, const polygon_part *pool, ring_sort_entry *sort) {
+    family_positions.clear();
+    family_positions.push_back(i);
     int current = sort[i].ring;
     for (;;) {
         for (int q = i + 1; q < n; ++q) {
             if (sort[q].status != 0 || pool[sort[q].ring].parent != current) continue;
             sort[q].status = -1;
-            if (!append_ring_part(pool[sort[q].ring], x, y, z)) return;
+            family_positions.push_back(q);
         }
         int next = -1;
         for (int q = i + 1; q < n && next < 0; ++q)
@@ -278,25 +344,85 @@ void gather_ring_family(int i, int n, const polygon_part *pool, ring_sort_entry 
     }
 }
 
-void emit_nested_polygons(int n, polygon_part *pool, ring_sort_entry *sort, double *x, double *y, double *z) {
+// The collected family's rings copied as the parts of part_point_arrays. Where memory runs out, the rings
+// not copied yet are left to be written on their own, as they would be had the gathering stopped there.
+void copy_family_parts(const polygon_part *pool, ring_sort_entry *sort, const double *x, const double *y,
+                       const double *z) {
+    for (size_t f = 0; f < family_positions.size(); ++f) {
+        if (append_ring_part(pool[sort[family_positions[f]].ring], x, y, z)) continue;
+        for (size_t g = f + 1; g < family_positions.size(); ++g) sort[family_positions[g]].status = 0;
+        return;
+    }
+}
+
+// The first point of the collected family when its rings lie one after the other in the pool's points in
+// the order of its parts (a hatch's outer path read before its islands), or -1. Such a family is handed to
+// the writer where it lies: its parts need no copy of their own.
+int family_run_first(const polygon_part *pool, const ring_sort_entry *sort) {
+    const int first = pool[sort[family_positions[0]].ring].first;
+    int at = first;
+    for (int q : family_positions) {
+        const polygon_part &r = pool[sort[q].ring];
+        if (r.first != at) return -1;
+        at += r.count;
+    }
+    return first;
+}
+
+// The part starts and types of the collected family lying from point first on, counted from there; the
+// family's points.
+int place_family_parts(const polygon_part *pool, const ring_sort_entry *sort, int first) {
+    int at = 0;
+    for (int q : family_positions) {
+        const polygon_part &r = pool[sort[q].ring];
+        part_starts.items[part_starts.count++] = r.first - first;
+        gathered_part_types.push_back(r.depth % 2 == 0 ? SHPP_OUTERRING : SHPP_INNERRING);
+        at += r.count;
+    }
+    return at;
+}
+
+// emit_nested_polygons; with named 0 the records hold no names, every ring being of the current entity,
+// whose names are then cut as the records' fields would cut them.
+void emit_ring_families(int n, polygon_part *pool, ring_sort_entry *sort, double *x, double *y, double *z,
+                        int named) {
+    if (!named) {
+        cut_name_as_ring_record(current_attribute_values.layer_name, sizeof pool->layer_name - 1);
+        cut_name_as_ring_record(current_attribute_values.linetype_name, sizeof pool->linetype_name - 1);
+    }
+    const bool polygons = output_kind != KIND_MULTIPATCH;
     for (int i = 0; i < n; ++i) {
         if (sort[i].status != 0) continue;
         sort[i].status = 1;
-        gather_ring_family(i, n, pool, sort, x, y, z);
+        double *px = part_point_arrays.x, *py = part_point_arrays.y, *pz = part_point_arrays.z;
+        int total = 0;
+        if (start_ring_family(n)) {
+            collect_ring_family(i, n, pool, sort);
+            const int first = polygons && z ? family_run_first(pool, sort) : -1;
+            if (first >= 0) {
+                total = place_family_parts(pool, sort, first);
+                px = x + first, py = y + first, pz = z + first;
+            } else {
+                copy_family_parts(pool, sort, x, y, z);
+                px = part_point_arrays.x, py = part_point_arrays.y, pz = part_point_arrays.z;
+                total = part_point_arrays.count;
+            }
+        }
         const polygon_part &lead = pool[sort[i].ring];
-        copy_bounded(current_attribute_values.layer_name, lead.layer_name, sizeof current_attribute_values.layer_name - 1);
-        copy_bounded(current_attribute_values.linetype_name, lead.linetype_name,
-                     sizeof current_attribute_values.linetype_name - 1);
+        if (named) {
+            copy_bounded(current_attribute_values.layer_name, lead.layer_name,
+                         sizeof current_attribute_values.layer_name - 1);
+            copy_bounded(current_attribute_values.linetype_name, lead.linetype_name,
+                         sizeof current_attribute_values.linetype_name - 1);
+        }
         current_attribute_values.colour = lead.colour;
         if (part_starts.count > 0 && static_cast<int>(gathered_part_types.size()) == part_starts.count) {
-            if (output_kind == KIND_MULTIPATCH) {
+            if (!polygons) {
                 if (ring_output_hooks.emit_multipatch)
-                    ring_output_hooks.emit_multipatch(part_starts.count, part_starts.items, part_point_arrays.count,
-                                                      part_point_arrays.x, part_point_arrays.y, part_point_arrays.z, 0,
+                    ring_output_hooks.emit_multipatch(part_starts.count, part_starts.items, total, px, py, pz, 0,
                                                       gathered_part_types.data());
             } else if (ring_output_hooks.emit_multipart_polygon) {
-                ring_output_hooks.emit_multipart_polygon(part_starts.count, part_starts.items, part_point_arrays.count,
-                                                         part_point_arrays.x, part_point_arrays.y, part_point_arrays.z, 0);
+                ring_output_hooks.emit_multipart_polygon(part_starts.count, part_starts.items, total, px, py, pz, 0);
             }
         }
         part_point_arrays.count = 0;
@@ -305,7 +431,8 @@ void emit_nested_polygons(int n, polygon_part *pool, ring_sort_entry *sort, doub
     gathered_part_types.clear();
 }
 
-int assemble_polygons(int n, polygon_part *pool, double *x, double *y, double *z) {
+// assemble_polygons; named as emit_ring_families takes it.
+int assemble_ring_set(int n, polygon_part *pool, double *x, double *y, double *z, int named) {
     if (!pool) {
         geometry_trace("BAD ERROR!!?? : polygon_part==NULL :\n");
         return 0;
@@ -317,8 +444,30 @@ int assemble_polygons(int n, polygon_part *pool, double *x, double *y, double *z
     ring_extents(n, pool, sort.data(), x, y);
     sort_rings(n, sort.data());
     nest_rings(n, pool, sort.data(), x, y, z);
-    emit_nested_polygons(n, pool, sort.data(), x, y, z);
+    emit_ring_families(n, pool, sort.data(), x, y, z, named);
     return 0;
+}
+
+} // namespace
+
+void gather_ring_family(int i, int n, const polygon_part *pool, ring_sort_entry *sort, const double *x,
+                        const double *y, const double *z) {
+    // Both stores keep their room from family to family (emit_nested_polygons empties them).
+    if (!start_ring_family(n)) return;
+    collect_ring_family(i, n, pool, sort);
+    copy_family_parts(pool, sort, x, y, z);
+}
+
+void emit_nested_polygons(int n, polygon_part *pool, ring_sort_entry *sort, double *x, double *y, double *z) {
+    emit_ring_families(n, pool, sort, x, y, z, 1);
+}
+
+int assemble_polygons(int n, polygon_part *pool, double *x, double *y, double *z) {
+    return assemble_ring_set(n, pool, x, y, z, 1);
+}
+
+int assemble_entity_polygons(int n, polygon_part *pool, double *x, double *y, double *z) {
+    return assemble_ring_set(n, pool, x, y, z, 0);
 }
 
 void find_ring_part_starts() {

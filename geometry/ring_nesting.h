@@ -38,11 +38,18 @@ extern ring_output_hooks_rec ring_output_hooks;
 // Fills record as a ring of count points from first, with the current entity's layer, linetype and colour,
 // and adds 1 to *pool_count (the caller grew the pool).
 void new_hatch_ring(int first, int count, int *pool_count, polygon_part *record);
+// new_hatch_ring without the names: for a pool whose rings are all of the current entity, nested by
+// assemble_entity_polygons, which writes the entity's own names (a hatch's rings saved copying them twice).
+void new_entity_ring(int first, int count, int *pool_count, polygon_part *record);
 // Adds an island ring of count points from first in island_point_store. 1, or 0 when memory ran out.
 int new_island_ring(int first, int count);
 
 // Nests the n rings of pool (points in x, y, z) and writes the polygons. Always 0; a null pool is traced.
 int assemble_polygons(int n, polygon_part *pool, double *x, double *y, double *z);
+
+// assemble_polygons for a pool filled by new_entity_ring: the polygons take the current entity's names, cut
+// as a ring record's fields would cut them.
+int assemble_entity_polygons(int n, polygon_part *pool, double *x, double *y, double *z);
 
 // The single steps of assemble_polygons, in the order of use.
 void init_ring_records(int n, polygon_part *pool, ring_sort_entry *sort);
@@ -59,6 +66,20 @@ int ring_inside_ring(const polygon_part &a, const polygon_part &b, const double 
 // Point p (with its previous and next point in its own ring) against the ring of count points from first:
 // 1 inside, 0 outside, -1 on the boundary. All points in the same x and y arrays.
 int point_in_ring(int p, int previous, int next, int first, int count, const double *x, const double *y);
+// A ring of four corners whose edges run along the axes, as point_in_ring sees it: the two upright edges
+// at xa and xb, both from ylow to yhigh.
+struct ring_rectangle {
+    double xa, xb;      // x of the two upright edges, drawing units
+    double ylow, yhigh; // their common y range, drawing units
+};
+// Coordinates up to this size keep every difference point_in_ring takes finite.
+constexpr double RING_RECTANGLE_MAX_COORD = 1e300;
+// 1 and the rectangle when the ring of count points from first is a closed axis-parallel rectangle of
+// finite coordinates within RING_RECTANGLE_MAX_COORD (its upright edges not of zero length); else 0.
+int ring_as_rectangle(int first, int count, const double *x, const double *y, ring_rectangle *rect);
+// What point_in_ring answers for the point against that rectangle (1 inside, 0 outside), or -2 where only
+// point_in_ring can tell (the point within RING_BOUNDARY_TOL of an upright edge, or too large).
+int point_in_rectangle(const ring_rectangle &rect, double px, double py);
 // 1 when ring a crosses ring b (a point on b's boundary, or points both inside and outside).
 int rings_cross(const polygon_part &a, const polygon_part &b, const double *x, const double *y);
 // True when the extents of a and b overlap as the nesting counts it (see the source).

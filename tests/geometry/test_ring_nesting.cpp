@@ -1,6 +1,7 @@
-// Tests of the ring nesting: the point-in-ring test (inside, outside, on an edge, at a vertex), the nesting
-// of ring sets into parents and depths (same layer and colour only, identical and crossing rings apart),
-// orientation by depth with and without z, and the gathering of a family into parts.
+// Tests of the ring nesting: the point-in-ring test (inside, outside, on an edge, at a vertex) and its
+// answers for rectangles, the nesting of ring sets into parents and depths (same layer and colour only,
+// identical and crossing rings apart), orientation by depth with and without z, the gathering of a family
+// into parts (copied or where it lies) and the names the polygons are written with.
 #include "geometry/ring_nesting.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@
 
 #include "core/buffers.h"
 #include "core/settings.h"
+#include "core/utils.h"
+#include "dwgkit/dwgkit.h"
+#include "geometry/entity_values.h"
 #include "engine/walk.h"
 #include "geometry/cleanup.h"
 
@@ -258,6 +262,236 @@ TEST_F(RingNestingTest, RingsAreTurnedAsTheOrientationOfTheirOwnTurnsThem) {
             }
         }
     }
+}
+
+// Rectangles as the nesting meets them: corners in either turn, the first edge upright or flat, signed
+// zeros, a thin one. Each is read as a rectangle, and wherever its answer is given it is point_in_ring's.
+TEST_F(RingNestingTest, RectangleAnswersAreThoseOfThePointInRingTest) {
+    using ring = std::vector<std::pair<double, double>>;
+    const struct {
+        const char *name;
+        ring points;
+    } rectangles[] = {
+        {"upright first, counter-clockwise", {{0, 0}, {0, 10}, {-10, 10}, {-10, 0}, {0, 0}}},
+        {"flat first, counter-clockwise", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}},
+        {"flat first, clockwise", {{10, 0}, {0, 0}, {0, 10}, {10, 10}, {10, 0}}},
+        {"upright first, clockwise, negative zero", {{-0.0, 5}, {-0.0, -5}, {-8, -5}, {-8, 5}, {-0.0, 5}}},
+        {"thin", {{1, 1}, {1 + 1e-11, 1}, {1 + 1e-11, 3}, {1, 3}, {1, 1}}},
+        {"large", {{-1e300, -1e300}, {1e300, -1e300}, {1e300, 1e300}, {-1e300, 1e300}, {-1e300, -1e300}}},
+    };
+    const double offsets[] = {-1, -1e-10, -5e-11, -0.0, 0.0, 5e-11, 1e-10, 1e-9, 0.5};
+    for (const auto &c : rectangles) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> x, y;
+        for (const auto &p : c.points) x.push_back(p.first), y.push_back(p.second);
+        ring_rectangle rect;
+        ASSERT_EQ(ring_as_rectangle(0, 5, x.data(), y.data(), &rect), 1);
+        // Points at and around every corner coordinate, the middle, and values no ring point takes.
+        std::vector<double> xs = {NAN, INFINITY, -INFINITY, 2e300, (x[0] + x[2]) / 2}, ys = xs;
+        ys.back() = (y[0] + y[2]) / 2;
+        for (int k = 0; k < 4; ++k)
+            for (double d : offsets) xs.push_back(x[k] + d), ys.push_back(y[k] + d);
+        int answered = 0;
+        for (double px : xs)
+            for (double py : ys) {
+                std::vector<double> qx = x, qy = y;
+                qx.insert(qx.end(), {px, px + 0.25, px});
+                qy.insert(qy.end(), {py, py, py + 0.25});
+                const int fast = point_in_rectangle(rect, px, py);
+                if (fast == -2) continue;
+                ++answered;
+                ASSERT_EQ(fast, point_in_ring(5, 7, 6, 0, 5, qx.data(), qy.data())) << px << " " << py;
+            }
+        EXPECT_GT(answered, 0);
+    }
+    // The middle of a plain rectangle, and points beside it, answered without the general test.
+    const std::vector<double> x = {0, 10, 10, 0, 0}, y = {0, 0, 10, 10, 0};
+    ring_rectangle rect;
+    ASSERT_EQ(ring_as_rectangle(0, 5, x.data(), y.data(), &rect), 1);
+    EXPECT_EQ(point_in_rectangle(rect, 5, 5), 1);
+    EXPECT_EQ(point_in_rectangle(rect, 5, 10), 0);
+    EXPECT_EQ(point_in_rectangle(rect, 12, 5), 0);
+    EXPECT_EQ(point_in_rectangle(rect, 0, 5), -2);
+}
+
+TEST_F(RingNestingTest, OnlyClosedAxisParallelRectanglesOfFiniteCornersAreReadAsRectangles) {
+    using ring = std::vector<std::pair<double, double>>;
+    const struct {
+        const char *name;
+        ring points;
+    } cases[] = {
+        {"a diamond", {{0, 5}, {5, 0}, {10, 5}, {5, 10}, {0, 5}}},
+        {"a trapezium", {{0, 0}, {10, 0}, {8, 10}, {2, 10}, {0, 0}}},
+        {"not closed", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 1}}},
+        {"six points", {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}},
+        {"an upright edge of no length", {{0, 0}, {0, 0}, {10, 0}, {10, 0}, {0, 0}}},
+        {"a corner not a number", {{0, 0}, {10, 0}, {10, NAN}, {0, NAN}, {0, 0}}},
+        {"an infinite corner", {{0, 0}, {INFINITY, 0}, {INFINITY, 10}, {0, 10}, {0, 0}}},
+        {"beyond the coordinate bound", {{0, 0}, {2e300, 0}, {2e300, 10}, {0, 10}, {0, 0}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> x, y;
+        for (const auto &p : c.points) x.push_back(p.first), y.push_back(p.second);
+        ring_rectangle rect;
+        EXPECT_EQ(ring_as_rectangle(0, static_cast<int>(x.size()), x.data(), y.data(), &rect), 0);
+    }
+}
+
+// Inside and crossing tests against rectangles, which take the rectangle's answers, agree with the point
+// by point tests on random rings whose points lie on, near and around the rectangle's sides.
+TEST_F(RingNestingTest, RingTestsAgainstARectangleMatchThePointByPointTests) {
+    std::mt19937 rng(2718);
+    const double grid[] = {-1, 0, 1e-11, 2, 5, 10 - 1e-11, 10, 11};
+    for (int trial = 0; trial < 3000; ++trial) {
+        ring_set set;
+        if (trial % 2)
+            set.add_points({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+        else
+            set.add_points({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});
+        std::vector<std::pair<double, double>> points;
+        const int corners = 3 + static_cast<int>(rng() % 4);
+        for (int k = 0; k < corners; ++k) {
+            const double px = rng() % 3 ? 0.5 + rng() % 9 : grid[rng() % 8];
+            const double py = rng() % 3 ? 0.5 + rng() % 9 : grid[rng() % 8];
+            points.emplace_back(px, py);
+        }
+        points.push_back(points.front());
+        set.add_points(points);
+        std::vector<ring_sort_entry> sort(2);
+        init_ring_records(2, set.pool.data(), sort.data());
+        ring_extents(2, set.pool.data(), sort.data(), set.x.data(), set.y.data());
+        const polygon_part &a = set.pool[1], &b = set.pool[0];
+        int inside = 1, crossing = 0;
+        bool in = false, out = false;
+        const int last = a.first + a.count - 2;
+        for (int k = a.first; k <= last; ++k) {
+            const int r = point_in_ring(k, k == a.first ? last : k - 1, k + 1, b.first, b.count, set.x.data(), set.y.data());
+            if (r != 1) inside = 0;
+            if (r < 0) crossing = 1;
+            (r == 1 ? in : out) = true;
+        }
+        if (in && out) crossing = 1;
+        if (!extents_overlap(a, b)) crossing = 0;
+        if (a.extents[0] < b.extents[0] || a.extents[1] < b.extents[1] || a.extents[2] > b.extents[2] ||
+            a.extents[3] > b.extents[3])
+            inside = 0;
+        ASSERT_EQ(ring_inside_ring(a, b, set.x.data(), set.y.data()), inside) << "trial " << trial;
+        ASSERT_EQ(rings_cross(a, b, set.x.data(), set.y.data()), crossing) << "trial " << trial;
+    }
+}
+
+// The polygons of a set handed to the writer, part by part (points as written), with the names and
+// colour the writer saw.
+struct written_polygon {
+    std::vector<std::vector<double>> parts;
+    std::string layer, linetype;
+    int colour;
+    bool operator==(const written_polygon &o) const {
+        return parts == o.parts && layer == o.layer && linetype == o.linetype && colour == o.colour;
+    }
+};
+std::vector<written_polygon> written_polygons;
+
+int capture_polygon(int part_count, int *starts, int n, double *x, double *y, double *z, int) {
+    written_polygon w;
+    for (int p = 0; p < part_count; ++p) {
+        std::vector<double> part;
+        for (int k = starts[p]; k < (p + 1 < part_count ? starts[p + 1] : n); ++k)
+            part.insert(part.end(), {x[k], y[k], z[k]});
+        w.parts.push_back(part);
+    }
+    w.layer = current_attribute_values.layer_name;
+    w.linetype = current_attribute_values.linetype_name;
+    w.colour = current_attribute_values.colour;
+    written_polygons.push_back(w);
+    return 1;
+}
+
+// A family whose rings lie one after the other goes to the writer where it lies, any other as a copy: both
+// must give the parts the family's gathering gives, on random sets of nested and separate squares.
+TEST_F(RingNestingTest, FamiliesHandedWhereTheyLieGiveTheGatheredParts) {
+    ring_output_hooks = {};
+    ring_output_hooks.emit_multipart_polygon = capture_polygon;
+    std::mt19937 rng(1618);
+    for (int trial = 0; trial < 300; ++trial) {
+        ring_set set;
+        const int n = 1 + static_cast<int>(rng() % 6);
+        for (int k = 0; k < n; ++k) {
+            // Squares of a few sizes on a coarse grid: nested, separate and crossing sets all turn up.
+            const double size = 2.0 * (1 + rng() % 4);
+            set.add({static_cast<double>(rng() % 6), static_cast<double>(rng() % 6), size, 1, 7, rng() % 2 == 0});
+        }
+        // The general way: every family gathered as a copy.
+        ring_set copy = set;
+        std::vector<ring_sort_entry> sort = copy.nest();
+        std::vector<written_polygon> expected;
+        for (int i = 0; i < n; ++i) {
+            if (sort[i].status != 0) continue;
+            sort[i].status = 1;
+            gather_ring_family(i, n, copy.pool.data(), sort.data(), copy.x.data(), copy.y.data(), copy.z.data());
+            written_polygons.clear();
+            capture_polygon(part_starts.count, part_starts.items, part_point_arrays.count, part_point_arrays.x,
+                            part_point_arrays.y, part_point_arrays.z, 0);
+            expected.push_back(written_polygons[0]);
+        }
+        written_polygons.clear();
+        assemble_polygons(n, set.pool.data(), set.x.data(), set.y.data(), set.z.data());
+        ASSERT_EQ(written_polygons.size(), expected.size()) << "trial " << trial;
+        for (size_t w = 0; w < expected.size(); ++w)
+            ASSERT_EQ(written_polygons[w].parts, expected[w].parts) << "trial " << trial << ", polygon " << w;
+    }
+    ring_output_hooks = {};
+}
+
+// A hatch's rings carry no names of their own: its polygons take the entity's names, cut as the ring
+// records cut them, just as rings that keep the names give them.
+TEST_F(RingNestingTest, EntityRingsWriteTheNamesNamedRingsWrite) {
+    ring_output_hooks = {};
+    ring_output_hooks.emit_multipart_polygon = capture_polygon;
+    const std::string long_name(300, 'L');
+    const struct {
+        const char *name;
+        std::string layer, linetype;
+    } cases[] = {
+        {"short names", "WALLS", "DASHED"},
+        {"empty names", "", ""},
+        {"names of 254 characters", long_name.substr(0, 254), long_name.substr(0, 254)},
+        {"names of 255 characters", long_name.substr(0, 255), long_name.substr(0, 255)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<written_polygon> results[2];
+        for (int entity = 0; entity < 2; ++entity) {
+            ring_set set;
+            set.add({0, 0, 10, 1, 7, true});
+            set.add({2, 2, 2, 1, 7, true});
+            set.add({20, 0, 5, 1, 7, true});
+            std::vector<polygon_part> pool(set.pool.size());
+            std::memset(pool.data(), 'x', pool.size() * sizeof(polygon_part));
+            copy_bounded(current_attribute_values.layer_name, c.layer.c_str(), DWGKIT_NAME_SIZE - 1);
+            copy_bounded(current_attribute_values.linetype_name, c.linetype.c_str(), DWGKIT_NAME_SIZE - 1);
+            current_attribute_values.colour = 7;
+            current_attribute_values.layer_handle.bytes[0] = 1;
+            int count = 0;
+            for (size_t r = 0; r < set.pool.size(); ++r) {
+                if (entity)
+                    new_entity_ring(set.pool[r].first, set.pool[r].count, &count, &pool[r]);
+                else
+                    new_hatch_ring(set.pool[r].first, set.pool[r].count, &count, &pool[r]);
+            }
+            written_polygons.clear();
+            if (entity)
+                assemble_entity_polygons(count, pool.data(), set.x.data(), set.y.data(), set.z.data());
+            else
+                assemble_polygons(count, pool.data(), set.x.data(), set.y.data(), set.z.data());
+            results[entity] = written_polygons;
+        }
+        ASSERT_EQ(results[0].size(), 2u);
+        EXPECT_EQ(results[0][0].layer, c.layer.substr(0, 254));
+        EXPECT_TRUE(results[0] == results[1]);
+    }
+    ring_output_hooks = {};
 }
 
 } // namespace
