@@ -315,6 +315,25 @@ double *kept_values(std::vector<double> &kept, const double *values, int n) {
 }
 } // namespace
 
+void compute_planar_extents(SHPObject *object) {
+    const int n = object->nVertices;
+    if (n <= 0) return;
+    // As shapelib takes them: each bound the value unless the bound so far is strictly beyond it (so of
+    // two equal values, 0.0 and -0.0, the later one stays).
+    const double *x = object->padfX, *y = object->padfY;
+    double xmin = x[0], xmax = x[0], ymin = y[0], ymax = y[0];
+    for (int i = 0; i < n; ++i) {
+        xmin = xmin < x[i] ? xmin : x[i];
+        ymin = ymin < y[i] ? ymin : y[i];
+        xmax = xmax > x[i] ? xmax : x[i];
+        ymax = ymax > y[i] ? ymax : y[i];
+    }
+    object->dfXMin = xmin, object->dfXMax = xmax;
+    object->dfYMin = ymin, object->dfYMax = ymax;
+    object->dfZMin = object->dfZMax = 0.0;
+    object->dfMMin = object->dfMMax = 0.0;
+}
+
 SHPObject *shape_object(int type, int shape_id, int parts, const int *starts, const int *part_types, int n,
                         const double *x, const double *y, const double *z) {
     SHPObject &o = kept_object.object;
@@ -520,12 +539,15 @@ static SHPObject *pieces_shape_object(int type, split_result &run) {
     o.nShapeId = records_written;
     o.bMeasureIsUsed = 0;
     o.nParts = std::max(1, parts);
-    kept_object.starts.assign(static_cast<size_t>(o.nParts), 0);
-    kept_object.types.assign(static_cast<size_t>(o.nParts), SHPP_RING);
+    // Every start is written below (the first is 0 in any case); the part types are all rings, set once
+    // for the record of the most parts (the dropping of vertices that are not finite moves rings onto rings).
+    static std::vector<int> ring_types;
+    if (ring_types.size() < static_cast<size_t>(o.nParts)) ring_types.resize(static_cast<size_t>(o.nParts), SHPP_RING);
+    kept_object.starts.resize(static_cast<size_t>(o.nParts));
     for (int i = 0; i < parts; ++i) kept_object.starts[i] = run.starts[i];
     kept_object.starts[0] = 0;
     o.panPartStart = kept_object.starts.data();
-    o.panPartType = kept_object.types.data();
+    o.panPartType = ring_types.data();
     if (n > 0) {
         // The zeros of the measures (and of Z without it) are set once for the longest record: nothing
         // writes through them but the dropping of vertices that are not finite, which moves zeros onto zeros.
@@ -540,7 +562,10 @@ static SHPObject *pieces_shape_object(int type, split_result &run) {
         o.padfM = zeros.data();
     }
     o.nVertices = n;
-    SHPComputeExtents(&o);
+    if (with_z)
+        SHPComputeExtents(&o);
+    else
+        compute_planar_extents(&o);
     return &o;
 }
 

@@ -37,6 +37,9 @@ int vertex_is_finite(double x, double y, double z);
 int drop_nonfinite_points(double *x, double *y, double *z, int n);
 // The end-of-set count of the vertices left out; clears it for the next set.
 void report_nonfinite_vertices();
+// The object's extents as SHPComputeExtents sets them, for an object whose Z and M values are all 0.0
+// (only X and Y are scanned). Nothing for an object without vertices.
+void compute_planar_extents(SHPObject *object);
 
 // Writers called by the handlers (n: points of vertex_buffer from index 0).
 void emit_vertex_run(int n);

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -296,6 +299,35 @@ TEST_F(WritersTest, KeptShapeObjectIsShapelibsObject) {
             EXPECT_GT(mine.size(), 100u);
             EXPECT_TRUE(mine == shapelibs) << "type " << type << extension;
         }
+    }
+}
+
+// The polygon records' extents are taken without shapelib when Z and M are all zero: bound for bound and
+// bit for bit they must be shapelib's, ties of 0.0 and -0.0 and values that are not finite included.
+TEST_F(WritersTest, PlanarExtentsAreShapelibsBitForBit) {
+    const double specials[] = {0.0, -0.0, 1.0, -1.0, 1e300, -1e300, INFINITY, -INFINITY, NAN, 5e-324};
+    std::mt19937 rng(99);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const int n = trial == 0 ? 0 : 1 + static_cast<int>(rng() % 9);
+        std::vector<double> x(n), y(n), zeros(n, 0.0);
+        for (int k = 0; k < n; ++k) {
+            x[k] = rng() % 2 ? specials[rng() % 10] : static_cast<double>(rng() % 5) - 2.0;
+            y[k] = rng() % 2 ? specials[rng() % 10] : static_cast<double>(rng() % 5) - 2.0;
+        }
+        SHPObject theirs{}, ours{};
+        theirs.nSHPType = ours.nSHPType = SHPT_POLYGON;
+        theirs.nVertices = ours.nVertices = n;
+        theirs.padfX = ours.padfX = x.data();
+        theirs.padfY = ours.padfY = y.data();
+        theirs.padfZ = ours.padfZ = zeros.data();
+        theirs.padfM = ours.padfM = zeros.data();
+        SHPComputeExtents(&theirs);
+        compute_planar_extents(&ours);
+        const double a[8] = {ours.dfXMin, ours.dfYMin, ours.dfZMin, ours.dfMMin,
+                             ours.dfXMax, ours.dfYMax, ours.dfZMax, ours.dfMMax};
+        const double b[8] = {theirs.dfXMin, theirs.dfYMin, theirs.dfZMin, theirs.dfMMin,
+                             theirs.dfXMax, theirs.dfYMax, theirs.dfZMax, theirs.dfMMax};
+        ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << "trial " << trial;
     }
 }
 
