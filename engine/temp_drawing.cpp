@@ -589,7 +589,8 @@ int convert_to_temp(const char *source, char *target, const char *copy_name, con
     // source, unchanged since), the new copy is a second name of it in the private folder: the same bytes
     // without writing them again (the text pass's twin of a large drawing cost as much as its whole index).
     platform_remove_file(target); // whatever a failed conversion left there
-    if (copy_in_background) {
+    // A file of a known length only: the readers take that length as the copy's (a pipe has none).
+    if (copy_in_background && platform_file_length(source) > 0) {
         int error = start_background_copy(source, target);
         if (error == 0)
             return 0;
