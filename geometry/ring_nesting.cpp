@@ -136,16 +136,21 @@ void init_ring_records(int n, polygon_part *pool, ring_sort_entry *sort) {
 
 void ring_extents(int n, polygon_part *pool, ring_sort_entry *sort, const double *x, const double *y) {
     for (int i = 0; i < n; ++i) {
-        double e[4] = {RING_EXTENT_START, RING_EXTENT_START, -RING_EXTENT_START, -RING_EXTENT_START};
+        double low_x = RING_EXTENT_START, low_y = RING_EXTENT_START;
+        double high_x = -RING_EXTENT_START, high_y = -RING_EXTENT_START;
         // The orientation takes the first point of the smallest x below its own start of 1e100; below this
         // scan's start the two find the same point, so it is kept for the orientation.
         int leftmost = -1;
-        for (int k = pool[i].first; k < pool[i].first + pool[i].count; ++k) {
-            if (x[k] < e[0]) e[0] = x[k], leftmost = k - pool[i].first;
-            if (y[k] < e[1]) e[1] = y[k];
-            if (x[k] > e[2]) e[2] = x[k];
-            if (y[k] > e[3]) e[3] = y[k];
+        const int first = pool[i].first, end = pool[i].first + pool[i].count;
+        // The bounds are scanned in locals, which the compiler keeps in registers.
+        for (int k = first; k < end; ++k) {
+            const double px = x[k], py = y[k];
+            if (px < low_x) low_x = px, leftmost = k - first;
+            if (py < low_y) low_y = py;
+            if (px > high_x) high_x = px;
+            if (py > high_y) high_y = py;
         }
+        const double e[4] = {low_x, low_y, high_x, high_y};
         std::memcpy(pool[i].extents, e, sizeof e);
         sort[i].width = std::fabs(e[2] - e[0]);
         sort[i].height = std::fabs(e[3] - e[1]);
@@ -155,10 +160,18 @@ void ring_extents(int n, polygon_part *pool, ring_sort_entry *sort, const double
 }
 
 void sort_rings(int n, ring_sort_entry *sort) {
-    std::sort(sort, sort + n, [](const ring_sort_entry &a, const ring_sort_entry &b) {
+    auto larger = [](const ring_sort_entry &a, const ring_sort_entry &b) {
         if (a.width != b.width) return a.width > b.width;
         return a.height > b.height;
-    });
+    };
+    // Most hatches have one ring or two: two are put in order as the sort's insertion step would put them
+    // (the second goes first only when it is strictly larger), without the call.
+    if (n < 2) return;
+    if (n == 2) {
+        if (larger(sort[1], sort[0])) std::swap(sort[0], sort[1]);
+        return;
+    }
+    std::sort(sort, sort + n, larger);
 }
 
 void nest_rings(int n, polygon_part *pool, ring_sort_entry *sort, double *x, double *y, double *z) {
@@ -170,8 +183,9 @@ void nest_rings(int n, polygon_part *pool, ring_sort_entry *sort, double *x, dou
 int find_enclosing_ring(int i, int n, const polygon_part *pool, const ring_sort_entry *sort, const double *x,
                         const double *y) {
     const polygon_part &ri = pool[sort[i].ring];
+    // Sized only: mark_family_below clears every mark before any is read.
     std::vector<char> &mark = nesting_family_mark;
-    mark.assign(static_cast<size_t>(n), 0);
+    mark.resize(static_cast<size_t>(n));
     for (int j = i - 1; j >= 0; --j) {
         const polygon_part &rj = pool[sort[j].ring];
         if (!same_layer_and_colour(ri, rj)) continue;

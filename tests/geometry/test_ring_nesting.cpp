@@ -494,4 +494,34 @@ TEST_F(RingNestingTest, EntityRingsWriteTheNamesNamedRingsWrite) {
     ring_output_hooks = {};
 }
 
+// Rings go largest first, by width, then height; two rings are ordered without the general sort, so both
+// sizes of set are checked, ties (kept in their order) and a width that is not a number included.
+TEST_F(RingNestingTest, RingsAreSortedWidestFirstThenTallest) {
+    const struct {
+        const char *name;
+        std::vector<std::pair<double, double>> sizes; // width, height per ring
+        std::vector<int> order;                       // expected rings by sort position
+    } cases[] = {
+        {"one ring", {{3, 3}}, {0}},
+        {"wider second", {{1, 9}, {2, 1}}, {1, 0}},
+        {"wider first", {{2, 1}, {1, 9}}, {0, 1}},
+        {"same width, taller second", {{2, 1}, {2, 5}}, {1, 0}},
+        {"same size", {{2, 5}, {2, 5}}, {0, 1}},
+        {"width not a number first", {{NAN, 1}, {2, 1}}, {0, 1}},
+        {"width not a number second", {{2, 1}, {NAN, 1}}, {0, 1}},
+        {"three rings", {{1, 1}, {3, 1}, {2, 1}}, {1, 2, 0}},
+        {"three rings, ties by height", {{2, 1}, {2, 3}, {2, 2}}, {1, 2, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ring_sort_entry> sort;
+        for (size_t r = 0; r < c.sizes.size(); ++r)
+            sort.push_back(ring_sort_entry{c.sizes[r].first, c.sizes[r].second, static_cast<int>(r), 0, -1});
+        sort_rings(static_cast<int>(sort.size()), sort.data());
+        std::vector<int> order;
+        for (const ring_sort_entry &e : sort) order.push_back(e.ring);
+        EXPECT_EQ(order, c.order);
+    }
+}
+
 } // namespace
