@@ -61,6 +61,21 @@ void transform_vertex_run(int count, double *x, double *y, double *z)
     transform_point_arrays(count, x, y, z);
 }
 
+// transform_one_point: the steps of transform_vertex_run on one point, with the same arithmetic: the
+// handlers add their points one at a time, and four passes over a run of one cost more than the point.
+static void transform_one_point(point3d *p)
+{
+    if (extrusion_flag)
+        ocs_point_to_wcs(&current_extrusion, p);
+    if (block_nesting_depth > 0)
+        view_transform_point(p);
+    if (geometry_settings.CoordsOffset) {
+        p->x += geometry_settings.xCoordOffset;
+        p->y += geometry_settings.yCoordOffset;
+    }
+    shift_rotate_point(p);
+}
+
 // apply_coordinate_offset: adds the two offsets when CoordsOffset is on.
 void apply_coordinate_offset(int count, double *x, double *y)
 {
@@ -422,10 +437,11 @@ int add_transformed_point(double x, double y, double z) {
         if (!grow_vertex_buffer())
             return 0;
     }
-    transform_vertex_run(1, &x, &y, &z);
-    vertex_buffer.x[index] = x;
-    vertex_buffer.y[index] = y;
-    vertex_buffer.z[index] = z;
+    point3d p = {x, y, z};
+    transform_one_point(&p);
+    vertex_buffer.x[index] = p.x;
+    vertex_buffer.y[index] = p.y;
+    vertex_buffer.z[index] = p.z;
     vertex_buffer.count++;
     return 1;
 }
