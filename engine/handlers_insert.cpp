@@ -53,6 +53,8 @@ static int insert_values_active = 0;
 static char insert_entity_name[ENTITY_NAME_SIZE] = "INSERT";
 
 static const double RADIANS_PER_DEGREE = 0.017453292519943295;
+// Part records kept allocated from one insert to the next: the first growth of a block's expansion.
+static const int BLOCK_PARTS_KEPT = 100;
 
 void insert_state_reset() {
     std::memset(insert_handle_stack, 0, sizeof insert_handle_stack);
@@ -160,7 +162,8 @@ int collect_block_part(int n) {
         if (!grow_block_parts(want)) return expansion_out_of_memory();
     }
     block_point_store.request = block_point_store.count + n;
-    if (!grow_block_point_store()) return expansion_out_of_memory();
+    if (block_point_store.request > block_point_store.capacity && !grow_block_point_store())
+        return expansion_out_of_memory();
     block_part_record &r = block_parts.items[block_parts.count];
     std::memset(&r, 0, sizeof r);
     r.first = block_point_store.count;
@@ -223,6 +226,17 @@ static int take_block_points(int first, int count) {
     return 1;
 }
 
+// Empties the block stores after an insert. The part records of an ordinary block stay allocated for the
+// next insert (a drawing of a million inserts would allocate and free them a million times); those grown
+// for a big one go.
+static void empty_block_stores() {
+    block_point_store.count = 0;
+    if (block_parts.capacity > BLOCK_PARTS_KEPT)
+        free_block_parts();
+    else
+        block_parts.count = 0;
+}
+
 int flush_block_geometry() {
     int t = output_shape_type, n = block_point_store.count, shapes = 0;
     set_entity_type_name(insert_entity_name);
@@ -252,8 +266,7 @@ int flush_block_geometry() {
         vertex_base = saved_base;
         vertex_buffer.count = 0;
     }
-    block_point_store.count = 0;
-    free_block_parts();
+    empty_block_stores();
     return shapes;
 }
 
@@ -360,10 +373,7 @@ static int walk_insert_cells(const dwgkit_insert_fields &f, const insert_array &
             nesting_depth = d;
             block_base_point = base_before;
             while (view_matrices.saved > saved_levels) view_transform_restore();
-            if (d == 0 && block_parts.count + block_point_store.count > 0) {
-                block_point_store.count = 0;
-                free_block_parts();
-            }
+            if (d == 0 && block_parts.count + block_point_store.count > 0) empty_block_stores();
         }
     }
     return shapes;

@@ -73,7 +73,8 @@ static void transform_one_point(point3d *p)
         p->x += geometry_settings.xCoordOffset;
         p->y += geometry_settings.yCoordOffset;
     }
-    shift_rotate_point(p);
+    if (geometry_settings.UCS)
+        shift_rotate_point(p);
 }
 
 // apply_coordinate_offset: adds the two offsets when CoordsOffset is on.
