@@ -393,6 +393,9 @@ int main(int argc, char **argv) {
         bool failed = false;
         for (int r = 0; r < runs && !failed; ++r) {
             shell_quiet("rm -rf '" + ours + "' && mkdir -p '" + ours + "'");
+            // Every child starts with nothing dirty in the page cache: the pages the one before wrote would
+            // otherwise throttle its writes as the kernel flushes them.
+            sync();
             child_run a = run_child({plandor, "/SHP=" + std::string(w.shp), drawing, ours + "/out.shp"});
             if (a.status != 0) {
                 std::fprintf(stderr, "%s: plandor ended with %d\n", w.name, a.status);
@@ -402,6 +405,7 @@ int main(int argc, char **argv) {
             ours_kb.push_back(a.peak_kb);
             if (!gdal) continue;
             shell_quiet("rm -rf '" + theirs + "'");
+            sync();
             child_run b = run_child({"ogr2ogr", "-f", "ESRI Shapefile", theirs, drawing});
             if (b.status != 0) std::fprintf(stderr, "%s: ogr2ogr ended with %d\n", w.name, b.status);
             theirs_s.push_back(b.seconds);

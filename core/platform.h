@@ -179,6 +179,9 @@ int platform_create_probe_file(const char *folder, char *result, int size);
 int platform_find_file_nocase(const char *folder, const char *name, char *result, int size);
 // Copies a file, replacing the destination. 0 on success, else a system error number (never 0).
 int platform_copy_file(const char *source, const char *destination);
+// Gives an existing file a second name (a hard link; link_path must not exist). 0 on success, else a system
+// error number; the caller copies where the file system has no links.
+int platform_link_file(const char *existing, const char *link_path);
 // 1 when the root ("D:\") is a CD-ROM drive; always 0 where drives do not exist.
 int platform_is_cdrom_root(const char *root);
 // The system's text for an error number that this module reported (platform_start_program,

@@ -356,6 +356,13 @@ static int copy_descriptor(int in, int out)
     }
 }
 
+int platform_link_file(const char *existing, const char *link_path)
+{
+    if (existing == nullptr || link_path == nullptr)
+        return EINVAL;
+    return link(existing, link_path) == 0 ? 0 : (errno != 0 ? errno : EIO);
+}
+
 int platform_copy_file(const char *source, const char *destination)
 {
     int in = open(source, O_RDONLY | O_CLOEXEC);

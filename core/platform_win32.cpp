@@ -327,6 +327,16 @@ int platform_find_file_nocase(const char *folder, const char *name, char *result
     return copy_fitting(base + data.cFileName, result, size);
 }
 
+int platform_link_file(const char *existing, const char *link_path)
+{
+    if (existing == nullptr || link_path == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    if (CreateHardLinkA(link_path, existing, nullptr))
+        return 0;
+    DWORD error = GetLastError();
+    return error != 0 ? static_cast<int>(error) : ERROR_GEN_FAILURE;
+}
+
 int platform_copy_file(const char *source, const char *destination)
 {
     if (CopyFileA(source, destination, FALSE))

@@ -1466,7 +1466,11 @@ int dwgkit_next_entity_with_group(dwgkit_entity_list* list, short type, int code
         const kit_segment& s = list->segments[list->segment];
         while (list->next < s.end) {
             long index = list->next++;
-            if (kit_entity_type(d->entities[std::size_t(index)]) != type || !kit_entity_passes(d, s, index)) continue;
+            kit_entity e = d->entities[std::size_t(index)];
+            if (kit_entity_type(e) != type || !kit_entity_passes(d, s, index)) continue;
+            // The DXF index looked at the 71 groups already: an entity without one not 0 is passed over unread.
+            if (code == 71 && d->flags_71 && !(kit_entity_flags(e) & (KIT_ENT_NONZERO_71 | KIT_ENT_SYNTHETIC)))
+                continue;
             int ahead = type > 0 && code > 0 ? kit_readahead_next(list, s, index, type, code, header, body) : -1;
             if (ahead == 1) return 1;
             if (ahead == 0) continue;

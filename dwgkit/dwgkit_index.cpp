@@ -530,6 +530,7 @@ struct entity_scan {
     std::uint64_t handle;
     int paper;
     int attribs_follow;
+    int nonzero_71;                // some 71 group has a 16-bit value not 0
     char name[DWGKIT_NAME_SIZE];   // BLOCK: its name
     short flags;                   // BLOCK: 70
     dwgkit_point base;             // BLOCK: 10
@@ -550,6 +551,8 @@ bool scan_entity(index_pass* p, short type, entity_scan* s)
             kit_push_back(&p->reader);
             return true;
         }
+        // Wherever it lies (an application's 102 group too), as the walk for a group looks at it.
+        if (code == 71 && short(kit_pair_int(pair)) != 0) s->nonzero_71 = 1;
         if (code >= 1000) {
             if (code == 1001) {
                 xdata = true;
@@ -609,6 +612,7 @@ bool end_block(index_pass* p, bool synthesise)
 bool place_entity(index_pass* p, std::uint64_t offset, short type, const entity_scan& s, bool in_blocks)
 {
     dwgkit_drawing* d = p->d;
+    const int seen_71 = s.nonzero_71 ? KIT_ENT_NONZERO_71 : 0; // on every kind: a walk for the group may be of any
     // Sub-entities of the open POLYLINE or INSERT.
     if (p->parent >= 0) {
         bool belongs = (p->parent_type == DWGKIT_POLYLINE && type == DWGKIT_VERTEX) ||
@@ -621,11 +625,11 @@ bool place_entity(index_pass* p, std::uint64_t offset, short type, const entity_
                                                                              kit_entity_flags(e) | KIT_ENT_ATTRIBS)))
                     return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for the entity index");
             }
-            return add_entity(p, offset, type, p->parent_flags | (in_blocks && p->block < 0 ? KIT_ENT_CUT_OFF : 0),
-                              s.handle);
+            return add_entity(p, offset, type,
+                              p->parent_flags | (in_blocks && p->block < 0 ? KIT_ENT_CUT_OFF : 0) | seen_71, s.handle);
         }
         if (type == DWGKIT_SEQEND && (p->parent_type == DWGKIT_POLYLINE || p->parent_attribs)) {
-            int flags = p->parent_flags | (in_blocks && p->block < 0 ? KIT_ENT_CUT_OFF : 0);
+            int flags = p->parent_flags | (in_blocks && p->block < 0 ? KIT_ENT_CUT_OFF : 0) | seen_71;
             p->parent = -1;
             return add_entity(p, offset, type, flags, s.handle);
         }
@@ -641,17 +645,18 @@ bool place_entity(index_pass* p, std::uint64_t offset, short type, const entity_
         std::memcpy(rec.xref_path, s.xref, DWGKIT_NAME_SIZE);
         d->spans[std::size_t(block)].first = long(d->entities.size);
         p->block = block;
-        return add_entity(p, offset, type, 0, s.handle);
+        return add_entity(p, offset, type, seen_71, s.handle);
     }
     if (in_blocks && type == DWGKIT_ENDBLK) {
         if (p->block < 0) {
             d->repaired++; // an ENDBLK without its BLOCK
-            return add_entity(p, offset, type, KIT_ENT_CUT_OFF, s.handle);
+            return add_entity(p, offset, type, KIT_ENT_CUT_OFF | seen_71, s.handle);
         }
-        return add_entity(p, offset, type, 0, s.handle) && end_block(p, false);
+        return add_entity(p, offset, type, seen_71, s.handle) && end_block(p, false);
     }
     int flags = s.paper ? KIT_ENT_PAPER : 0;
     if (in_blocks && p->block < 0) flags |= KIT_ENT_CUT_OFF;
+    flags |= seen_71;
     if (type == DWGKIT_INSERT && s.attribs_follow) flags |= KIT_ENT_ATTRIBS;
     if (!add_entity(p, offset, type, flags, s.handle)) return false;
     if (type == DWGKIT_POLYLINE || type == DWGKIT_INSERT) {
@@ -790,10 +795,11 @@ int merge_chunk(void* context, const kit_scan_chunk* chunk)
             if (!resolved[id] && !(resolved[id] = resolve_name(p, chunk->names[id]))) return 0;
         }
         note_handle(p->d, e.top_handle);
-        entity_scan s; // outside BLOCKS only these three are read
+        entity_scan s; // outside BLOCKS only these are read
         s.handle = e.handle;
         s.paper = e.paper;
         s.attribs_follow = e.attribs_follow;
+        s.nonzero_71 = e.nonzero_71;
         if (!place_entity(p, e.offset, short(type), s, false)) return 0;
     }
     m->next = chunk->stop;
@@ -836,6 +842,7 @@ int index_entities(index_pass* p, bool in_blocks)
 int index_file(index_pass* p)
 {
     dwgkit_drawing* d = p->d;
+    d->flags_71 = true;
     while (read(p)) {
         if (pair_is(p, 0, "EOF")) return 1;
         if (pair_is(p, 0, "ENDSEC")) continue; // a stray end, as some writers put one inside HEADER
@@ -1013,7 +1020,26 @@ bool repair_handles(dwgkit_drawing* d)
         return handles[a] < handles[b] || (handles[a] == handles[b] && a < b);
     };
     auto sort_by_value = [&]() {
-        if (!std::is_sorted(order, order + n, by_value)) std::sort(order, order + n, by_value);
+        // The file order is often a few rising runs (a writer that numbered the blocks' records after their
+        // entities): those are merged, run into run, which reads the handles in order instead of sorting them.
+        std::vector<std::size_t> runs{0};
+        for (std::size_t i = 1; i < n && runs.size() <= 64; ++i)
+            if (by_value(order[i], order[i - 1])) runs.push_back(i);
+        if (runs.size() == 1) return;
+        if (runs.size() > 64) {
+            std::sort(order, order + n, by_value);
+            return;
+        }
+        runs.push_back(n);
+        while (runs.size() > 2) {
+            std::vector<std::size_t> merged{0};
+            for (std::size_t r = 0; r + 2 < runs.size(); r += 2) {
+                std::inplace_merge(order + runs[r], order + runs[r + 1], order + runs[r + 2], by_value);
+                merged.push_back(runs[r + 2]);
+            }
+            if (runs.size() % 2 == 0) merged.push_back(n); // an odd run out waits for the next round
+            runs.swap(merged);
+        }
     };
     sort_by_value();
     // Missing handles (0) and every later copy of a handle get new ones, in file order.

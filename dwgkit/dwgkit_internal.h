@@ -119,6 +119,8 @@ constexpr int KIT_ENT_PAPER = 1;       // lies in paper space
 constexpr int KIT_ENT_SYNTHETIC = 2;   // made by the reader: read the common groups of the entity at offset
 constexpr int KIT_ENT_ATTRIBS = 4;     // an INSERT followed by ATTRIBs and a SEQEND
 constexpr int KIT_ENT_CUT_OFF = 8;     // outside any block in the BLOCKS section: in no list
+constexpr int KIT_ENT_NONZERO_71 = 16; // a 71 group with a 16-bit value not 0 (a HATCH's associativity), as the
+                                       // DXF index saw it: see dwgkit_drawing::flags_71
 
 inline std::uint64_t kit_entity_offset(kit_entity e) { return e.offset_kind & KIT_OFFSET_MASK; }
 inline int kit_entity_type(kit_entity e) { return int((e.offset_kind >> 40) & 0xFFF); }
@@ -665,6 +667,7 @@ struct dwgkit_drawing {
                                        // order already (handles then searched in place)
     long entities_begin, entities_end; // the ENTITIES section's entity range
     bool entities_read;                // an ENTITIES section was read (a later one continues its range)
+    bool flags_71;                     // KIT_ENT_NONZERO_71 is set on every entity that has such a group (DXF)
     long model_block, paper_block;     // block record indices of the two spaces, -1 when none
     dwgkit_entity_list** lists;        // one list per block record, made when first opened
     std::size_t list_count;

@@ -149,6 +149,8 @@ bool scan_groups(worker_reader* w, kit_scan_entity* e, kit_scan_chunk* r, name_t
             w->pushed = true;
             return true;
         }
+        // Wherever it lies (an application's 102 group too), as the walk for a group looks at it.
+        if (code == 71 && short(kit_pair_int(pair)) != 0) e->nonzero_71 = true;
         if (code >= 1000) {
             if (code == 1001) {
                 xdata = true;

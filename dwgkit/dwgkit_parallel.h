@@ -34,6 +34,7 @@ struct kit_scan_entity {
     std::uint32_t use_count;
     bool paper;                        // its last 67 group is 1
     bool attribs_follow;               // its last 66 group is not 0
+    bool nonzero_71;                   // some 71 group of it has a 16-bit value not 0
 };
 
 enum kit_scan_end {

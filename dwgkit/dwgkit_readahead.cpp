@@ -24,7 +24,9 @@
 #include <thread>
 #include <vector>
 
-kit_readahead_settings kit_readahead_tuning = {0, std::size_t(128) << 10, 256, 64, false, 50};
+// Batches of 1024 entities: a worker that wakes for each batch costs the walk a wake-up of another core (tens of
+// microseconds on a virtual machine), which small batches of small entities (LINEs, POINTs) did not earn back.
+kit_readahead_settings kit_readahead_tuning = {0, std::size_t(512) << 10, 1024, 64, false, 100};
 kit_readahead_report kit_readahead_last = {0, 0, 0, 0};
 
 namespace {
@@ -337,9 +339,12 @@ bool make_batch(kit_readahead* ra, ahead_slot* slot)
     long limit = std::min(s.end, long(d->entities.size) - 1);
     long first = ra->produce;
     // A walk for a kind starts its batch on an entity of that kind: the ones between are never read.
+    // The walk passes over entities the DXF index saw without a 71 group not 0 (dwgkit_next_entity_with_group).
+    const bool by_flag_71 = ra->code == 71 && d->flags_71;
     auto wanted = [&](long i) {
-        return kit_entity_passes(d, s, i) &&
-               (ra->type == 0 || kit_entity_type(d->entities[std::size_t(i)]) == ra->type);
+        kit_entity e = d->entities[std::size_t(i)];
+        return kit_entity_passes(d, s, i) && (ra->type == 0 || kit_entity_type(e) == ra->type) &&
+               (!by_flag_71 || (kit_entity_flags(e) & (KIT_ENT_NONZERO_71 | KIT_ENT_SYNTHETIC)));
     };
     while (ra->type && first < limit && !wanted(first)) ++first;
     if (first >= limit) return false;
@@ -508,10 +513,12 @@ int serve(kit_readahead* ra, long index, adenhd* header, dwgkit_entity_body* bod
     }
 }
 
-// Whether most of the next entities are of the simple kinds (LINE, POINT, CIRCLE, ARC, VERTEX, SEQEND): their
-// records cost about as much to take from another core as to parse in place, so a walk of them gains nothing.
+// Whether more than simple_percent of the next entities are of the simple kinds (LINE, POINT, CIRCLE, ARC,
+// VERTEX, SEQEND), whose records cost little more to parse in place than to take from another core. With the
+// batches of 1024 entities read-ahead pays for them too: the default, 100, never says so.
 bool mostly_simple(const dwgkit_drawing* d, const kit_segment& s, long from)
 {
+    if (kit_readahead_tuning.simple_percent >= 100) return false;
     long looked = 0, simple = 0;
     for (long i = from; i < s.end && looked < kit_readahead_tuning.batch_entities; ++i) {
         if (!kit_entity_passes(d, s, i)) continue;

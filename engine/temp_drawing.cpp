@@ -168,16 +168,16 @@ int64_t private_folder_owner(const std::string &name)
 // the machine stopped): only folders of our naming, our own and closed to others, never through a link.
 void remove_abandoned_folders(const std::string &base)
 {
+    // Names first: a shared temporary folder can hold thousands of entries, and only ours are looked at.
     std::vector<std::string> names;
-    std::vector<int> is_folder;
-    if (!platform_list_folder(base.c_str(), names, &is_folder))
+    if (!platform_list_folder(base.c_str(), names, nullptr))
         return;
     for (size_t i = 0; i < names.size(); i++) {
         int64_t owner = private_folder_owner(names[i]);
-        if (!is_folder[i] || owner == 0 || owner == platform_process_id() || platform_process_exists(owner))
+        if (owner == 0 || owner == platform_process_id() || platform_process_exists(owner))
             continue;
         std::string folder = base + names[i];
-        if (platform_folder_is_private(folder.c_str()))
+        if (platform_folder_is_private(folder.c_str())) // a folder of ours, not a link
             platform_remove_folder_tree(folder.c_str());
     }
 }
@@ -457,8 +457,13 @@ int convert_to_temp(const char *source, char *target, const char *copy_name, con
         trace_printf("shiftkit reported success but wrote no %s\n", target);
     }
 
-    // 4. Otherwise the drawing is copied unchanged.
+    // 4. Otherwise the drawing is copied unchanged. When the open copy is already that (a plain copy of this
+    // source, unchanged since), the new copy is a second name of it in the private folder: the same bytes
+    // without writing them again (the text pass's twin of a large drawing cost as much as its whole index).
     platform_remove_file(target); // whatever a failed conversion left there
+    if (last_copy_without_library && dwghandle != nullptr && temp_drawing_path[0] != '\0' &&
+        query_copy_serves_translation(source) && platform_link_file(temp_drawing_path, target) == 0)
+        return 0;
     int error = copy_file_shell(source, target);
     if (error != 0 || platform_path_kind_of(target) != PLATFORM_PATH_FILE) {
         std::snprintf(message, sizeof message, "\nError: Unable to copy %s to the temporary drawing %s\n%s",

@@ -116,7 +116,7 @@ std::string busy_drawing(int copies)
         s += "  0\nTEXT\n  5\n" + hex() + "\n  8\nKNOWN\n 67\n1\n 10\n0\n 20\n0\n 40\n1\n  1\n  0\n";
         s += "  0\nTEXT\n  5\n" + hex() + "\n  8\nKNOWN\n 10\n0\n 20\n0\n 40\n1\n  1\nLINE\n 72\n0\n";
         s += "  0\nPOLYLINE\n  5\n" + hex() + "\n  8\nPL\n 66\n1\n 70\n1\n  0\nVERTEX\n  5\n" + hex() +
-             "\n  8\nPL\n 10\n1\n 20\n2\n  0\nVERTEX\n  5\nZZ\n  8\nPL\n 10\n3\n 20\n4\n  0\nSEQEND\n  5\n" + hex() +
+             "\n  8\nPL\n 10\n1\n 20\n2\n 71\n" + std::to_string(c % 2) + "\n  0\nVERTEX\n  5\nZZ\n  8\nPL\n 10\n3\n 20\n4\n  0\nSEQEND\n  5\n" + hex() +
              "\n  8\nPL\n";
         s += "  0\nINSERT\n  5\n" + hex() + "\n  8\nINS\n 66\n1\n  2\nB1\n 10\n0\n 20\n0\n  0\nATTRIB\n  5\n" + hex() +
              "\n  8\nINS\n  1\nvalue\n  2\nTAG\n  0\nSEQEND\n  5\n" + hex() + "\n";
@@ -130,6 +130,9 @@ std::string busy_drawing(int copies)
             for (int v = 0; v < 300; ++v)
                 s += " 10\n" + std::to_string(v) + ".125\n 20\n" + std::to_string(v * 2) + ".5\n";
         }
+        // Hatches whose 71 group is 1, 0 with a 71 inside an application's group, or too large for 16 bits.
+        const char* hatch_71[] = {"1", "0\n102\n{APP\n 71\n4\n102\n}", "65536"};
+        s += "  0\nHATCH\n  5\n" + hex() + "\n  8\nH\n  2\nSOLID\n 70\n1\n 71\n" + hatch_71[c % 3] + "\n 91\n0\n";
         s += "0\nPOINT\n5\n" + hex() + "\n8\nUNPADDED\n10\n1\n20\n2\n";
         s += "  0\nACDBPLACEHOLDER_KIND\n  5\n" + hex() + "\n  8\nCLASSY\n";
     }
@@ -184,6 +187,47 @@ TEST_F(ParallelIndex, EveryChunkShapeGivesTheSequentialIndex)
     EXPECT_EQ(std::find(p.layers.begin(), p.layers.end(), "NOT_A_LAYER (implicit)"), p.layers.end());
     EXPECT_EQ(std::find(p.layers.begin(), p.layers.end(), "AFTER_XDATA (implicit)"), p.layers.end());
     EXPECT_NE(std::find(p.appids.begin(), p.appids.end(), "APP3 (implicit)"), p.appids.end());
+}
+
+// The handles a walk for entities of one kind with a 71 group not 0 gives, with the index's look at the
+// groups (the drawing's flags_71) or, without it, by reading every such entity's groups.
+std::vector<std::string> walk_for_71(const std::string& path, bool use_index, short (*kind)(dwgkit_drawing*))
+{
+    std::vector<std::string> picked;
+    drawing_ptr d(dwgkit_open_drawing(path.c_str(), 1, 1));
+    if (!d) return {"cannot open: " + std::string(dwgkit_last_error_detail())};
+    EXPECT_TRUE(d->flags_71);
+    d->flags_71 = use_index;
+    dwgkit_entity_list* list = model_list(d.get());
+    auto e = std::make_unique<current_entity>();
+    while (dwgkit_next_entity_with_group(list, kind(d.get()), 71, &e->header, &e->body))
+        picked.push_back(hex_of(e->header.handle));
+    return picked;
+}
+
+short hatch_kind(dwgkit_drawing* d) { return dwgkit_type_hatch(d); }
+short vertex_kind(dwgkit_drawing*) { return DWGKIT_VERTEX; }
+
+// The index notes which entities have a 71 group not 0 (wherever it lies, as the walk for the group looks),
+// in the sequential and the parallel scan alike, so the walk for it passes over the others unread and picks
+// exactly what reading them would.
+TEST_F(ParallelIndex, TheWalkForA71GroupPicksByTheIndexWhatReadingWould)
+{
+    std::string lf = busy_drawing(60);
+    for (const std::string& bytes : {lf, crlf(lf)}) {
+        std::string path = scratch().write("g71.dxf", bytes);
+        for (const kit_parallel_settings& shape : {kit_parallel_settings{1 << 20, 65536, 1}, shapes[1], shapes[4]}) {
+            SCOPED_TRACE("threads " + std::to_string(shape.threads));
+            tuning_guard guard;
+            kit_parallel = shape;
+            std::vector<std::string> hatches = walk_for_71(path, true, hatch_kind);
+            EXPECT_EQ(hatches, walk_for_71(path, false, hatch_kind));
+            EXPECT_EQ(hatches.size(), 40u); // the 1s and the 4s inside the application's group
+            std::vector<std::string> vertices = walk_for_71(path, true, vertex_kind);
+            EXPECT_EQ(vertices, walk_for_71(path, false, vertex_kind));
+            EXPECT_EQ(vertices.size(), 30u);
+        }
+    }
 }
 
 TEST_F(ParallelIndex, ChunksOfAWellFormedDrawingAreAllTaken)

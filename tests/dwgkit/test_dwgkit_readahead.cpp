@@ -154,6 +154,7 @@ const std::vector<kit_readahead_settings> shapes = {{1, 1, 1, 0, true, 100},
                                                     {4, 2000, 7, 0, true, 100},
                                                     {3, 65536, 50, 5, true, 100},
                                                     {2, std::size_t(128) << 10, 256, 64, true, 50},
+                                                    {3, std::size_t(512) << 10, 1024, 64, true, 100},
                                                     {3, 4096, 16, 0, false, 100}};
 
 // What the read-ahead did over the walks of one drawing.

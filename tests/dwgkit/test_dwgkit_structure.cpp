@@ -554,12 +554,15 @@ TEST(DwgkitHelpers, EntityStoreKeepsEveryEntityCodedOrNot)
 // A drawing of thousands of entities, whose index spans many coded blocks: every entity is read back in
 // order from its list and found by its handle with the same kind and data, INSERTs whose ATTRIBs the file
 // does not announce and POLYLINEs whose SEQEND the reader makes included, with handles one after the other,
-// going up with gaps (coded) and out of order.
+// going up with gaps (coded), rising in a few runs (merged) and out of order (sorted).
 TEST_P(Structure, LargeIndexGivesEveryEntityByPositionAndHandle)
 {
-    enum { CONSECUTIVE, GAPS, SCATTERED };
-    for (int order : {CONSECUTIVE, GAPS, SCATTERED}) {
-        SCOPED_TRACE(order == CONSECUTIVE ? "consecutive handles" : order == GAPS ? "handles with gaps" : "handles out of order");
+    enum { CONSECUTIVE, GAPS, SCATTERED, RUNS };
+    for (int order : {CONSECUTIVE, GAPS, SCATTERED, RUNS}) {
+        SCOPED_TRACE(order == CONSECUTIVE ? "consecutive handles"
+                     : order == GAPS      ? "handles with gaps"
+                     : order == RUNS      ? "handles rising in a few runs, each below the one before"
+                                          : "handles out of order");
         bool scattered = order == SCATTERED;
         dxf_builder b("AC1015");
         b.handles = false; // the entities carry the handles the test gives them
@@ -573,6 +576,10 @@ TEST_P(Structure, LargeIndexGivesEveryEntityByPositionAndHandle)
         unsigned long next = 0x100;
         auto handle = [&]() {
             if (order == GAPS) return 0x100 + 3 * next++;
+            if (order == RUNS) {
+                unsigned long i = next++;
+                return 0x100 + (2 - (i / 1100) % 3) * 100000 + i;
+            }
             return scattered ? 0x100 + (next++ * 7919) % 20011 : next++;
         };
         char text[32];
@@ -599,7 +606,7 @@ TEST_P(Structure, LargeIndexGivesEveryEntityByPositionAndHandle)
                 std::snprintf(text, sizeof text, "%lX", v);
                 b.entity("VERTEX").g(5, text).point(10, double(k), 2, 0);
                 expected.push_back({"VERTEX", v, double(k)});
-                if (order == GAPS) {
+                if (order == GAPS || order == RUNS) {
                     // Its SEQEND in the file, so that every handle is the file's and they keep rising.
                     unsigned long s = handle();
                     std::snprintf(text, sizeof text, "%lX", s);

@@ -451,6 +451,40 @@ TEST_F(TempDrawingTest, ConvertToTempReportsConvertedOrCopied)
     platform_remove_file(target);
 }
 
+// A copy of the very drawing whose plain copy is open (the text pass's twin) is a second name of the open
+// copy, not a second copy of its bytes; once the drawing changed, or with no copy open, it is copied anew.
+TEST_F(TempDrawingTest, TheTwinOfTheOpenPlainCopyIsASecondNameOfIt)
+{
+    std::string input = scratch().write("plan.dxf", named_drawing("PLAN"));
+    ASSERT_EQ(open_drawing_for_query(input.c_str()), 0);
+    std::string open_copy = temp_drawing_path;
+    auto inode = [](const std::string &path) {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    char target[PATH_SIZE];
+    ASSERT_EQ(convert_to_temp(input.c_str(), target, "~tmpx.dxf", "/X=1313 /AUDIT /PURGE", 2000), 0);
+    EXPECT_EQ(inode(target), inode(open_copy));
+    EXPECT_EQ(file_text(target), file_text(input));
+    // Its removal leaves the open copy.
+    ASSERT_EQ(platform_remove_file(target), 1);
+    EXPECT_EQ(file_text(open_copy), file_text(input));
+
+    // The drawing changed since the open copy was made: a copy of it as it is now.
+    scratch().write("plan.dxf", named_drawing("PLAN_REVISED"));
+    ASSERT_EQ(convert_to_temp(input.c_str(), target, "~tmpx.dxf", "/X=1313 /AUDIT /PURGE", 2000), 0);
+    EXPECT_NE(inode(target), inode(open_copy));
+    EXPECT_EQ(file_text(target), named_drawing("PLAN_REVISED"));
+
+    // No copy open: a copy.
+    ASSERT_EQ(open_drawing_for_query(input.c_str()), 0);
+    close_drawing();
+    ASSERT_EQ(convert_to_temp(input.c_str(), target, "~tmpx.dxf", "/X=1313 /AUDIT /PURGE", 2000), 0);
+    EXPECT_NE(inode(target), inode(temp_drawing_path));
+    EXPECT_EQ(file_text(target), named_drawing("PLAN_REVISED"));
+    platform_remove_file(target);
+}
+
 TEST_F(TempDrawingTest, ConvertDrawingVersionGivesTheSourcesVersion)
 {
     const struct {
