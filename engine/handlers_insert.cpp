@@ -290,7 +290,9 @@ int process_block_entities(const dwgkit_handle *block_handle) {
         // Replayed from its parsed form: every entity of it is of a kind whose record is all it needs.
         for (int i = 0; i < kept && !writers_error; ++i) {
             block_cache_entity(i, header, body);
+            entity_memo = block_cache_memo(i);
             dispatch_block_entity(drawing, list, header, body);
+            entity_memo = nullptr;
         }
     } else {
         block_cache_begin(drawing, block_handle);

@@ -47,6 +47,8 @@ int dispatched_flag = 0;
 int insert_pass_ran = 0;
 int marker_app_index = -1;
 dwgkit_handle mpolygon_source_handle;
+unsigned walk_generation = 1;
+resolved_entity_memo *entity_memo = nullptr;
 
 const char *const entity_type_names[ENTITY_TYPE_NAME_COUNT] = {
     "",          "LINE",      "POINT",  "CIRCLE",   "SHAPE",    "ELLIPSE", "SPLINE",  "TEXT",    "ARC",
@@ -68,7 +70,12 @@ struct walk_layer {
 // Layers and linetypes looked up by handle during a walk, kept by handle value: a drawing has few of them
 // and every entity asks for both. The walk_layer records stay in place (a map's nodes do not move).
 static std::unordered_map<std::uint64_t, walk_layer> known_layers;
-static std::unordered_map<std::uint64_t, std::string> known_ltypes;
+// A linetype's name as the walk copies it (in a buffer of the full name size, see set_known_text_if_changed).
+struct walk_ltype {
+    char name[DWGKIT_NAME_SIZE]; // NUL-terminated
+    std::size_t length;          // characters before the NUL
+};
+static std::unordered_map<std::uint64_t, walk_ltype> known_ltypes;
 
 // The layers found last, one slot per handle hash: the entities of a block placed a million times lie on
 // a few layers that take turns, and a map lookup for each of them would cost more than the rest of its
@@ -86,13 +93,18 @@ static walk_layer missing_layer;
 static bool missing_layer_made = false;
 
 static dwgkit_handle last_ltype_handle;
-static const std::string *last_ltype_name = nullptr;
+static const walk_ltype *last_ltype_name = nullptr;
 
 // Forgets the layer lookups of the walk.
 static void forget_layers() {
     known_layers.clear();
     std::memset(layer_slots, 0, sizeof layer_slots);
     missing_layer_made = false;
+}
+
+// A new walk number: the memos of the walk before no longer hold.
+static void next_walk_generation() {
+    if (++walk_generation == 0) walk_generation = 1;
 }
 
 // Puts the module back to its start.
@@ -122,6 +134,8 @@ void walk_reset() {
     forget_layers();
     known_ltypes.clear();
     last_ltype_name = nullptr;
+    next_walk_generation();
+    entity_memo = nullptr;
 }
 
 // A walk_layer for the record (the name's length and the filter's answers not asked yet).
@@ -178,15 +192,18 @@ static int walk_layer_translated(walk_layer *layer) {
 }
 
 // The linetype name of a handle; "CONTINUOUS" when not found.
-static const std::string &find_ltype_name(dwgkit_drawing *drawing, const dwgkit_handle *handle) {
+static const walk_ltype &find_ltype_name(dwgkit_drawing *drawing, const dwgkit_handle *handle) {
     if (last_ltype_name && std::memcmp(last_ltype_handle.bytes, handle->bytes, sizeof handle->bytes) == 0)
         return *last_ltype_name;
     std::uint64_t key = dwgkit_handle_to_u64(handle);
     auto found = known_ltypes.find(key);
     if (found == known_ltypes.end()) {
         dwgkit_ltype_rec record;
-        std::string name = dwgkit_ltype_find_by_handle(drawing, handle, &record) ? record.name : "CONTINUOUS";
-        found = known_ltypes.emplace(key, name).first;
+        walk_ltype ltype{};
+        copy_bounded(ltype.name, dwgkit_ltype_find_by_handle(drawing, handle, &record) ? record.name : "CONTINUOUS",
+                     DWGKIT_NAME_SIZE - 1);
+        ltype.length = std::strlen(ltype.name);
+        found = known_ltypes.emplace(key, ltype).first;
     }
     last_ltype_handle = *handle;
     last_ltype_name = &found->second;
@@ -195,6 +212,7 @@ static const std::string &find_ltype_name(dwgkit_drawing *drawing, const dwgkit_
 
 // Forgets the lookups (the drawing or the filters may have changed).
 static void forget_lookups() {
+    next_walk_generation();
     forget_layers();
     known_ltypes.clear();
     last_ltype_name = nullptr;
@@ -206,8 +224,19 @@ static void set_text_if_changed(char *field, const char *text, int size) {
     if (std::strncmp(field, text, size) != 0) copy_bounded(field, text, size - 1);
 }
 
-// set_text_if_changed for a text whose length is known: the same field afterwards, without the scans.
+// Bytes that a short name is compared and copied in, as one block: the field and the text both hold at
+// least this many.
+constexpr std::size_t NAME_BLOCK = 16;
+
+// set_text_if_changed for a text of known length in a buffer of at least NAME_BLOCK bytes, into a field of
+// size bytes (at least NAME_BLOCK): the same field afterwards, without the scans. A short text is compared
+// and copied with the bytes after its NUL up to NAME_BLOCK, which costs less than a call of either; what
+// follows the NUL in the field means nothing, and once copied it compares equal the next time.
 static void set_known_text_if_changed(char *field, const char *text, std::size_t length, int size) {
+    if (length < NAME_BLOCK) {
+        if (std::memcmp(field, text, NAME_BLOCK) != 0) std::memcpy(field, text, NAME_BLOCK);
+        return;
+    }
     if (length >= static_cast<std::size_t>(size)) {
         set_text_if_changed(field, text, size);
         return;
@@ -750,15 +779,38 @@ int entity_has_thickness() {
     }
 }
 
+// The values of a memo into the current values, as resolve_entity_properties would set them.
+static int apply_entity_memo(const resolved_entity_memo &memo) {
+    current_layer = memo.layer;
+    if (!memo.answer) return 0;
+    attribute_values_rec &v = current_attribute_values;
+    set_known_text_if_changed(v.linetype_name, memo.ltype_name, memo.ltype_name_length, DWGKIT_NAME_SIZE);
+    v.thickness = memo.thickness;
+    set_known_text_if_changed(v.layer_name, memo.layer->name, memo.layer_name_length, DWGKIT_NAME_SIZE);
+    v.colour = memo.colour;
+    v.lineweight = memo.lineweight;
+    v.layer_handle = current_entity_header->layer_handle;
+    v.linetype_handle = memo.ltype;
+    return 1;
+}
+
 int resolve_entity_properties(dwgkit_drawing *drawing) {
+    resolved_entity_memo *memo = entity_memo;
+    entity_memo = nullptr;
     const adenhd *header = current_entity_header;
     if (header->flags & DWGKIT_FLAG_INVISIBLE) return 0;
+    if (memo && memo->walk == walk_generation) return apply_entity_memo(*memo);
     int in_block = nesting_depth > 0;
     int level = nesting_depth - 1;
     if (level >= MAX_BLOCK_NESTING) level = MAX_BLOCK_NESTING - 1;
     // Layer: an entity of a block on layer "0" takes the enclosing insert's layer.
     walk_layer *found = find_layer(drawing, &header->layer_handle);
     if (!found) found = missing_walk_layer();
+    // Whether every value is the entity's own (the memo may keep them): nothing taken from the insert.
+    bool own_values = in_block && !found->is_zero && header->colour != 0 &&
+                      header->lineweight != DWGKIT_LW_BYBLOCK &&
+                      !dwgkit_handle_equal(&header->ltype_handle, &byblock_ltype_handle);
+    if (!own_values) memo = nullptr;
     dwgkit_handle layer_handle = header->layer_handle;
     if (in_block && found->is_zero) {
         walk_layer *outer = find_layer(drawing, &block_layer_stack[level]);
@@ -770,6 +822,12 @@ int resolve_entity_properties(dwgkit_drawing *drawing) {
     // The record itself, not a copy: the lookups keep each layer's record in place for the whole walk.
     current_layer = &found->record;
     const dwgkit_layer_rec &layer = found->record;
+    if (memo) {
+        memo->walk = walk_generation;
+        memo->answer = 0;
+        memo->layer = &found->record;
+        memo->layer_name_length = static_cast<std::size_t>(found->name_length);
+    }
     if (!walk_layer_translated(found)) return 0;
     // Colour.
     int colour = header->colour;
@@ -791,8 +849,8 @@ int resolve_entity_properties(dwgkit_drawing *drawing) {
     else if (dwgkit_handle_equal(&ltype, &byblock_ltype_handle))
         ltype = continuous_ltype_handle;
     attribute_values_rec &v = current_attribute_values;
-    const std::string &ltype_name = find_ltype_name(drawing, &ltype);
-    set_known_text_if_changed(v.linetype_name, ltype_name.c_str(), ltype_name.size(), DWGKIT_NAME_SIZE);
+    const walk_ltype &ltype_name = find_ltype_name(drawing, &ltype);
+    set_known_text_if_changed(v.linetype_name, ltype_name.name, ltype_name.length, DWGKIT_NAME_SIZE);
     v.thickness = entity_has_thickness() ? header->thickness : 0.0;
     set_known_text_if_changed(v.layer_name, layer.name, static_cast<std::size_t>(found->name_length),
                               DWGKIT_NAME_SIZE);
@@ -800,6 +858,15 @@ int resolve_entity_properties(dwgkit_drawing *drawing) {
     v.lineweight = lineweight;
     v.layer_handle = layer_handle;
     v.linetype_handle = ltype;
+    if (memo) {
+        memo->answer = 1;
+        memo->colour = colour;
+        memo->lineweight = lineweight;
+        memo->ltype = ltype;
+        memo->ltype_name = ltype_name.name;
+        memo->ltype_name_length = ltype_name.length;
+        memo->thickness = v.thickness;
+    }
     return 1;
 }
 
@@ -824,15 +891,24 @@ void reset_entity_state() {
 }
 
 void entity_type_name() {
-    // The names' lengths, counted once: every entity of a walk sets its name.
-    static const std::vector<std::size_t> lengths = [] {
-        std::vector<std::size_t> n(ENTITY_TYPE_NAME_COUNT);
-        for (int i = 0; i < ENTITY_TYPE_NAME_COUNT; ++i) n[i] = std::strlen(entity_type_names[i]);
+    // The names in blocks of NAME_BLOCK bytes with their lengths, made once: every entity of a walk sets its
+    // name (each is shorter than a block).
+    struct padded_name {
+        char text[NAME_BLOCK];
+        std::size_t length;
+    };
+    static const std::vector<padded_name> names = [] {
+        std::vector<padded_name> n(ENTITY_TYPE_NAME_COUNT, padded_name{});
+        for (int i = 0; i < ENTITY_TYPE_NAME_COUNT; ++i) {
+            copy_bounded(n[i].text, entity_type_names[i], NAME_BLOCK - 1);
+            n[i].length = std::strlen(n[i].text);
+        }
         return n;
     }();
+    static_assert(ENTITY_NAME_SIZE >= static_cast<int>(NAME_BLOCK), "the ENTITY field holds a name block");
     int code = current_entity_header->enttype;
     if (code > 0 && code < ENTITY_TYPE_NAME_COUNT && entity_type_names[code][0])
-        set_known_text_if_changed(current_attribute_values.entity_name, entity_type_names[code], lengths[code],
+        set_known_text_if_changed(current_attribute_values.entity_name, names[code].text, names[code].length,
                                   ENTITY_NAME_SIZE);
 }
 
