@@ -228,20 +228,25 @@ static void set_text_if_changed(char *field, const char *text, int size) {
 // least this many.
 constexpr std::size_t NAME_BLOCK = 16;
 
-// set_text_if_changed for a text of known length in a buffer of at least NAME_BLOCK bytes, into a field of
-// size bytes (at least NAME_BLOCK): the same field afterwards, without the scans. A short text is compared
-// and copied with the bytes after its NUL up to NAME_BLOCK, which costs less than a call of either; what
-// follows the NUL in the field means nothing, and once copied it compares equal the next time.
-static void set_known_text_if_changed(char *field, const char *text, std::size_t length, int size) {
-    if (length < NAME_BLOCK) {
-        if (std::memcmp(field, text, NAME_BLOCK) != 0) std::memcpy(field, text, NAME_BLOCK);
-        return;
-    }
+// set_text_if_changed for a long text of known length: the same field afterwards, without the scans.
+static void set_long_text_if_changed(char *field, const char *text, std::size_t length, int size) {
     if (length >= static_cast<std::size_t>(size)) {
         set_text_if_changed(field, text, size);
         return;
     }
     if (std::memcmp(field, text, length + 1) != 0) std::memcpy(field, text, length + 1);
+}
+
+// set_text_if_changed for a text of known length in a buffer of at least NAME_BLOCK bytes, into a field of
+// size bytes (at least NAME_BLOCK): the same field afterwards, without the scans. A short text is compared
+// and copied with the bytes after its NUL up to NAME_BLOCK, which costs less than a call of either; what
+// follows the NUL in the field means nothing, and once copied it compares equal the next time.
+static inline void set_known_text_if_changed(char *field, const char *text, std::size_t length, int size) {
+    if (length >= NAME_BLOCK) {
+        set_long_text_if_changed(field, text, length, size);
+        return;
+    }
+    if (std::memcmp(field, text, NAME_BLOCK) != 0) std::memcpy(field, text, NAME_BLOCK);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -268,20 +268,30 @@ static void keep_nondegenerate_parts(int part_count, const int *starts, int n, c
     out.y.resize(static_cast<size_t>(n));
     out.z.resize(static_cast<size_t>(n));
     out.starts.clear();
+    double *ox = out.x.data(), *oy = out.y.data(), *oz = out.z.data();
     int kept = 0;
     for (int p = 0; p < part_count; ++p) {
         int first = starts[p];
         int count = (p + 1 < part_count ? starts[p + 1] : n) - first;
         if (count <= 0 || first < 0 || first + count > n) continue;
-        if (is_degenerate_path(count, x + first, y + first, z ? z + first : nullptr)) continue;
-        out.starts.push_back(kept);
-        for (int i = first; i < first + count; ++i) {
-            if (i > first && x[i] == x[i - 1] && y[i] == y[i - 1] && (!z || z[i] == z[i - 1])) continue;
-            out.x[kept] = x[i];
-            out.y[kept] = y[i];
-            out.z[kept] = z ? z[i] : 0.0;
+        // A point equal to the one before it is left out (is_degenerate_path's test of each pair); a part
+        // left with its first point alone had all its points equal, and goes.
+        int part_start = kept;
+        ox[kept] = x[first];
+        oy[kept] = y[first];
+        oz[kept] = z ? z[first] : 0.0;
+        ++kept;
+        for (int i = first + 1; i < first + count; ++i) {
+            if (x[i] == x[i - 1] && y[i] == y[i - 1] && (!z || z[i] == z[i - 1])) continue;
+            ox[kept] = x[i];
+            oy[kept] = y[i];
+            oz[kept] = z ? z[i] : 0.0;
             ++kept;
         }
+        if (kept - part_start == 1)
+            kept = part_start;
+        else
+            out.starts.push_back(part_start);
     }
     out.x.resize(static_cast<size_t>(kept));
     out.y.resize(static_cast<size_t>(kept));
