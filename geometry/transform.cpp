@@ -63,18 +63,25 @@ void transform_vertex_run(int count, double *x, double *y, double *z)
 
 // transform_one_point: the steps of transform_vertex_run on one point, with the same arithmetic: the
 // handlers add their points one at a time, and four passes over a run of one cost more than the point.
-static void transform_one_point(point3d *p)
+// The coordinates stay apart (not a point3d) so that the usual steps keep them in registers.
+static void transform_one_point(double *x, double *y, double *z)
 {
-    if (extrusion_flag)
-        ocs_point_to_wcs(&current_extrusion, p);
-    if (block_nesting_depth > 0)
-        view_transform_point(p);
-    if (geometry_settings.CoordsOffset) {
-        p->x += geometry_settings.xCoordOffset;
-        p->y += geometry_settings.yCoordOffset;
+    if (extrusion_flag) {
+        point3d p = {*x, *y, *z};
+        ocs_point_to_wcs(&current_extrusion, &p);
+        *x = p.x, *y = p.y, *z = p.z;
     }
-    if (geometry_settings.UCS)
-        shift_rotate_point(p);
+    if (block_nesting_depth > 0)
+        view_transform_xyz(x, y, z);
+    if (geometry_settings.CoordsOffset) {
+        *x += geometry_settings.xCoordOffset;
+        *y += geometry_settings.yCoordOffset;
+    }
+    if (geometry_settings.UCS) {
+        point3d p = {*x, *y, *z};
+        shift_rotate_point(&p);
+        *x = p.x, *y = p.y, *z = p.z;
+    }
 }
 
 // apply_coordinate_offset: adds the two offsets when CoordsOffset is on.
@@ -438,11 +445,10 @@ int add_transformed_point(double x, double y, double z) {
         if (!grow_vertex_buffer())
             return 0;
     }
-    point3d p = {x, y, z};
-    transform_one_point(&p);
-    vertex_buffer.x[index] = p.x;
-    vertex_buffer.y[index] = p.y;
-    vertex_buffer.z[index] = p.z;
+    transform_one_point(&x, &y, &z);
+    vertex_buffer.x[index] = x;
+    vertex_buffer.y[index] = y;
+    vertex_buffer.z[index] = z;
     vertex_buffer.count++;
     return 1;
 }
