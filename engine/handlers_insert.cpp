@@ -274,10 +274,25 @@ int flush_block_geometry() {
 // The walk of a block
 // ---------------------------------------------------------------------------------------------------------
 
+// The records the entities of a block are read into, one pair per nesting level (the level of the insert
+// that places the block): the insert keeps its own records while its block is walked, so they need not be
+// saved and put back for every insert.
+namespace {
+struct level_records {
+    union {
+        adenhd header;
+        unsigned char raw[DWGKIT_ENTITY_HEADER_SIZE];
+    } h;
+    dwgkit_entity_body body;
+};
+level_records level_buffers[MAX_BLOCK_NESTING];
+} // namespace
+
 int process_block_entities(const dwgkit_handle *block_handle) {
     dwgkit_drawing *drawing = current_drawing;
-    adenhd *header = current_entity_header;
-    dwgkit_entity_body *body = current_entity_body;
+    int level = nesting_depth < 0 ? 0 : nesting_depth >= MAX_BLOCK_NESTING ? MAX_BLOCK_NESTING - 1 : nesting_depth;
+    adenhd *header = &level_buffers[level].h.header;
+    dwgkit_entity_body *body = &level_buffers[level].body;
     dwgkit_entity_list *list = drawing ? dwgkit_open_block_entities(drawing, block_handle) : nullptr;
     if (!list) {
         trace_printf("Error:: AD_VMNULL == block entlist\n");
@@ -385,7 +400,8 @@ static int walk_insert_cells(const dwgkit_insert_fields &f, const insert_array &
 // 1, or 0 (traced) when the list no longer has it.
 // With saved (the insert as it was read, when it holds no data stream that a later read of its list would
 // replace), its records are put back from there and only the cursor moves: the same records a second read
-// gives, without the parse.
+// gives, without the parse. With saved_header alone the records are still those read (nothing was read
+// into them since) and only the cursor moves.
 static int return_to_insert(dwgkit_drawing *drawing, adenhd *header, dwgkit_entity_body *body,
                             const dwgkit_handle &insert_handle, int d, const adenhd *saved_header,
                             const dwgkit_entity_body *saved_body) {
@@ -396,7 +412,7 @@ static int return_to_insert(dwgkit_drawing *drawing, adenhd *header, dwgkit_enti
     bool back = false;
     if (list && saved_header) {
         back = dwgkit_seek_past_entity(list, &insert_handle) == 1;
-        if (back) {
+        if (back && saved_body) {
             *header = *saved_header;
             std::memcpy(body, saved_body, sizeof *saved_body);
         }
@@ -421,9 +437,12 @@ int expand_block_insert() {
     // The records as read, to be put back after the walk of the block (INSERT and DIMENSION bodies hold no
     // data stream; the header's XDATA or proxy stream would be replaced by the reads of the ATTRIBs).
     const bool keep_records = header->xdblob == nullptr && header->proxyblob == nullptr;
+    // The block is walked in records of its own level (process_block_entities): the insert's stay as read
+    // unless its ATTRIBs are harvested into them first (at the top level).
+    const bool untouched = keep_records && !(d == 0 && f.attribs_follow);
     const adenhd saved_header = *header;
     dwgkit_entity_body saved_body;
-    if (keep_records) std::memcpy(&saved_body, body, sizeof saved_body);
+    if (keep_records && !untouched) std::memcpy(&saved_body, body, sizeof saved_body);
     if (d >= MAX_BLOCK_NESTING) {
         trace_printf("Blocks nested deeper than %d levels: insert left out\n", MAX_BLOCK_NESTING);
         skip_insert_attribs();
@@ -450,7 +469,7 @@ int expand_block_insert() {
     }
     int shapes = walk_insert_cells(f, cells, d);
     if (!return_to_insert(drawing, header, body, insert_handle, d, keep_records ? &saved_header : nullptr,
-                          &saved_body)) {
+                          untouched ? nullptr : &saved_body)) {
         if (d == 0) insert_values_active = 0;
         return 0;
     }
