@@ -930,3 +930,70 @@ TEST_F(HandlersInsertTest, BlockEntitiesTakeTheValuesOfTheInsertPlacingThem) {
     }
     block_cache_enabled = 1;
 }
+
+// The walk goes on after each insert with the records of the insert itself, however it gets back to them:
+// an insert without ATTRIBs (its records untouched by the walk of its block), one with ATTRIBs (read over
+// its records and put back), one with XDATA (read again), an MINSERT of two cells, and inserts inside a
+// block with ATTRIBs and with XDATA of their own, each followed by a line: these records, the ones the
+// program wrote before the blocks were walked in records of their own.
+TEST_F(HandlersInsertTest, TheWalkGoesOnAfterEveryKindOfInsert) {
+    dxf_builder b;
+    b.add_layer("ROADS", 3);
+    b.begin_block("LEAF", 0, 0, 0).line(0, 0, 0, 1, 0, 0).end_block();
+    b.begin_block("BRANCH", 0, 0, 0);
+    b.insert("LEAF", 0, 1, 0, {{"KIND", "inner"}}, "ROADS");
+    b.entity("INSERT").g(2, "LEAF").point(10, 0, 2, 0).xdata("SURVEY").g(1000, "inner");
+    b.line(0, 3, 0, 1, 3, 0);
+    b.end_block();
+    b.insert("LEAF", 10, 0, 0);
+    b.line(10, 10, 0, 11, 10, 0);
+    b.insert("LEAF", 20, 0, 0, {{"KIND", "oak"}, {"AGE", "40"}}, "ROADS");
+    b.line(20, 10, 0, 21, 10, 0);
+    b.entity("INSERT").g(2, "LEAF").point(10, 30, 0, 0).xdata("SURVEY").g(1000, "post");
+    b.line(30, 10, 0, 31, 10, 0);
+    b.entity("INSERT").g(2, "LEAF").point(10, 40, 0, 0).g(70, 2).g(71, 1).g(44, 5.0);
+    b.line(40, 10, 0, 41, 10, 0);
+    b.insert("BRANCH", 50, 0, 0);
+    b.line(50, 10, 0, 51, 10, 0);
+    b.insert("BRANCH", 60, 0, 0, {{"KIND", "elm"}});
+    b.line(60, 10, 0, 61, 10, 0);
+    const std::vector<std::string> expected = {
+        "INSERT 10C 0 @ 10,0",
+        "LINE 10D 0 @ 10,10",
+        "INSERT 10E ROADS @ 20,0",
+        "LINE 112 0 @ 20,10",
+        "INSERT 113 0 @ 30,0",
+        "LINE 114 0 @ 30,10",
+        "INSERT 115 0 @ 40,0",
+        "INSERT 115 0 @ 45,0",
+        "LINE 116 0 @ 40,10",
+        "INSERT 117 ROADS @ 50,1",
+        "INSERT 117 0 @ 50,2 50,3",
+        "LINE 118 0 @ 50,10",
+        "INSERT 119 ROADS @ 60,1",
+        "INSERT 119 0 @ 60,2 60,3",
+        "LINE 11C 0 @ 60,10",
+    };
+    for (int cached = 0; cached < 2; ++cached) {
+        SCOPED_TRACE(cached ? "blocks replayed" : "blocks read every time");
+        again();
+        block_cache_enabled = cached;
+        attribute_settings.EntAttribs = TEST_COLUMNS;
+        ASSERT_EQ(convert(b, 3), 0);
+        shapefile_contents c = read_back();
+        std::vector<std::string> rows;
+        std::string listing;
+        for (size_t r = 0; r < c.records.size(); ++r) {
+            std::string row =
+                value(c, r, "ENTITY") + " " + value(c, r, "HANDLE") + " " + value(c, r, "LAYER") + " @";
+            for (const shp_part &part : c.records[r].parts) {
+                char where[64];
+                std::snprintf(where, sizeof where, " %g,%g", part.vertices[0].x, part.vertices[0].y);
+                row += where;
+            }
+            rows.push_back(row);
+            listing += "\"" + row + "\",\n";
+        }
+        EXPECT_EQ(rows, expected) << listing;
+    }
+}
