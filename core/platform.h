@@ -179,6 +179,15 @@ int platform_create_probe_file(const char *folder, char *result, int size);
 int platform_find_file_nocase(const char *folder, const char *name, char *result, int size);
 // Copies a file, replacing the destination. 0 on success, else a system error number (never 0).
 int platform_copy_file(const char *source, const char *destination);
+// A copy made in steps, for a reader that starts on the copy before it is whole. platform_copy_begin opens
+// the source and creates destination (which must not exist; never through a link): 0 and the job with the
+// source's length, else a system error number. platform_copy_step copies up to max_bytes more and returns the
+// bytes copied, 0 at the source's end, or minus a system error number; what it copied is visible to readers
+// of the destination when it returns. platform_copy_end closes both files: 0, or a system error number.
+struct platform_copy_job;
+int platform_copy_begin(const char *source, const char *destination, platform_copy_job **job, int64_t *length);
+int64_t platform_copy_step(platform_copy_job *job, int64_t max_bytes);
+int platform_copy_end(platform_copy_job *job);
 // Gives an existing file a second name (a hard link; link_path must not exist). 0 on success, else a system
 // error number; the caller copies where the file system has no links.
 int platform_link_file(const char *existing, const char *link_path);

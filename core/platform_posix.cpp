@@ -3,6 +3,7 @@
 // desktop's opener xdg-open, dlopen, and a registry in which every key is absent unless a test installs one.
 #include "core/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -354,6 +355,79 @@ static int copy_descriptor(int in, int out)
             done += w;
         }
     }
+}
+
+struct platform_copy_job {
+    int in;
+    int out;
+    bool kernel; // copy_file_range still works between the two
+};
+
+int platform_copy_begin(const char *source, const char *destination, platform_copy_job **job, int64_t *length)
+{
+    *job = nullptr;
+    int in = open(source, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno != 0 ? errno : EIO;
+    struct stat st;
+    if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        close(in);
+        return e != 0 ? e : EIO;
+    }
+    int out = open(destination, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0) {
+        int e = errno;
+        close(in);
+        return e != 0 ? e : EIO;
+    }
+    *job = new platform_copy_job{in, out, true};
+    *length = static_cast<int64_t>(st.st_size);
+    return 0;
+}
+
+int64_t platform_copy_step(platform_copy_job *job, int64_t max_bytes)
+{
+#ifdef __linux__
+    while (job->kernel) {
+        ssize_t n = copy_file_range(job->in, nullptr, job->out, nullptr, static_cast<size_t>(max_bytes), 0);
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF) {
+            job->kernel = false; // not between these files: read and write from where the kernel left off
+            break;
+        }
+        return -errno;
+    }
+#endif
+    char buffer[1 << 16];
+    ssize_t n;
+    do
+        n = read(job->in, buffer, static_cast<size_t>(std::min<int64_t>(max_bytes, sizeof buffer)));
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return n < 0 ? -errno : 0;
+    for (ssize_t done = 0; done < n;) {
+        ssize_t w = write(job->out, buffer + done, static_cast<size_t>(n - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return w < 0 ? -errno : -ENOSPC;
+        done += w;
+    }
+    return n;
+}
+
+int platform_copy_end(platform_copy_job *job)
+{
+    if (job == nullptr)
+        return 0;
+    close(job->in);
+    int error = close(job->out) != 0 ? errno : 0;
+    delete job;
+    return error;
 }
 
 int platform_link_file(const char *existing, const char *link_path)

@@ -327,6 +327,73 @@ int platform_find_file_nocase(const char *folder, const char *name, char *result
     return copy_fitting(base + data.cFileName, result, size);
 }
 
+struct platform_copy_job {
+    HANDLE in;
+    HANDLE out;
+    char buffer[1 << 16];
+};
+
+int platform_copy_begin(const char *source, const char *destination, platform_copy_job **job, int64_t *length)
+{
+    *job = nullptr;
+    HANDLE in = CreateFileA(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (in == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error != 0 ? static_cast<int>(error) : ERROR_GEN_FAILURE;
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(in, &size)) {
+        DWORD error = GetLastError();
+        CloseHandle(in);
+        return error != 0 ? static_cast<int>(error) : ERROR_GEN_FAILURE;
+    }
+    // Readers open the copy while it is written: they may share it.
+    HANDLE out = CreateFileA(destination, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        CloseHandle(in);
+        return error != 0 ? static_cast<int>(error) : ERROR_GEN_FAILURE;
+    }
+    *job = new platform_copy_job;
+    (*job)->in = in;
+    (*job)->out = out;
+    *length = static_cast<int64_t>(size.QuadPart);
+    return 0;
+}
+
+int64_t platform_copy_step(platform_copy_job *job, int64_t max_bytes)
+{
+    char *buffer = job->buffer;
+    DWORD want = static_cast<DWORD>(max_bytes < static_cast<int64_t>(sizeof job->buffer) ? max_bytes
+                                                                                         : sizeof job->buffer);
+    DWORD got = 0;
+    if (!ReadFile(job->in, buffer, want, &got, nullptr)) {
+        DWORD error = GetLastError();
+        return -static_cast<int64_t>(error != 0 ? error : ERROR_GEN_FAILURE);
+    }
+    for (DWORD done = 0; done < got;) {
+        DWORD wrote = 0;
+        if (!WriteFile(job->out, buffer + done, got - done, &wrote, nullptr) || wrote == 0) {
+            DWORD error = GetLastError();
+            return -static_cast<int64_t>(error != 0 ? error : ERROR_DISK_FULL);
+        }
+        done += wrote;
+    }
+    return got;
+}
+
+int platform_copy_end(platform_copy_job *job)
+{
+    if (job == nullptr)
+        return 0;
+    CloseHandle(job->in);
+    int error = CloseHandle(job->out) ? 0 : static_cast<int>(GetLastError());
+    delete job;
+    return error;
+}
+
 int platform_link_file(const char *existing, const char *link_path)
 {
     if (existing == nullptr || link_path == nullptr)

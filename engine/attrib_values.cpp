@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "engine/attrib_layout.h"
+#include "engine/dbf_record.h"
 #include "engine/memory_lines.h"
 #include "engine/output_set.h"
 #include "engine/summary.h"
@@ -135,12 +136,47 @@ static int leave_number_empty(DBFHandle table, int record, int column, double va
     if (values_not_fitting++ == 0)
         message_printf("Warning: the value %.10g does not fit column %s; such values are left empty.\n", value, name);
     trace_printf("Value %.10g does not fit column %s of record %d\n", value, name, record);
-    return DBFWriteNULLAttribute(table, record, column) ? 1 : 0;
+    return dbf_put_null(table, record, column);
+}
+
+// value with decimals digits after the point from the integer nearest to value * 10^decimals, when that
+// product is far enough from a half for its one rounding not to change the nearest integer (the correctly
+// rounded digits, as printf gives them, without its digit generation; the HEIGHT and ANGLE of every text
+// pass here). The length, or -1 when the value needs the general way or more than size bytes.
+static int scaled_fixed_text(double value, int decimals, char *text, int size) {
+    static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals < 0 || decimals > 9) return -1;
+    double scaled = std::fabs(value) * powers[decimals];
+    if (!(scaled < 1e15)) return -1;
+    unsigned long long whole = static_cast<unsigned long long>(scaled);
+    double fraction = scaled - static_cast<double>(whole);
+    // The product is within half a unit in the last place of the exact one, and a unit is at most
+    // scaled * 2^-52.
+    if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52) return -1;
+    unsigned long long n = whole + (fraction > 0.5 ? 1 : 0);
+    char digits[32];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    while (count <= decimals) digits[count++] = '0';  // at least one digit before the point
+    int length = (std::signbit(value) ? 1 : 0) + count + (decimals > 0 ? 1 : 0);
+    if (length > size) return -1;
+    char *out = text;
+    if (std::signbit(value)) *out++ = '-';
+    for (int i = count - 1; i >= 0; --i) {
+        *out++ = digits[i];
+        if (i == decimals && decimals > 0) *out++ = '.';
+    }
+    return length;
 }
 
 // value with decimals digits after the point, as printf's "%.*f" writes it (std::to_chars gives the same
 // correctly rounded digits, several times faster). The length, or -1 when it needs more than size bytes.
 static int fixed_text(double value, int decimals, char *text, int size) {
+    int length = scaled_fixed_text(value, decimals, text, size);
+    if (length > 0) return length;
     std::to_chars_result r = std::to_chars(text, text + size, value, std::chars_format::fixed, decimals);
     if (r.ec != std::errc()) return -1;
     return static_cast<int>(r.ptr - text);
@@ -160,19 +196,14 @@ static int number_fits_column(DBFHandle table, int column, double value) {
 // A finite double into a numeric column as shapelib writes it ("%<width>.<decimals>f": the digits
 // right-aligned in the column), formatted once instead of once for the fit test and again by shapelib. -1
 // when the column or the value is not of that kind (the caller takes the general path).
-static int write_fixed_digits(DBFHandle table, int record, int column, double value, DBFFieldType type, int width,
-                              int decimals) {
-    if ((type != FTInteger && type != FTDouble && type != FTDate) || width < 1 || width > 64 || decimals < 0 ||
-        decimals > 32 || !std::isfinite(value))
+static int write_fixed_digits(DBFHandle table, int record, int column, double value, const dbf_column &c) {
+    if ((c.type != FTInteger && c.type != FTDouble && c.type != FTDate) || c.width < 1 || c.width > 64 ||
+        c.decimals < 0 || c.decimals > 32 || !std::isfinite(value))
         return -1;
     char digits[400];
-    int n = fixed_text(value, decimals, digits, sizeof digits);
-    if (n <= 0 || n > width) return leave_number_empty(table, record, column, value);
-    char text[65];
-    std::memset(text, ' ', static_cast<size_t>(width - n));
-    std::memcpy(text + (width - n), digits, static_cast<size_t>(n));
-    text[width] = '\0';
-    return DBFWriteAttributeDirectly(table, record, column, text) ? 1 : 0;
+    int n = fixed_text(value, c.decimals, digits, sizeof digits);
+    if (n <= 0 || n > c.width) return leave_number_empty(table, record, column, value);
+    return dbf_put_right_aligned(table, record, column, digits, n);
 }
 
 // 1 when a column of the type holds characters (or logicals): shapelib would read a number handed to it
@@ -187,38 +218,37 @@ static int write_number_as_text(DBFHandle table, int record, int column, const c
     return write_string_field(table, record, column, text);
 }
 
-// An int into a numeric column without decimals (type, width and decimals as DBFGetFieldInfo gives them),
-// as the right-aligned digits shapelib would write, but without its floating-point formatting: on large
-// drawings the ID and colour columns are the run's hottest step. -1 when the column is not of that kind
-// (the caller takes the general path).
-static int write_int_digits(DBFHandle table, int record, int column, int value, DBFFieldType type, int width,
-                            int decimals) {
-    if ((type != FTInteger && type != FTDouble) || decimals != 0 || width < 1 || width > 32) return -1;
+// An int into a numeric column without decimals, as the right-aligned digits shapelib would write, but
+// without its floating-point formatting: on large drawings the ID and colour columns are the run's hottest
+// step. -1 when the column is not of that kind (the caller takes the general path).
+static int write_int_digits(DBFHandle table, int record, int column, int value, const dbf_column &c) {
+    if ((c.type != FTInteger && c.type != FTDouble) || c.decimals != 0 || c.width < 1 || c.width > 32) return -1;
     char digits[16];
     int n = 0;
     unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+    char *end = digits + sizeof digits;
     do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        *--end = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
+        ++n;
     } while (magnitude);
-    if (value < 0) digits[n++] = '-';
-    if (n > width) return leave_number_empty(table, record, column, value);
-    char text[33];
-    std::memset(text, ' ', static_cast<size_t>(width - n));
-    for (int i = 0; i < n; ++i) text[width - n + i] = digits[n - 1 - i];
-    text[width] = '\0';
-    return DBFWriteAttributeDirectly(table, record, column, text) ? 1 : 0;
+    if (value < 0) {
+        *--end = '-';
+        ++n;
+    }
+    if (n > c.width) return leave_number_empty(table, record, column, value);
+    return dbf_put_right_aligned(table, record, column, end, n);
 }
 
 int write_int_field(DBFHandle table, int record, int column, int value) {
     switch (output_settings.SaveFileType) {
     case SAVE_SHAPEFILE: {
         if (!table) return 1;
-        // One look at the column serves both tests.
-        int width = 0, decimals = 0;
-        DBFFieldType type = DBFGetFieldInfo(table, column, nullptr, &width, &decimals);
-        if (is_text_type(type)) return write_number_as_text(table, record, column, "%.0f", value);
-        int written = write_int_digits(table, record, column, value, type, width, decimals);
+        // One look at the column serves every test; a column the table does not have is never written.
+        dbf_column c;
+        if (!dbf_column_of(table, column, &c)) return 0;
+        if (is_text_type(c.type)) return write_number_as_text(table, record, column, "%.0f", value);
+        int written = write_int_digits(table, record, column, value, c);
         if (written >= 0) return written;
         if (!number_fits_column(table, column, value)) return leave_number_empty(table, record, column, value);
         return DBFWriteIntegerAttribute(table, record, column, value) ? 1 : 0;
@@ -238,10 +268,10 @@ int write_double_field(DBFHandle table, int record, int column, double value) {
     case SAVE_SHAPEFILE:
     {
         if (!table) return 1;
-        int width = 0, decimals = 0;
-        DBFFieldType type = DBFGetFieldInfo(table, column, nullptr, &width, &decimals);
-        if (is_text_type(type)) return write_number_as_text(table, record, column, "%.10g", value);
-        int written = write_fixed_digits(table, record, column, value, type, width, decimals);
+        dbf_column c;
+        if (!dbf_column_of(table, column, &c)) return 0;
+        if (is_text_type(c.type)) return write_number_as_text(table, record, column, "%.10g", value);
+        int written = write_fixed_digits(table, record, column, value, c);
         if (written >= 0) return written;
         if (!number_fits_column(table, column, value)) return leave_number_empty(table, record, column, value);
         return DBFWriteDoubleAttribute(table, record, column, value) ? 1 : 0;
@@ -256,47 +286,53 @@ int write_double_field(DBFHandle table, int record, int column, double value) {
     }
 }
 
-// The length of the character escape ("\\U+XXXX", "\\M+nXXXX") that begins at text[i], 0 when none does.
-static size_t escape_length_at(const std::string &text, size_t i) {
-    if (text[i] != '\\' || i + 2 >= text.size() || text[i + 2] != '+') return 0;
+// The length of the character escape ("\\U+XXXX", "\\M+nXXXX") that begins at text[i] of the size bytes of
+// text, 0 when none does.
+static size_t escape_length_at(const char *text, size_t size, size_t i) {
+    if (text[i] != '\\' || i + 2 >= size || text[i + 2] != '+') return 0;
     char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
     size_t length = kind == 'U' ? 7 : kind == 'M' ? 8 : 0;
-    if (length == 0 || i + length > text.size()) return 0;
+    if (length == 0 || i + length > size) return 0;
     for (size_t k = i + 3; k < i + length; ++k)
         if (!std::isxdigit(static_cast<unsigned char>(text[k]))) return 0;
     return length;
 }
 
-// Cuts value to at most limit bytes, before a character escape that the cut would break: a broken escape
-// is no character at all in the output.
-void cut_outside_escape(std::string &value, size_t limit) {
-    if (value.size() <= limit) return;
+// The length the size bytes of text keep when cut to at most limit bytes, before a character escape that
+// the cut would break: a broken escape is no character at all in the output.
+static size_t cut_length_outside_escape(const char *text, size_t size, size_t limit) {
+    if (size <= limit) return size;
     size_t from = limit >= 7 ? limit - 7 : 0;
     for (size_t i = from; i < limit; ++i) {
-        size_t length = escape_length_at(value, i);
-        if (length > 0 && i + length > limit) {
-            limit = i;
-            break;
-        }
+        size_t length = escape_length_at(text, size, i);
+        if (length > 0 && i + length > limit) return i;
     }
-    value.resize(limit);
+    return limit;
+}
+
+void cut_outside_escape(std::string &value, size_t limit) {
+    value.resize(cut_length_outside_escape(value.data(), value.size(), limit));
+}
+
+// The first size bytes of text into a Shapefile column, cut to its width (outside an escape). A character
+// column takes the bytes straight into the record; any other kind goes through shapelib's string write.
+static int write_text_bytes(DBFHandle table, int record, int column, const char *text, size_t size) {
+    if (!table) return 1;
+    dbf_column c;
+    if (!dbf_column_of(table, column, &c)) return 0;
+    if (c.type == FTString && c.width > 0)
+        return dbf_put_text(table, record, column, text,
+                            cut_length_outside_escape(text, size, static_cast<size_t>(c.width)));
+    std::string value(text, size);
+    if (c.width > 0) cut_outside_escape(value, static_cast<size_t>(c.width));
+    return DBFWriteStringAttribute(table, record, column, value.c_str()) ? 1 : 0;
 }
 
 int write_string_field(DBFHandle table, int record, int column, const char *text) {
     switch (output_settings.SaveFileType) {
     case SAVE_SHAPEFILE: {
-        if (!table) return 1;
-        int width = 0;
-        DBFFieldType type = DBFGetFieldInfo(table, column, nullptr, &width, nullptr);
         const char *whole = text ? text : "";
-        if (type == FTString && width > 0 && std::strlen(whole) <= static_cast<size_t>(width)) {
-            // A text that fits: shapelib's direct write fills the column as its string write does (blanks,
-            // then the text) without a copy of it.
-            return DBFWriteAttributeDirectly(table, record, column, const_cast<char *>(whole)) ? 1 : 0;
-        }
-        std::string value(whole);
-        if (width > 0) cut_outside_escape(value, static_cast<size_t>(width));
-        return DBFWriteStringAttribute(table, record, column, value.c_str()) ? 1 : 0;
+        return write_text_bytes(table, record, column, whole, std::strlen(whole));
     }
     case SAVE_XYZ: {
         std::string value(text ? text : "");
@@ -443,22 +479,30 @@ int write_user_table_fields(DBFHandle table, int record, int position) {
 
 static const attrib_field_def &text_row(int row) { return text_attrib_table[row]; }
 
-// The text's first limit characters.
-static std::string cut_text(const char *text, int limit) {
-    std::string value(text ? text : "");
-    if (limit >= 0) cut_outside_escape(value, static_cast<size_t>(limit));
-    return value;
+// The length of text's first limit bytes (cut outside an escape); text may be null.
+static size_t cut_text_length(const char *text, int limit) {
+    if (!text) return 0;
+    return cut_length_outside_escape(text, std::strlen(text), static_cast<size_t>(limit));
+}
+
+// The first limit bytes of text into a column of the record table.
+static int write_cut_text(int record, int column, const char *text, int limit) {
+    if (output_settings.SaveFileType != SAVE_SHAPEFILE) {
+        std::string value(text ? text : "", cut_text_length(text, limit));
+        return write_string_field(record_table, record, column, value.c_str());
+    }
+    return write_text_bytes(record_table, record, column, text ? text : "", cut_text_length(text, limit));
 }
 
 int write_textstring_field(int record, const char *text) {
     if (!text_row(TXT_TEXTSTRING).enabled) return 1;
-    std::string value = cut_text(text, TEXTSTRING_LIMIT);
     int column = text_row(TXT_TEXTSTRING).dbf_index;
     if (output_settings.SaveFileType == SAVE_XYZ) {
+        std::string value(text ? text : "", cut_text_length(text, TEXTSTRING_LIMIT));
         store_xyz_value(column, quote_csv_text(value.c_str(), output_settings.XYZDoubleQuotes));
         return 1;
     }
-    return write_string_field(record_table, record, column, value.c_str());
+    return write_cut_text(record, column, text, TEXTSTRING_LIMIT);
 }
 
 int write_height_field(int record, double height) {
@@ -468,8 +512,7 @@ int write_height_field(int record, double height) {
 
 int write_style_field(int record, const char *style_name) {
     if (!text_row(TXT_STYLE).enabled) return 1;
-    return write_string_field(record_table, record, text_row(TXT_STYLE).dbf_index,
-                                   cut_text(style_name, STYLE_VALUE_LIMIT).c_str());
+    return write_cut_text(record, text_row(TXT_STYLE).dbf_index, style_name, STYLE_VALUE_LIMIT);
 }
 
 int write_angle_field(int record, double rotation) {
@@ -510,7 +553,9 @@ int write_text_fields(const char *text, double height, const char *style_name, c
 
 int write_text_entity_fields(const char *text, const dwgkit_text_props *props, int record) {
     if (!props) return 1;
-    char style_name[STYLE_NAME_SIZE] = "", font[STYLE_SUMMARY_SIZE] = "", bigfont[STYLE_SUMMARY_SIZE] = "";
+    // Only the names are set, not the whole arrays: every text of a drawing passes here.
+    char style_name[STYLE_NAME_SIZE], font[STYLE_SUMMARY_SIZE], bigfont[STYLE_SUMMARY_SIZE];
+    style_name[0] = font[0] = bigfont[0] = '\0';
     lookup_style_by_handle(&props->style_handle, style_name, font, bigfont);
     int ok = write_text_fields(text, props->height, style_name, font, props->rotation, props->hjust, record);
     if (output_settings.SaveFileType != SAVE_BLANKING) ok = write_vjust_field(record, props->vjust) && ok;
@@ -523,8 +568,7 @@ int write_text_entity_fields(const char *text, const dwgkit_text_props *props, i
 
 int write_name_field(int record, const char *block_name) {
     if (!insert_attrib_table[INS_NAME].enabled) return 1;
-    return write_string_field(record_table, record, insert_attrib_table[INS_NAME].dbf_index,
-                                   cut_text(block_name, STYLE_VALUE_LIMIT).c_str());
+    return write_cut_text(record, insert_attrib_table[INS_NAME].dbf_index, block_name, STYLE_VALUE_LIMIT);
 }
 
 int write_rotation_field(int record, double rotation) {

@@ -1,5 +1,5 @@
 // Attribute value writers: the three typed writers through which every column value passes (into the DBF
-// table through shapelib, into the current XYZ line's value row, nowhere for Surfer Blanking), the writers
+// table's record, into the current XYZ line's value row, nowhere for Surfer Blanking), the writers
 // of the standard, user-table, text and block-insert columns, the AutoCAD colour table of the RGB columns,
 // and the entity number of XYZ output.
 #ifndef PLANDOR_ENGINE_ATTRIB_VALUES_H
@@ -52,9 +52,11 @@ void attrib_values_reset();
 // The colour of a number; numbers outside 0..255 take the colour of their absolute value, else of 7.
 aci_rgb aci_colour(int colour);
 
-// Typed writers into row record, column. Shapefile: a text is cut to its column's width, a number that does
-// not fit its column is left empty (never a cut-off number) and counted. XYZ: the value goes into the
-// current line's value row. 1, or 0 when shapelib could not store the value.
+// Typed writers into row record, column. Shapefile: the value goes straight into the table's record
+// (engine/dbf_record.h) with the bytes shapelib's writers would put there; a text is cut to its column's
+// width, a number that does not fit its column is left empty (never a cut-off number) and counted. XYZ: the
+// value goes into the current line's value row. 1, or 0 when the table could not store the value or has no
+// such row or column.
 int write_int_field(DBFHandle table, int record, int column, int value);
 // Cuts value to at most limit bytes, before a "\\U+XXXX" or "\\M+nXXXX" escape the cut would break.
 void cut_outside_escape(std::string &value, size_t limit);

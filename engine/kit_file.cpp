@@ -8,9 +8,21 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 int64_t block_use_counter = 0;
 int64_t kit_file_block_reads = 0;
+
+static std::string growing_path;                       // kit_file_expect_growing's file, "" none
+static int64_t growing_length = 0;
+static void (*growing_wait)(int64_t end) = nullptr;
+
+void kit_file_expect_growing(const char* path, int64_t length, void (*wait_until)(int64_t end))
+{
+    growing_path = path ? path : "";
+    growing_length = length;
+    growing_wait = wait_until;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Memory
@@ -82,6 +94,7 @@ void kit_file_fill_block(kit_file_block_reader* reader)
         }
     }
     kit_block_slot& slot = reader->slots[chosen];
+    if (reader->growing && growing_wait) growing_wait(int64_t(reader->block_position) + KIT_BLOCK_SIZE);
     std::size_t got = 0;
     for (bool retry = false;; retry = true) {
         bool ok = true;
@@ -161,7 +174,12 @@ kit_file_block_reader* kit_file_open(const char* path)
             return nullptr;
         }
     }
-    if (std::fseek(reader->file, 0, SEEK_END) == 0) reader->length = std::ftell(reader->file);
+    if (!growing_path.empty() && growing_path == path) {
+        reader->growing = true;
+        reader->length = growing_length; // the length it has once written
+    } else if (std::fseek(reader->file, 0, SEEK_END) == 0) {
+        reader->length = std::ftell(reader->file);
+    }
     std::fseek(reader->file, 0, SEEK_SET);
     reader->block_position = -1; // forces the load of block 0
     kit_file_seek(reader, 0, SEEK_SET);

@@ -38,6 +38,7 @@ struct kit_file_block_reader {
     kit_block_slot slots[KIT_BLOCK_COUNT];
     int pushed_back;                    // byte put back by kit_file_ungetc, -1 none (never written into a block)
     int64_t length;                     // length of the file in bytes
+    bool growing;                       // the file is being written (kit_file_expect_growing): reads wait
 };
 
 // Use counter shared by every reader: each access stamps its slot with it. 64 bits: it never wraps.
@@ -59,6 +60,11 @@ int kit_file_eof(kit_file_block_reader* reader);
 long kit_file_length(kit_file_block_reader* reader);
 int kit_file_access(const char* path, int mode);              // 0 when accessible (mode 0 exists, 4 readable)
 void kit_file_fill_block(kit_file_block_reader* reader);      // loads the block at the reader's block position
+
+// A file being written while it is read (the drawing's copy, made while the toolkit indexes it): a reader
+// opened on path takes length as the file's length, and before loading a block waits with wait_until(end)
+// until the file's first end bytes are written (or its writing ended). Null path: none.
+void kit_file_expect_growing(const char* path, int64_t length, void (*wait_until)(int64_t end));
 
 // Memory operations.
 void* kit_malloc(std::size_t size);                           // a block or null

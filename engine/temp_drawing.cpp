@@ -13,12 +13,18 @@
 //   and pass the rest as switches, so such a path is never handed to the library (the drawing is copied).
 #include "engine/temp_drawing.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/launch.h"
@@ -27,6 +33,7 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "engine/drawing.h"
+#include "engine/kit_file.h"
 #include "dwgkit/dwgkit.h"
 
 // ---------------------------------------------------------------------------------------------------------
@@ -249,8 +256,113 @@ void delete_converted_drawings()
 }
 
 // Deletes the private folder with everything in it (the text pass's copy too); kept while tracing.
+// ---------------------------------------------------------------------------------------------------------
+// The copy made while the toolkit indexes it
+// ---------------------------------------------------------------------------------------------------------
+
+background_copy_settings background_copy_tuning = {int64_t(8) << 20, -1, 0};
+
+namespace {
+
+// A copy of a large drawing costs about as much as its index; made on a thread of its own, the toolkit
+// indexes the copy as its bytes arrive (kit_file_expect_growing), and the open waits for the end of both.
+struct background_copy_state {
+    std::mutex lock;
+    std::condition_variable progress;
+    platform_copy_job *job = nullptr;
+    int64_t length = 0;                       // the source's length when the copy began
+    std::atomic<int64_t> written{0};          // bytes of the copy written so far
+    std::atomic<bool> ended{false};           // the copy ended (written all it will)
+    int error = 0;                            // a system error number when it failed (under lock)
+    std::thread *thread = nullptr;            // never destroyed at exit while it may run: joined instead
+};
+background_copy_state *background_copy = nullptr;
+bool copy_in_background = false;              // convert_to_temp copies on a thread (open_converted_copy)
+
+void copy_in_steps(background_copy_state *state)
+{
+    for (;;) {
+        int64_t step = background_copy_tuning.step > 0 ? background_copy_tuning.step : int64_t(8) << 20;
+        const int64_t fail_after = background_copy_tuning.fail_after;
+        int64_t n = 0;
+        if (fail_after >= 0 && state->written.load() + step > fail_after)
+            step = fail_after - state->written.load();
+        n = step > 0 ? platform_copy_step(state->job, step) : -int64_t(background_copy_tuning.fail_error);
+        {
+            std::lock_guard<std::mutex> guard(state->lock);
+            if (n > 0) {
+                state->written.store(state->written.load() + n);
+            } else {
+                if (n < 0)
+                    state->error = static_cast<int>(-n);
+                state->ended.store(true);
+            }
+        }
+        state->progress.notify_all();
+        if (n <= 0)
+            return;
+    }
+}
+
+// The toolkit's reads of the copy wait here until its first end bytes are written.
+void wait_for_copied(int64_t end)
+{
+    background_copy_state *state = background_copy;
+    if (state == nullptr)
+        return;
+    end = std::min(end, state->length);
+    if (state->written.load() >= end || state->ended.load())
+        return;
+    std::unique_lock<std::mutex> guard(state->lock);
+    state->progress.wait(guard, [state, end] { return state->written.load() >= end || state->ended.load(); });
+}
+
+// Starts the copy of source to target (which does not exist). 0, or the system error number of the failed
+// start (nothing is left running then).
+int start_background_copy(const char *source, const char *target)
+{
+    platform_copy_job *job = nullptr;
+    int64_t length = 0;
+    int error = platform_copy_begin(source, target, &job, &length);
+    if (error != 0)
+        return error;
+    auto *state = new background_copy_state;
+    state->job = job;
+    state->length = length;
+    background_copy = state;
+    kit_file_expect_growing(target, length, wait_for_copied);
+    try {
+        state->thread = new std::thread(copy_in_steps, state);
+    } catch (const std::system_error &) {
+        copy_in_steps(state); // no thread to be had: the copy is made now
+    }
+    return 0;
+}
+
+} // namespace
+
+int finish_background_copy()
+{
+    background_copy_state *state = background_copy;
+    if (state == nullptr)
+        return 0;
+    if (state->thread != nullptr) {
+        state->thread->join();
+        delete state->thread;
+    }
+    kit_file_expect_growing(nullptr, 0, nullptr);
+    background_copy = nullptr;
+    int error = state->error;
+    int closed = platform_copy_end(state->job);
+    if (error == 0)
+        error = closed;
+    delete state;
+    return error;
+}
+
 void remove_temp_drawing_folder()
 {
+    finish_background_copy(); // a copy still being written would outlive its folder
     if (diagnostic_settings.trace || private_folder[0] == '\0')
         return;
     // The fonts unpacked for text passes live in a subfolder: they go too.
@@ -274,9 +386,12 @@ int open_converted_copy(const char *input_path, const char *copy_name, const cha
     if (result != 0)
         return result;
 
-    // 2. The copy, converted or copied; a failure (message shown) is the open's failure.
+    // 2. The copy, converted or copied (on a thread while step 3 indexes it); a failure (message shown) is the
+    // open's failure.
     char target[PATH_SIZE] = "";
+    copy_in_background = true;
     int index = convert_drawing_version(input_path, target, copy_name, options, output_settings.BackConvert);
+    copy_in_background = false;
     if (index < 0) {
         toolkit_stop();
         record_open_error(CONVERT_COPY_FAILED);
@@ -285,9 +400,22 @@ int open_converted_copy(const char *input_path, const char *copy_name, const cha
     drawing_version_index = index;
     copy_path(temp_drawing_path, target);
 
-    // 3. The toolkit opens the copy.
+    // 3. The toolkit opens the copy; a copy that failed on its way is the failure, whatever the toolkit made of
+    // what it got.
     close_drawing();
     dwghandle = dwgkit_open_drawing(target, 1, 1);
+    int copy_error = finish_background_copy();
+    if (copy_error != 0) {
+        close_drawing();
+        toolkit_stop();
+        char message[3 * PATH_SIZE + 160];
+        std::snprintf(message, sizeof message, "\nError: Unable to copy %s to the temporary drawing %s\n%s",
+                      input_path, target, platform_error_text(copy_error).c_str());
+        drawing_error_box(message);
+        platform_remove_file(target);
+        record_open_error(CONVERT_COPY_FAILED);
+        return CONVERT_COPY_FAILED;
+    }
     if (dwghandle == nullptr) {
         trace_printf("open of %s failed: %s\n", target, dwgkit_last_error_detail());
         // The reader's reason names the temporary copy it opened; the user knows the file by its own name.
@@ -461,6 +589,17 @@ int convert_to_temp(const char *source, char *target, const char *copy_name, con
     // source, unchanged since), the new copy is a second name of it in the private folder: the same bytes
     // without writing them again (the text pass's twin of a large drawing cost as much as its whole index).
     platform_remove_file(target); // whatever a failed conversion left there
+    // A file of a known length only: the readers take that length as the copy's (a pipe has none).
+    if (copy_in_background && platform_file_length(source) > 0) {
+        int error = start_background_copy(source, target);
+        if (error == 0)
+            return 0;
+        std::snprintf(message, sizeof message, "\nError: Unable to copy %s to the temporary drawing %s\n%s", source,
+                      target, platform_error_text(error).c_str());
+        drawing_error_box(message);
+        platform_remove_file(target);
+        return CONVERT_COPY_FAILED;
+    }
     if (last_copy_without_library && dwghandle != nullptr && temp_drawing_path[0] != '\0' &&
         query_copy_serves_translation(source) && platform_link_file(temp_drawing_path, target) == 0)
         return 0;

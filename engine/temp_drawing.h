@@ -6,6 +6,7 @@
 #ifndef PLANDOR_ENGINE_TEMP_DRAWING_H
 #define PLANDOR_ENGINE_TEMP_DRAWING_H
 
+#include <cstdint>
 #include <cstdio>
 
 #include "core/types.h"
@@ -122,6 +123,17 @@ int temp_drawing_folder(char *result, int size);
 void delete_converted_drawings();
 // Deletes the private folder with every file in it (also run at the normal exit). Kept while tracing is on.
 void remove_temp_drawing_folder();
+// Waits for the copy an open made on a thread of its own while the toolkit read it: 0, or the system error
+// number that stopped it. 0 at once when no such copy is being made.
+int finish_background_copy();
+// The copy's steps (bytes per step); for tests, a copy that fails with fail_error once fail_after bytes are
+// written (fail_after below 0: never).
+struct background_copy_settings {
+    int64_t step;
+    int64_t fail_after;
+    int fail_error;
+};
+extern background_copy_settings background_copy_tuning;
 // Removes the private folder with everything in it, from inside a signal handler (no allocation): the
 // program hands it to platform_on_interrupt at start-up so that SIGINT and SIGTERM take the copies along.
 void temp_drawing_interrupt_cleanup();

@@ -527,15 +527,54 @@ static double pieces_length(const split_result &run, bool three_d) {
     return total;
 }
 
-// A multi-part record of the pieces, projected first.
+// The object shape_object makes of the pieces (the next record, Z when 3D is on), the pieces' points trading
+// places with the kept object's arrays instead of being copied into them: the run is not read again after
+// its record (its buffers are refilled from empty for the next one).
+static SHPObject *pieces_shape_object(int type, split_result &run) {
+    const int n = static_cast<int>(run.x.size());
+    const int parts = static_cast<int>(run.starts.size());
+    const bool with_z = output_settings.flg3D && type_has_z(type);
+    if (!type_has_parts(type) || run.y.size() != run.x.size() || run.z.size() != run.x.size())
+        return shape_object(type, records_written, parts, run.starts.data(), nullptr, n, run.x.data(), run.y.data(),
+                            z_if_3d(run.z.data()));
+    SHPObject &o = kept_object.object;
+    std::memset(&o, 0, sizeof o);
+    o.nSHPType = type;
+    o.nShapeId = records_written;
+    o.bMeasureIsUsed = 0;
+    o.nParts = std::max(1, parts);
+    kept_object.starts.assign(static_cast<size_t>(o.nParts), 0);
+    kept_object.types.assign(static_cast<size_t>(o.nParts), SHPP_RING);
+    for (int i = 0; i < parts; ++i) kept_object.starts[i] = run.starts[i];
+    kept_object.starts[0] = 0;
+    o.panPartStart = kept_object.starts.data();
+    o.panPartType = kept_object.types.data();
+    if (n > 0) {
+        kept_object.x.swap(run.x);
+        kept_object.y.swap(run.y);
+        if (with_z)
+            kept_object.z.swap(run.z);
+        else
+            kept_object.z.assign(static_cast<size_t>(n), 0.0);
+        kept_object.m.assign(static_cast<size_t>(n), 0.0);
+        o.padfX = kept_object.x.data();
+        o.padfY = kept_object.y.data();
+        o.padfZ = kept_object.z.data();
+        o.padfM = kept_object.m.data();
+    }
+    o.nVertices = n;
+    SHPComputeExtents(&o);
+    return &o;
+}
+
+// A multi-part record of the pieces, projected first. The run's points are handed on, not copied: it is
+// not to be read after the call.
 static int write_pieces_record(int type, split_result &run) {
     int n = static_cast<int>(run.x.size());
     int parts = static_cast<int>(run.starts.size());
     if (parts == 0 || n == 0) return 0;
     if (project_run(run.x.data(), run.y.data(), n) > 0) return 0;
-    SHPObject *object = shape_object(type, records_written, parts, run.starts.data(), nullptr, n, run.x.data(),
-                                     run.y.data(), z_if_3d(run.z.data()));
-    return write_object(object, "psObject=NULL ??:\n");
+    return write_object(pieces_shape_object(type, run), "psObject=NULL ??:\n");
 }
 
 static int write_polyline_record(int n) {
@@ -650,30 +689,39 @@ static int close_ring_exactly(int n, double *x, double *y, double *z, int capaci
     return n + 1;
 }
 
-// Every ring of the run closed exactly (see close_ring_exactly).
-static void close_run_rings(split_result &run) {
-    // Built in a buffer that trades places with run, so both keep their room from record to record.
+// The parts of the caller's arrays (never written to; no z: zeros) with every ring closed exactly (see
+// close_ring_exactly), read straight into the one buffer of the polygon writer: it keeps its room from
+// record to record, and the rings are copied once on their way to the record.
+static split_result &closed_parts(int part_count, const int *starts, int total, const double *x, const double *y,
+                                  const double *z) {
     static split_result closed;
-    closed.x.clear();
-    closed.y.clear();
-    closed.z.clear();
-    closed.starts.clear();
-    int total = static_cast<int>(run.x.size());
-    int parts = static_cast<int>(run.starts.size());
-    for (int p = 0; p < parts; ++p) {
-        int first = run.starts[p];
-        int count = (p + 1 < parts ? run.starts[p + 1] : total) - first;
-        if (count <= 0) continue;
-        closed.starts.push_back(static_cast<int>(closed.x.size()));
-        closed.x.insert(closed.x.end(), run.x.begin() + first, run.x.begin() + first + count);
-        closed.y.insert(closed.y.end(), run.y.begin() + first, run.y.begin() + first + count);
-        closed.z.insert(closed.z.end(), run.z.begin() + first, run.z.begin() + first + count);
-        size_t at = closed.x.size() - count;
-        closed.x.push_back(0), closed.y.push_back(0), closed.z.push_back(0);
-        int n = close_ring_exactly(count, &closed.x[at], &closed.y[at], &closed.z[at], count + 1);
-        closed.x.resize(at + n), closed.y.resize(at + n), closed.z.resize(at + n);
+    // Room for every part and its closing point, set once; the size is cut to the points kept at the end.
+    size_t room = 0;
+    for (int p = 0; p < part_count; ++p) {
+        int count = (p + 1 < part_count ? starts[p + 1] : total) - starts[p];
+        if (count > 0) room += static_cast<size_t>(count) + 1;
     }
-    std::swap(run, closed);
+    closed.x.resize(room);
+    closed.y.resize(closed.x.size());
+    closed.z.resize(closed.x.size());
+    closed.starts.clear();
+    double *cx = closed.x.data(), *cy = closed.y.data(), *cz = closed.z.data();
+    size_t at = 0;
+    for (int p = 0; p < part_count; ++p) {
+        int first = starts[p];
+        int count = (p + 1 < part_count ? starts[p + 1] : total) - first;
+        if (count <= 0) continue;
+        closed.starts.push_back(static_cast<int>(at));
+        std::copy(x + first, x + first + count, cx + at);
+        std::copy(y + first, y + first + count, cy + at);
+        if (z)
+            std::copy(z + first, z + first + count, cz + at);
+        else
+            std::fill(cz + at, cz + at + count, 0.0);
+        at += static_cast<size_t>(close_ring_exactly(count, cx + at, cy + at, cz + at, count + 1));
+    }
+    closed.x.resize(at), closed.y.resize(at), closed.z.resize(at);
+    return closed;
 }
 
 static int write_polygon_record(int n) {
@@ -766,9 +814,8 @@ int emit_multipart_line(int part_count, int *starts, int n, double *x, double *y
 
 int emit_multipart_polygon(int part_count, int *starts, int n, double *x, double *y, double *z, int drop) {
     if (part_count <= 0 || n <= 0 || run_outside_area(n, x, y)) return 0;
-    split_result &run = copy_parts(part_count, starts, n, x, y, z);
-    if (text_output()) return write_parts_as_text(run);
-    close_run_rings(run);
+    if (text_output()) return write_parts_as_text(copy_parts(part_count, starts, n, x, y, z));
+    split_result &run = closed_parts(part_count, starts, n, x, y, z);
     int written = write_pieces_record(polygon_shape_type(), run);
     if (written && nesting_depth > 0) ++insert_polygon_count;
     return written;

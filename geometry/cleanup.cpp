@@ -140,12 +140,9 @@ static int near_xy(int a, int b, const double *x, const double *y)
     return std::fabs(x[a] - x[b]) < GEO_EQUAL_TOL && std::fabs(y[a] - y[b]) < GEO_EQUAL_TOL;
 }
 
-// ring_orientation: the turn at the leftmost vertex, from the sines of its two edges.
-int ring_orientation(int first, int count, const double *x, const double *y)
+// ring_leftmost: step 1 of ring_orientation, the leftmost vertex (the first on ties) as an offset from first.
+static int ring_leftmost(int first, int count, const double *x)
 {
-    if (count < 2)
-        return RING_COUNTER_CLOCKWISE;
-    // Step 1: the leftmost vertex, the first on ties.
     int m = 0;
     double least = 1e100;
     for (int i = 0; i < count; ++i) {
@@ -154,6 +151,22 @@ int ring_orientation(int first, int count, const double *x, const double *y)
             m = i;
         }
     }
+    return m;
+}
+
+// ring_orientation: the turn at the leftmost vertex, from the sines of its two edges.
+int ring_orientation(int first, int count, const double *x, const double *y)
+{
+    if (count < 2)
+        return RING_COUNTER_CLOCKWISE;
+    return ring_orientation_at(first, count, ring_leftmost(first, count, x), x, y);
+}
+
+// ring_orientation_at: steps 2 to 4 of ring_orientation from the leftmost vertex m.
+int ring_orientation_at(int first, int count, int m, const double *x, const double *y)
+{
+    if (count < 2)
+        return RING_COUNTER_CLOCKWISE;
     // Steps 2 and 3: the nearest distinct neighbours, each at most count - 2 steps away.
     int p = m == 0 ? count - 1 : m - 1;
     for (int steps = 0; steps < count - 2 && near_xy(first + p, first + m, x, y); ++steps)
@@ -178,7 +191,15 @@ void orient_ring(int wanted, int first, int count, int z_flag, double *x, double
 {
     if (count < 2)
         return;
-    if (ring_orientation(first, count, x, y) == wanted)
+    orient_ring_at(wanted, first, count, ring_leftmost(first, count, x), z_flag, x, y, z);
+}
+
+// orient_ring_at: orient_ring with the leftmost vertex m already known.
+void orient_ring_at(int wanted, int first, int count, int m, int z_flag, double *x, double *y, double *z)
+{
+    if (count < 2)
+        return;
+    if (ring_orientation_at(first, count, m, x, y) == wanted)
         return;
     for (int j = 0; j < count / 2; ++j) {
         int a = first + j;

@@ -71,6 +71,10 @@ void orient_ring(int wanted, int first, int count, int z_flag, double *x, double
 // RING_CLOCKWISE or RING_COUNTER_CLOCKWISE, from the leftmost vertex and its nearest distinct neighbours;
 // a ring without two distinct neighbours (all vertices coincide) counts as counter-clockwise.
 int ring_orientation(int first, int count, const double *x, const double *y);
+// ring_orientation when the leftmost vertex (the first of the smallest x, as an offset from first) is known.
+int ring_orientation_at(int first, int count, int m, const double *x, const double *y);
+// orient_ring when the leftmost vertex is known (as for ring_orientation_at).
+void orient_ring_at(int wanted, int first, int count, int m, int z_flag, double *x, double *y, double *z);
 // 1 when vertices a and b differ by less than 1e-10 (strict) in x, y and z; z may be null.
 int vertices_coincide(int a, int b, const double *x, const double *y, const double *z);
 

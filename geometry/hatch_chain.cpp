@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "core/settings.h"
@@ -399,13 +400,42 @@ int segments_meet(const double *x, const double *y, int a0, int a1, int b0, int 
 // linear after its sorts.
 constexpr int SIMPLE_RING_TESTS_PER_EDGE = 16;
 
-// 1 when vertices 0 to u - 1 hold no point twice and every value is one the clipper takes.
-int ring_vertices_distinct(int u, const double *x, const double *y) {
+// Rings of up to this many corners are tested pair by pair, without the sorts and the sweep: for a few
+// corners that is quicker, and it makes the very tests the sweep would make. The budget of the sweep cannot
+// run out on such a ring (it allows more tests than the ring has pairs), so both ways give the same answer.
+constexpr int SIMPLE_RING_DIRECT_MAX = 32;
+static_assert(SIMPLE_RING_DIRECT_MAX * (SIMPLE_RING_DIRECT_MAX - 1) / 2 <=
+                  SIMPLE_RING_TESTS_PER_EDGE * SIMPLE_RING_DIRECT_MAX + 64,
+              "the sweep's budget must cover every pair of a ring tested pair by pair");
+
+// The sort orders and the sweep's active edges, kept from ring to ring (cleared, never freed): a drawing of
+// many hatches would otherwise allocate them for each ring.
+std::vector<int> simple_ring_order;
+std::vector<int> simple_ring_active;
+
+// 1 when every value of vertices 0 to u - 1 is one the clipper takes.
+int ring_values_usable(int u, const double *x, const double *y) {
     for (int k = 0; k < u; ++k)
         if (!std::isfinite(x[k]) || !std::isfinite(y[k]) || std::fabs(x[k]) > CLIP_MAX_COORD ||
             std::fabs(y[k]) > CLIP_MAX_COORD)
             return 0;
-    std::vector<int> order(static_cast<size_t>(u));
+    return 1;
+}
+
+// ring_vertices_distinct for a ring of a few corners: every pair compared.
+int ring_vertices_distinct_pairwise(int u, const double *x, const double *y) {
+    if (!ring_values_usable(u, x, y)) return 0;
+    for (int k = 1; k < u; ++k)
+        for (int j = 0; j < k; ++j)
+            if (x[j] == x[k] && y[j] == y[k]) return 0;
+    return 1;
+}
+
+// 1 when vertices 0 to u - 1 hold no point twice and every value is one the clipper takes.
+int ring_vertices_distinct(int u, const double *x, const double *y) {
+    if (!ring_values_usable(u, x, y)) return 0;
+    std::vector<int> &order = simple_ring_order;
+    order.resize(static_cast<size_t>(u));
     for (int k = 0; k < u; ++k) order[static_cast<size_t>(k)] = k;
     std::sort(order.begin(), order.end(),
               [&](int a, int b) { return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]); });
@@ -430,11 +460,13 @@ int ring_has_no_spike(int u, const double *x, const double *y) {
 // 1 when no two edges that do not follow each other meet: the edges sorted by their left end, each tested
 // against the earlier ones still reaching it along x. 0 also when the budget of tests runs out.
 int ring_edges_apart(int u, const double *x, const double *y) {
-    std::vector<int> order(static_cast<size_t>(u));
+    std::vector<int> &order = simple_ring_order;
+    order.resize(static_cast<size_t>(u));
     for (int k = 0; k < u; ++k) order[static_cast<size_t>(k)] = k;
     auto left = [&](int e) { return std::fmin(x[e], x[e + 1 == u ? 0 : e + 1]); };
     std::sort(order.begin(), order.end(), [&](int a, int b) { return left(a) < left(b); });
-    std::vector<int> active;
+    std::vector<int> &active = simple_ring_active;
+    active.clear();
     long budget = static_cast<long>(SIMPLE_RING_TESTS_PER_EDGE) * u + 64;
     for (int e : order) {
         const int e1 = e + 1 == u ? 0 : e + 1;
@@ -456,21 +488,69 @@ int ring_edges_apart(int u, const double *x, const double *y) {
     return 1;
 }
 
+// ring_edges_apart for a ring of a few corners: every pair of edges whose boxes overlap (bounds included,
+// as the sweep keeps them) and that do not follow each other, tested once. The values are finite (tested
+// first), so plain comparisons give the bounds fmin and fmax would.
+int ring_edges_apart_pairwise(int u, const double *x, const double *y) {
+    auto low = [](double a, double b) { return b < a ? b : a; };
+    auto high = [](double a, double b) { return b > a ? b : a; };
+    for (int e = 1; e < u; ++e) {
+        const int e1 = e + 1 == u ? 0 : e + 1;
+        const double xmin = low(x[e], x[e1]), xmax = high(x[e], x[e1]);
+        const double ymin = low(y[e], y[e1]), ymax = high(y[e], y[e1]);
+        for (int a = 0; a < e; ++a) {
+            const int a1 = a + 1;
+            if (a1 == e || e1 == a) continue;
+            if (high(x[a], x[a1]) < xmin || low(x[a], x[a1]) > xmax) continue;
+            if (high(y[a], y[a1]) < ymin || low(y[a], y[a1]) > ymax) continue;
+            if (segments_meet(x, y, a, a1, e, e1)) return 0;
+        }
+    }
+    return 1;
+}
+
 } // namespace
 
 int path_ring_is_simple(int n, const double *x, const double *y) {
+    return path_ring_is_simple(n, x, y, n - 1 <= SIMPLE_RING_DIRECT_MAX ? 1 : 0);
+}
+
+int path_ring_is_simple(int n, const double *x, const double *y, int pairwise) {
     if (n < PATH_MIN_RING_POINTS || x[n - 1] != x[0] || y[n - 1] != y[0]) return 0;
     const int u = n - 1;
-    if (!ring_vertices_distinct(u, x, y)) return 0;
+    if (!(pairwise ? ring_vertices_distinct_pairwise(u, x, y) : ring_vertices_distinct(u, x, y))) return 0;
     double twice_area = 0.0;
     for (int k = 0; k < u; ++k) twice_area += x[k] * y[k + 1] - x[k + 1] * y[k];
     if (!(std::fabs(twice_area) > 0.0)) return 0;
-    return ring_has_no_spike(u, x, y) && ring_edges_apart(u, x, y) ? 1 : 0;
+    if (!ring_has_no_spike(u, x, y)) return 0;
+    return (pairwise ? ring_edges_apart_pairwise(u, x, y) : ring_edges_apart(u, x, y)) ? 1 : 0;
+}
+
+// 1 when path i is one edge holding the n points bit for bit at the elevation, as a closed polyline path
+// usually does: it is then only marked as the closed ring instead of being copied back onto itself. (Bit
+// for bit: a closing point of -0.0 where the first has 0.0 is equal, yet not the same output.)
+static int path_holds_ring(int i, int n, const double *x, const double *y, double elevation) {
+    const BPath &p = path_at(i);
+    if (p.nedges != 1 || p.edge[0].npoints != n) return 0;
+    const path_edge &g = p.edge[0];
+    for (int v = 0; v < n; ++v) {
+        const path_point &q = g.p[static_cast<size_t>(v)];
+        if (std::memcmp(&q.x, &x[v], sizeof q.x) != 0 || std::memcmp(&q.y, &y[v], sizeof q.y) != 0 ||
+            std::memcmp(&q.z, &elevation, sizeof q.z) != 0)
+            return 0;
+    }
+    return 1;
 }
 
 // Path i made one closed edge of the n points (the last the first again), at the entity's elevation.
 static void keep_ring_as_it_is(int i, int n, const double *x, const double *y) {
     const double elevation = current_attribute_values.elevation;
+    if (path_holds_ring(i, n, x, y, elevation)) {
+        path_edge &g = path_at(i).edge[0];
+        g.sta = g.end = CHAIN_CLOSED;
+        g.next = g.prev = 0;
+        return;
+    }
     clear_path(i);
     path_edge one = make_path_edge(0, n);
     for (int v = 0; v < n; ++v) one.p[static_cast<size_t>(v)] = path_point{x[v], y[v], elevation};

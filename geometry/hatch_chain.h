@@ -25,8 +25,12 @@ void rebuild_path_as_ring(int i);
 int normalise_path_ring(int *count);
 // 1 when the ring of n points (the last the first again) is simple: no point twice, an area that is not
 // zero, and no two edges that meet but where one follows the other. 0 when it is not, or when telling would
-// take more than a short sweep (then the clipper decides). O(n log n).
+// take more than a short sweep (then the clipper decides). O(n log n); a ring of up to 32 corners is tested
+// pair by pair, which is quicker there and gives the same answer.
 int path_ring_is_simple(int n, const double *x, const double *y);
+// The same by the chosen way: pairwise 1 compares every pair of corners and of edges (the quick way for a
+// ring of a few corners), 0 sorts and sweeps. Both give the same answer on a ring the sweep's budget covers.
+int path_ring_is_simple(int n, const double *x, const double *y, int pairwise);
 
 // Single steps, for the tests and the reader.
 // The closing test of the chain holding edge e of path i: 1 when it is closed (then marked).

@@ -16,6 +16,15 @@ int path_store_count = 0;
 
 namespace {
 
+// Point lists of released edges, handed to the next new edges: every hatch of a drawing reads, chains and
+// normalises its paths into edges, and without them each edge would allocate its points anew (a run of
+// many small hatches spent a tenth of its walk in the allocator). Filled by clear_path, taken by
+// make_path_edge, released by free_path_store.
+std::vector<std::vector<path_point>> spare_point_lists;
+
+// Lists kept at most: more than a hatch of many edges gives back would only hold memory.
+constexpr size_t SPARE_POINT_LISTS_MAX = 256;
+
 // Smallest bytes an edge of the stream takes (a type byte and a line's two points); bounds the edge count a
 // corrupt stream may claim before any memory is reserved for it.
 constexpr long MIN_EDGE_BYTES = 1 + 4 * 8;
@@ -173,8 +182,9 @@ int ring_start_edge(const BPath &p) {
 // fewer than PATH_MIN_RING_POINTS points.
 void keep_path_ring(int normalise) {
     const int i = path_store_count;
-    if (count_path_ring_points(i) < PATH_MIN_RING_POINTS) clear_path(i);
-    else if (normalise) normalise_path_ring(&path_store_count);
+    // The normalisation counts the ring itself and empties a short one just so.
+    if (normalise) normalise_path_ring(&path_store_count);
+    else if (count_path_ring_points(i) < PATH_MIN_RING_POINTS) clear_path(i);
     else ++path_store_count;
 }
 
@@ -188,18 +198,27 @@ int grow_path_store(int count) {
 
 void free_path_store() {
     std::vector<BPath>().swap(path_store_items);
+    std::vector<std::vector<path_point>>().swap(spare_point_lists);
     path_store_count = 0;
 }
 
 void clear_path(int i) {
     BPath &p = path_at(i);
-    // The list keeps its room: the next hatch fills the same paths again.
+    // The list keeps its room, and the edges' point lists go to the spares: the next hatch fills the same
+    // paths again.
+    for (path_edge &g : p.edge)
+        if (spare_point_lists.size() < SPARE_POINT_LISTS_MAX && g.p.capacity() > 0)
+            spare_point_lists.push_back(std::move(g.p));
     p.edge.clear();
     p.nedges = 0;
 }
 
 path_edge make_path_edge(int index, int n) {
     path_edge e;
+    if (!spare_point_lists.empty()) {
+        e.p.swap(spare_point_lists.back());
+        spare_point_lists.pop_back();
+    }
     e.p.assign(static_cast<size_t>(n < 0 ? 0 : n), path_point{0.0, 0.0, 0.0});
     e.npoints = n < 0 ? 0 : n;
     e.next = e.prev = -1;
@@ -242,7 +261,9 @@ int read_polyline_path(dwgkit_blob *reader, int i, double elevation, int skip) {
     if (!dwgkit_blob_read_short(reader, &has_bulges) || !dwgkit_blob_read_short(reader, &closed) ||
         !dwgkit_blob_read_long(reader, &n) || n < 0 || n > dwgkit_blob_remaining(reader) / 16)
         return 0;
-    std::vector<path_point> points;
+    // The points go straight into the path's edge, whose list comes from the spares.
+    path_edge e = make_path_edge(0, 0);
+    std::vector<path_point> &points = e.p;
     path_point first{0, 0, 0}, previous{0, 0, 0};
     double previous_bulge = 0.0;
     for (int k = 0; k < n; ++k) {
@@ -262,8 +283,6 @@ int read_polyline_path(dwgkit_blob *reader, int i, double elevation, int skip) {
     if (n > 0 && !(points.back().x == first.x && points.back().y == first.y && points.back().z == first.z))
         points.push_back(first);
     BPath &p = path_at(i);
-    path_edge e = make_path_edge(0, 0);
-    e.p.swap(points);
     e.npoints = static_cast<int>(e.p.size());
     p.edge.push_back(std::move(e));
     p.nedges = 1;

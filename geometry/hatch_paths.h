@@ -64,11 +64,12 @@ extern int path_store_count;
 
 // Makes room for count paths; new slots get 0 edges. 1, or 0 for a negative count.
 int grow_path_store(int count);
-// Releases every path's edges and points and the store itself.
+// Releases every path's edges and points, the store itself and the spare point lists.
 void free_path_store();
-// Empties path slot i (its edges and points released, nedges 0).
+// Empties path slot i (nedges 0): its edges go, their point lists are kept as spares for new edges.
 void clear_path(int i);
-// A new edge of n points at index in path i, as a chain of its own (sta = end = index, no links).
+// A new edge of n points (zeros) at index in path i, as a chain of its own (sta = end = index, no links);
+// its point list is a spare one when there is one.
 path_edge make_path_edge(int index, int n);
 
 // Reads every boundary path of the current hatch (current_entity_body->hatch) into the store: ELEVATION of

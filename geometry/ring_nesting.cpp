@@ -22,13 +22,21 @@ namespace {
 // Part types of the family being gathered, for a multipatch output (even depth outer, odd depth inner).
 std::vector<int> gathered_part_types;
 
+// Work lists of the nesting, kept from set to set (refilled, never freed): a drawing of many small hatches
+// nests a set for each, and allocating them anew every time cost more than the nesting itself.
+std::vector<ring_sort_entry> nesting_sort;  // the sort entries of the set being nested
+std::vector<char> nesting_family_mark;      // find_enclosing_ring: positions under the candidate parent
+std::vector<char> nesting_family_expanded;  // mark_family_below: positions whose children are marked
+
 bool same_layer_and_colour(const polygon_part &a, const polygon_part &b) {
     return std::memcmp(a.layer_handle.bytes, b.layer_handle.bytes, sizeof a.layer_handle.bytes) == 0 &&
            a.colour == b.colour;
 }
 
+// Every field is set; the name bytes after their terminators are left as they are (the record is 560 bytes
+// and a hatch fills one per ring: clearing it all cost more than the rest of the record).
 void fill_ring_record(polygon_part *record, int first, int count) {
-    std::memset(record, 0, sizeof *record);
+    for (double &e : record->extents) e = 0.0;
     record->depth = -1;
     record->parent = -1;
     record->first = first;
@@ -54,19 +62,26 @@ void set_ring_depths(int n, polygon_part *pool, const ring_sort_entry *sort) {
     }
 }
 
-// Without Z values in the output the z array is left in drawing order.
-void orient_rings_by_depth(int n, polygon_part *pool, double *x, double *y, double *z) {
+// Without Z values in the output the z array is left in drawing order. Each ring is turned on its own
+// points alone, so the order the rings are taken in does not matter: by sort position, for the leftmost
+// point its extents found.
+void orient_rings_by_depth(int n, polygon_part *pool, const ring_sort_entry *sort, double *x, double *y, double *z) {
     const int z_flag = output_shape_type == SHPT_POLYGON ? 0 : 1;
-    for (int r = 0; r < n; ++r) {
-        const int wanted = pool[r].depth % 2 == 0 ? RING_CLOCKWISE : RING_COUNTER_CLOCKWISE;
-        orient_ring(wanted, pool[r].first, pool[r].count, z_flag, x, y, z);
+    for (int i = 0; i < n; ++i) {
+        const polygon_part &r = pool[sort[i].ring];
+        const int wanted = r.depth % 2 == 0 ? RING_CLOCKWISE : RING_COUNTER_CLOCKWISE;
+        if (sort[i].leftmost >= 0)
+            orient_ring_at(wanted, r.first, r.count, sort[i].leftmost, z_flag, x, y, z);
+        else
+            orient_ring(wanted, r.first, r.count, z_flag, x, y, z);
     }
 }
 
 // Marks every position after j whose ring hangs, at any depth, under the ring at j.
 void mark_family_below(int j, int n, const polygon_part *pool, const ring_sort_entry *sort, std::vector<char> &mark) {
     std::fill(mark.begin(), mark.end(), 0);
-    std::vector<char> expanded(static_cast<size_t>(n), 0);
+    std::vector<char> &expanded = nesting_family_expanded;
+    expanded.assign(static_cast<size_t>(n), 0);
     const int root = sort[j].ring;
     for (int k = j + 1; k < n; ++k)
         if (pool[sort[k].ring].parent == root) mark[k] = 1;
@@ -99,15 +114,18 @@ void init_ring_records(int n, polygon_part *pool, ring_sort_entry *sort) {
     for (int i = 0; i < n; ++i) {
         pool[i].depth = -1;
         pool[i].parent = -1;
-        sort[i] = ring_sort_entry{0.0, 0.0, 0, 0};
+        sort[i] = ring_sort_entry{0.0, 0.0, 0, 0, -1};
     }
 }
 
 void ring_extents(int n, polygon_part *pool, ring_sort_entry *sort, const double *x, const double *y) {
     for (int i = 0; i < n; ++i) {
         double e[4] = {RING_EXTENT_START, RING_EXTENT_START, -RING_EXTENT_START, -RING_EXTENT_START};
+        // The orientation takes the first point of the smallest x below its own start of 1e100; below this
+        // scan's start the two find the same point, so it is kept for the orientation.
+        int leftmost = -1;
         for (int k = pool[i].first; k < pool[i].first + pool[i].count; ++k) {
-            if (x[k] < e[0]) e[0] = x[k];
+            if (x[k] < e[0]) e[0] = x[k], leftmost = k - pool[i].first;
             if (y[k] < e[1]) e[1] = y[k];
             if (x[k] > e[2]) e[2] = x[k];
             if (y[k] > e[3]) e[3] = y[k];
@@ -116,6 +134,7 @@ void ring_extents(int n, polygon_part *pool, ring_sort_entry *sort, const double
         sort[i].width = std::fabs(e[2] - e[0]);
         sort[i].height = std::fabs(e[3] - e[1]);
         sort[i].ring = i;
+        sort[i].leftmost = pool[i].count >= 2 ? leftmost : -1;
     }
 }
 
@@ -129,13 +148,14 @@ void sort_rings(int n, ring_sort_entry *sort) {
 void nest_rings(int n, polygon_part *pool, ring_sort_entry *sort, double *x, double *y, double *z) {
     find_ring_parents(n, pool, sort, x, y);
     set_ring_depths(n, pool, sort);
-    orient_rings_by_depth(n, pool, x, y, z);
+    orient_rings_by_depth(n, pool, sort, x, y, z);
 }
 
 int find_enclosing_ring(int i, int n, const polygon_part *pool, const ring_sort_entry *sort, const double *x,
                         const double *y) {
     const polygon_part &ri = pool[sort[i].ring];
-    std::vector<char> mark(static_cast<size_t>(n), 0);
+    std::vector<char> &mark = nesting_family_mark;
+    mark.assign(static_cast<size_t>(n), 0);
     for (int j = i - 1; j >= 0; --j) {
         const polygon_part &rj = pool[sort[j].ring];
         if (!same_layer_and_colour(ri, rj)) continue;
@@ -235,10 +255,11 @@ int append_ring_part(const polygon_part &r, const double *x, const double *y, co
 void gather_ring_family(int i, int n, const polygon_part *pool, ring_sort_entry *sort, const double *x,
                         const double *y, const double *z) {
     (void)y;
+    // Both stores keep their room from family to family (emit_nested_polygons empties them).
     part_point_arrays.count = 0;
     part_point_arrays.request = 0;
-    free_part_starts();
-    if (!alloc_part_starts(RING_PART_ROOM) || !grow_part_starts(std::max(n, RING_PART_ROOM))) return;
+    part_starts.count = 0;
+    if (!grow_part_starts(std::max(n, RING_PART_ROOM))) return;
     gathered_part_types.clear();
     if (!append_ring_part(pool[sort[i].ring], x, y, z)) return;
     int current = sort[i].ring;
@@ -278,8 +299,8 @@ void emit_nested_polygons(int n, polygon_part *pool, ring_sort_entry *sort, doub
                                                          part_point_arrays.x, part_point_arrays.y, part_point_arrays.z, 0);
             }
         }
-        free_part_arrays();
-        free_part_starts();
+        part_point_arrays.count = 0;
+        part_starts.count = 0;
     }
     gathered_part_types.clear();
 }
@@ -290,7 +311,8 @@ int assemble_polygons(int n, polygon_part *pool, double *x, double *y, double *z
         return 0;
     }
     if (n <= 0) return 0;
-    std::vector<ring_sort_entry> sort(static_cast<size_t>(n));
+    std::vector<ring_sort_entry> &sort = nesting_sort;
+    sort.resize(static_cast<size_t>(n));
     init_ring_records(n, pool, sort.data());
     ring_extents(n, pool, sort.data(), x, y);
     sort_rings(n, sort.data());

@@ -12,12 +12,14 @@ constexpr double RING_EXTENT_START = 1e30;  // extents scans start from +/- this
 constexpr double RING_BOUNDARY_TOL = 1e-10; // a crossing this close to the point puts it on the boundary
 constexpr int RING_PART_ROOM = 100;         // part starts reserved before a family is gathered
 
-// One ring while a set is nested (an array made for the set and freed after it).
+// One ring while a set is nested (an array refilled for each set, its room kept from set to set).
 struct ring_sort_entry {
     double width;  // |max x - min x| of the ring, drawing units
     double height; // |max y - min y| of the ring, drawing units
     int ring;      // index of the ring's record in the pool
     int status;    // 0 not yet written, -1 queued for the shape being gathered, 1 gathered
+    int leftmost;  // the ring's first point of the smallest x (offset from its first), found with its
+                   // extents for its orientation; -1 unknown (then the orientation looks for it)
 };
 
 // The writers the nested polygons and the hatch contours go to: the engine's, installed by it

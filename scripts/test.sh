@@ -27,10 +27,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan -j"$jobs" --output-on-failure
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
-step "thread sanitizer on the toolkit's parallel index and entity read-ahead"
+step "thread sanitizer on the toolkit's parallel index, entity read-ahead and the copy read while it is written"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLANDOR_TSAN=ON -DPLANDOR_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target test_dwgkit_dwgkit_parallel test_dwgkit_dwgkit_readahead
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j"$jobs" --output-on-failure -R "^(ParallelIndex|ReadAhead)\."
+cmake --build build-tsan -j"$jobs" --target test_dwgkit_dwgkit_parallel test_dwgkit_dwgkit_readahead test_engine_temp_drawing
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j"$jobs" --output-on-failure -R "^(ParallelIndex|ReadAhead|TempDrawingTest)\."
 
 step "Win32 build (winelib) and its tests under Xvfb and Wine"
 PLANDOR_JOBS=$jobs bash scripts/win32.sh build-win32

@@ -430,3 +430,96 @@ TEST_F(HandlersHatchTest, ExtrudedHatchIsPlacedInWorldCoordinates) {
 }
 
 } // namespace
+
+namespace {
+
+// Hatches of different ring counts and sizes, for a drawing of them one after the other: the rings, the
+// nesting and the records are built in buffers kept from hatch to hatch, so no hatch may see anything of
+// the one before.
+void hatch_with_two_holes(dxf_builder &b) {
+    hatch_begin(b, 3);
+    polyline_path(b, {{0, 0}, {30, 0}, {30, 20}, {0, 20}});
+    polyline_path(b, {{2, 2}, {8, 2}, {8, 8}, {2, 8}});
+    polyline_path(b, {{20, 10}, {26, 10}, {26, 16}, {20, 16}});
+    hatch_end(b);
+}
+void hatch_triangle(dxf_builder &b) {
+    hatch_begin(b, 1);
+    polyline_path(b, {{100, 100}, {104, 100}, {100, 103}});
+    hatch_end(b);
+}
+void hatch_bow_tie(dxf_builder &b) {
+    hatch_begin(b, 1);
+    polyline_path(b, {{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}});
+    hatch_end(b);
+}
+void hatch_long_ring_with_hole(dxf_builder &b) {
+    // An outer ring of 60 corners, beyond the rings the simple ring test takes pair by pair.
+    std::vector<std::pair<double, double>> outer;
+    for (int k = 0; k < 60; ++k) outer.push_back({50 * std::cos(-2 * PI * k / 60), 50 * std::sin(-2 * PI * k / 60)});
+    hatch_begin(b, 2);
+    polyline_path(b, outer);
+    polyline_path(b, {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}});
+    hatch_end(b);
+}
+void hatch_with_repeated_corner(dxf_builder &b) {
+    hatch_begin(b, 1);
+    polyline_path(b, {{0, 0}, {6, 0}, {6, 0}, {6, 6}, {0, 6}});
+    hatch_end(b);
+}
+void hatch_half_disc(dxf_builder &b) { clockwise_half_disc(b); }
+void hatch_tiny_square(dxf_builder &b) {
+    hatch_begin(b, 1);
+    polyline_path(b, {{1e-7, 1e-7}, {2e-7, 1e-7}, {2e-7, 2e-7}, {1e-7, 2e-7}});
+    hatch_end(b);
+}
+
+TEST_F(HandlersHatchTest, EachHatchOfADrawingGivesTheRecordsItGivesAlone) {
+    const struct {
+        const char *name;
+        void (*build)(dxf_builder &b);
+        std::vector<size_t> parts; // parts of each of its records
+    } hatches[] = {
+        {"outer ring with two holes", hatch_with_two_holes, {3}},
+        {"triangle", hatch_triangle, {1}},
+        {"bow tie", hatch_bow_tie, {1, 1}},
+        {"long ring with a hole", hatch_long_ring_with_hole, {2}},
+        {"repeated corner", hatch_with_repeated_corner, {1}},
+        {"half disc", hatch_half_disc, {1}},
+        {"tiny square", hatch_tiny_square, {1}},
+        {"outer ring with two holes again", hatch_with_two_holes, {3}},
+    };
+    std::vector<shp_record> alone;
+    for (const auto &h : hatches) {
+        SCOPED_TRACE(h.name);
+        dxf_builder b;
+        h.build(b);
+        ASSERT_EQ(convert(b, SHPT_POLYGON), 0);
+        shapefile_contents out = read_back();
+        ASSERT_EQ(out.records.size(), h.parts.size());
+        for (size_t r = 0; r < out.records.size(); ++r) EXPECT_EQ(out.records[r].parts.size(), h.parts[r]);
+        alone.insert(alone.end(), out.records.begin(), out.records.end());
+        again();
+    }
+    // The same hatches twice over, in one drawing.
+    dxf_builder b;
+    for (int round = 0; round < 2; ++round)
+        for (const auto &h : hatches) h.build(b);
+    ASSERT_EQ(convert(b, SHPT_POLYGON), 0);
+    shapefile_contents together = read_back();
+    ASSERT_EQ(together.records.size(), 2 * alone.size());
+    for (size_t r = 0; r < together.records.size(); ++r) {
+        SCOPED_TRACE("record " + std::to_string(r));
+        const shp_record &got = together.records[r], &want = alone[r % alone.size()];
+        ASSERT_EQ(got.parts.size(), want.parts.size());
+        for (size_t p = 0; p < got.parts.size(); ++p) {
+            ASSERT_EQ(got.parts[p].vertices.size(), want.parts[p].vertices.size()) << "part " << p;
+            for (size_t v = 0; v < got.parts[p].vertices.size(); ++v) {
+                EXPECT_EQ(got.parts[p].vertices[v].x, want.parts[p].vertices[v].x) << "part " << p << " vertex " << v;
+                EXPECT_EQ(got.parts[p].vertices[v].y, want.parts[p].vertices[v].y) << "part " << p << " vertex " << v;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -7,7 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -483,6 +485,72 @@ TEST_F(TempDrawingTest, TheTwinOfTheOpenPlainCopyIsASecondNameOfIt)
     EXPECT_NE(inode(target), inode(temp_drawing_path));
     EXPECT_EQ(file_text(target), named_drawing("PLAN_REVISED"));
     platform_remove_file(target);
+}
+
+// Puts the copy's tuning back when a test ends.
+struct copy_tuning_guard {
+    background_copy_settings saved = background_copy_tuning;
+    ~copy_tuning_guard() { background_copy_tuning = saved; }
+};
+
+// A drawing of some hundred kilobytes: its copy takes many small steps.
+std::string long_drawing(int lines)
+{
+    dxf_builder b("AC1015");
+    b.add_layer("GRID", 3);
+    for (int i = 0; i < lines; ++i) b.line(i, 0, 0, i + 0.5, 1, 0, "GRID");
+    return b.ascii();
+}
+
+// The toolkit indexes the copy while it is written: in steps of a few bytes, the drawing it reads is the
+// whole drawing, and the copy is the drawing byte for byte.
+TEST_F(TempDrawingTest, TheCopyIsIndexedWhileItIsWritten)
+{
+    copy_tuning_guard guard;
+    background_copy_tuning.step = 777;
+    std::string text = long_drawing(3000);
+    std::string input = scratch().write("grid.dxf", text);
+    ASSERT_EQ(open_drawing_for_query(input.c_str()), 0);
+    EXPECT_EQ(file_text(temp_drawing_path), text);
+    dwgkit_handle space;
+    ASSERT_TRUE(dwgkit_get_space_block_handle(dwghandle, 1, &space));
+    dwgkit_entity_list *list = dwgkit_open_block_entities(dwghandle, &space);
+    ASSERT_NE(list, nullptr);
+    auto header = std::make_unique<adenhd>();
+    auto body = std::make_unique<dwgkit_entity_body>();
+    int lines = 0;
+    double last_x = -1;
+    while (dwgkit_next_entity(list, header.get(), body.get()) == 1) {
+        ++lines;
+        last_x = body->line.start.x;
+    }
+    EXPECT_EQ(lines, 3000);
+    EXPECT_EQ(last_x, 2999.0);
+    EXPECT_TRUE(error_boxes.empty());
+}
+
+// A copy that fails on its way fails the open with the copy's own message (not the toolkit's view of a cut
+// drawing), and leaves neither the copy nor an open drawing behind.
+TEST_F(TempDrawingTest, ACopyThatFailsOnItsWayFailsTheOpenWithItsReason)
+{
+    copy_tuning_guard guard;
+    background_copy_tuning.step = 1000;
+    background_copy_tuning.fail_after = 20000;
+    background_copy_tuning.fail_error = ENOSPC;
+    std::string input = scratch().write("grid.dxf", long_drawing(3000));
+    EXPECT_EQ(open_drawing_for_query(input.c_str()), -22);
+    EXPECT_EQ(dwghandle, nullptr);
+    EXPECT_EQ(toolkit_running, 0);
+    ASSERT_EQ(error_boxes.size(), 1u);
+    EXPECT_NE(error_boxes[0].find("Unable to copy " + input), std::string::npos) << error_boxes[0];
+    EXPECT_NE(error_boxes[0].find(platform_error_text(ENOSPC)), std::string::npos) << error_boxes[0];
+    EXPECT_FALSE(path_exists(temp_drawing_path));
+
+    // The next open, its copy whole, succeeds.
+    background_copy_tuning.fail_after = -1;
+    error_boxes.clear();
+    EXPECT_EQ(open_drawing_for_query(input.c_str()), 0);
+    EXPECT_TRUE(error_boxes.empty());
 }
 
 TEST_F(TempDrawingTest, ConvertDrawingVersionGivesTheSourcesVersion)

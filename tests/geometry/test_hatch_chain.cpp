@@ -12,6 +12,7 @@
 
 #include "core/settings.h"
 #include "engine/walk.h"
+#include "geometry/curves.h"
 #include "geometry/polygon_clip.h"
 
 namespace {
@@ -451,6 +452,134 @@ TEST_F(HatchChainTest, LongRingsAreTestedInASweep) {
     close_chain(0, 0);
     int count = 0;
     EXPECT_GE(normalise_path_ring(&count), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The ring of the points, closed by its first point again.
+std::vector<xyz> closed_ring(std::vector<xyz> r) {
+    r.push_back(r.front());
+    return r;
+}
+
+// The ring of the points of arc_point_table (count of them), closed.
+std::vector<xyz> table_ring(int count) {
+    std::vector<xyz> r;
+    for (int k = 0; k < count; ++k) r.push_back({arc_point_table[k].x, arc_point_table[k].y, 0});
+    if (r.front().x != r.back().x || r.front().y != r.back().y) r.push_back(r.front());
+    return r;
+}
+
+// A half disc of radius 10: the arc's points from angle 0 to pi, closed by the diameter.
+std::vector<xyz> half_disc() {
+    int n = 0;
+    tessellate_arc(point3d{0, 0, 0}, 10.0, 0.0, M_PI, arc_point_table, &n, 0);
+    return table_ring(n);
+}
+
+// A full ellipse of semi-axes 4 and 1 turned by 30 degrees.
+std::vector<xyz> full_ellipse() {
+    int n = 0;
+    tessellate_ellipse(point3d{1, 2, 0}, point3d{4, 0, 0}, point3d{4, 0, 0}, 4.0, 1.0, M_PI / 6, arc_point_table, &n);
+    return table_ring(n);
+}
+
+// The ring scaled by s and moved by (dx, dy).
+std::vector<xyz> moved(std::vector<xyz> r, double s, double dx, double dy) {
+    for (xyz &q : r) q = {q.x * s + dx, q.y * s + dy, 0};
+    return r;
+}
+
+// The simple ring test both ways, pair by pair and by its sort and sweep, on the ring: the answers must
+// agree; the pairwise one is returned.
+int simple_both_ways(const std::vector<xyz> &r) {
+    std::vector<double> x = xs(r), y = ys(r);
+    const int n = static_cast<int>(x.size());
+    const int pairwise = path_ring_is_simple(n, x.data(), y.data(), 1);
+    EXPECT_EQ(path_ring_is_simple(n, x.data(), y.data(), 0), pairwise) << "the sweep disagrees";
+    EXPECT_EQ(path_ring_is_simple(n, x.data(), y.data()), pairwise) << "the chosen way disagrees";
+    return pairwise;
+}
+
+TEST_F(HatchChainTest, PairwiseAndSweptSimpleRingTestsGiveTheSameAnswer) {
+    const std::vector<xyz> square = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}};
+    const struct {
+        const char *name;
+        std::vector<xyz> ring;
+        int simple;
+    } cases[] = {
+        {"square", closed_ring(square), 1},
+        {"square clockwise", closed_ring({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}}), 1},
+        {"square with a hole joined by a slit",
+         closed_ring({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 5, 0}, {3, 5, 0}, {3, 7, 0}, {7, 7, 0},
+                      {7, 3, 0}, {3, 3, 0}, {3, 5, 0}, {0, 5, 0}}),
+         0},
+        {"two squares touching at a corner",
+         closed_ring({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {8, 4, 0}, {8, 8, 0}, {4, 8, 0}, {4, 4, 0}, {0, 4, 0}}), 0},
+        {"corner touching a far side", closed_ring({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {2, 0, 0}, {0, 4, 0}}), 0},
+        // The touching edges' boxes share no more than the side's line: both bounds count.
+        {"corner on a vertical side", closed_ring({{0, 0, 0}, {2, 0, 0}, {2, 4, 0}, {0, 4, 0}, {0, 3, 0}, {2, 2, 0}}), 0},
+        {"corner on a horizontal side", closed_ring({{0, 0, 0}, {0, 2, 0}, {4, 2, 0}, {4, 0, 0}, {3, 0, 0}, {2, 2, 0}}), 0},
+        {"bow tie", closed_ring({{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}}), 0},
+        {"duplicate vertex", closed_ring({{0, 0, 0}, {4, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}), 0},
+        {"collinear run", closed_ring({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}}), 1},
+        {"collinear run turning back", closed_ring({{0, 0, 0}, {3, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 3, 0}}), 0},
+        {"flat ring", closed_ring({{0, 0, 0}, {4, 0, 0}, {8, 0, 0}}), 0},
+        {"pentagram", pentagram(10), 0},
+        {"half disc of arc points", half_disc(), 1},
+        {"full ellipse", full_ellipse(), 1},
+        {"ellipse traced twice", [] {
+             std::vector<xyz> e = full_ellipse(), twice = e;
+             twice.insert(twice.end(), e.begin() + 1, e.end());
+             return twice;
+         }(),
+         0},
+        {"tiny square", moved(closed_ring(square), 1e-9, 0, 0), 1},
+        {"tiny bow tie", moved(closed_ring({{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}}), 1e-12, 0, 0), 0},
+        {"square far from the origin", moved(closed_ring(square), 1.0, 1e7, -1e7), 1},
+        // Its area is lost in the rounding of the corners' products: left to the clipper, both ways.
+        {"small square very far from the origin", moved(closed_ring(square), 1.0, 1e12, -1e12), 0},
+        {"huge square", moved(closed_ring(square), 1e140, 0, 0), 1},
+        {"square beyond the clipper's range", moved(closed_ring(square), 1e150, 0, 0), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(simple_both_ways(c.ring), c.simple);
+    }
+}
+
+// Random rings of up to the pairwise limit of corners, of every kind the two ways could tell apart
+// differently: on a coarse grid (repeated corners, touching and overlapping sides, collinear runs),
+// star-shaped, of random corners, at tiny and huge scales.
+TEST_F(HatchChainTest, RandomSmallRingsGetTheSameAnswerBothWays) {
+    std::mt19937 rng(1812);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double scales[] = {1.0, 1e-10, 1e9};
+    int simple_seen = 0, other_seen = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        SCOPED_TRACE(trial);
+        // Grid rings are kept short, or nearly all of them would fail on a repeated corner alone.
+        const int kind = trial / 3 % 3;
+        const int n = 3 + static_cast<int>(rng() % (kind == 0 ? 6 : 30));
+        const double s = scales[trial % 3];
+        std::vector<xyz> r;
+        for (int k = 0; k < n; ++k) {
+            switch (kind) {
+            case 0: r.push_back({s * std::floor(unit(rng) * 4), s * std::floor(unit(rng) * 4), 0}); break;
+            case 1: {
+                const double a = 2 * M_PI * k / n, d = 1 + 9 * unit(rng);
+                r.push_back({s * d * std::cos(a), s * d * std::sin(a), 0});
+                break;
+            }
+            default: r.push_back({s * 10 * unit(rng), s * 10 * unit(rng), 0}); break;
+            }
+        }
+        (simple_both_ways(closed_ring(r)) ? simple_seen : other_seen)++;
+    }
+    EXPECT_GT(simple_seen, 500);
+    EXPECT_GT(other_seen, 500);
 }
 
 } // namespace

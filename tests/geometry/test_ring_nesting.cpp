@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -41,6 +43,17 @@ struct ring_set {
             y.push_back(s.y0 + cy[q] * s.size);
             z.push_back(static_cast<double>(k));
         }
+        pool.push_back(r);
+    }
+    // A ring of the given points (closed by the caller), on layer 1, colour 7.
+    void add_points(const std::vector<std::pair<double, double>> &points) {
+        polygon_part r;
+        std::memset(&r, 0, sizeof r);
+        r.first = static_cast<int>(x.size());
+        r.count = static_cast<int>(points.size());
+        r.layer_handle.bytes[0] = 1;
+        r.colour = 7;
+        for (const auto &p : points) x.push_back(p.first), y.push_back(p.second), z.push_back(x.size());
         pool.push_back(r);
     }
     // The nesting steps; the sort entries are returned.
@@ -203,6 +216,48 @@ TEST_F(RingNestingTest, MissingPoolWritesNothing) {
     double x = 0, y = 0, z = 0;
     EXPECT_EQ(assemble_polygons(3, nullptr, &x, &y, &z), 0);
     EXPECT_EQ(part_starts.count, 0);
+}
+
+// The nesting turns each ring from the leftmost point its extents scan found: the result must be the
+// orientation's own, point for point, wherever that point lies and whatever the coordinates.
+TEST_F(RingNestingTest, RingsAreTurnedAsTheOrientationOfTheirOwnTurnsThem) {
+    using ring = std::vector<std::pair<double, double>>;
+    const struct {
+        const char *name;
+        ring points;
+    } cases[] = {
+        {"square, counter-clockwise", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}},
+        {"square, clockwise", {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}},
+        {"leftmost points tied down the left side", {{0, 2}, {0, 1}, {0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 2}}},
+        // Its lobes turn opposite ways and both reach the left side: only the first leftmost point tells.
+        {"bow tie whose lobes both reach the left", {{4, 4}, {0, 4}, {4, 0}, {0, 0}, {4, 4}}},
+        {"leftmost point last but the closing one", {{5, 0}, {6, 4}, {2, 5}, {-1, 2}, {5, 0}}},
+        {"neighbour of the leftmost point nearly on it", {{0, 0}, {0, 1e-12}, {4, 2}, {3, 5}, {0, 0}}},
+        {"far out, beyond the extents scan's start", {{2e30, 0}, {3e30, 0}, {3e30, 1e30}, {2e30, 1e30}, {2e30, 0}}},
+        {"a coordinate that is not a number", {{0, 0}, {NAN, 1}, {4, 4}, {0, 3}, {0, 0}}},
+        {"two points", {{0, 0}, {1, 1}}},
+    };
+    for (int type : {SHPT_POLYGON, SHPT_POLYGONZ}) {
+        output_shape_type = type;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (type == SHPT_POLYGON ? ", 2D" : ", 3D"));
+            // The ring alone (outer: clockwise), then the ring as a hole in a square around it.
+            for (int as_hole = 0; as_hole < 2; ++as_hole) {
+                ring_set set;
+                if (as_hole) set.add({-10, -10, 20, 1, 7, true});
+                set.add_points(c.points);
+                const std::vector<double> x0 = set.x, y0 = set.y, z0 = set.z;
+                set.nest();
+                const polygon_part &r = set.pool.back();
+                std::vector<double> x = x0, y = y0, z = z0;
+                const int wanted = r.depth % 2 == 0 ? RING_CLOCKWISE : RING_COUNTER_CLOCKWISE;
+                orient_ring(wanted, r.first, r.count, type == SHPT_POLYGON ? 0 : 1, x.data(), y.data(), z.data());
+                EXPECT_EQ(std::memcmp(x.data(), set.x.data(), x.size() * sizeof(double)), 0) << "hole " << as_hole;
+                EXPECT_EQ(std::memcmp(y.data(), set.y.data(), y.size() * sizeof(double)), 0) << "hole " << as_hole;
+                EXPECT_EQ(z, set.z) << "hole " << as_hole;
+            }
+        }
+    }
 }
 
 } // namespace
