@@ -847,8 +847,9 @@ int write_insert_geometry(int part_count, const block_part_record *parts, int n,
     static std::vector<double> sx, sy, sz;
     static std::vector<int> starts, ends;
     taken.assign(static_cast<size_t>(part_count), 0);
-    int records = 0;
-    for (;;) {
+    int records = 0, taken_count = 0;
+    // Passes until every part is taken (the pass after the last group would find none).
+    while (taken_count < part_count) {
         // One pass: the first part not taken and every later part with the same values.
         starts.clear();
         ends.clear();
@@ -857,6 +858,7 @@ int write_insert_geometry(int part_count, const block_part_record *parts, int n,
             if (taken[p] || (lead >= 0 && !same_record_values(parts[lead], parts[p]))) continue;
             if (lead < 0) lead = p;
             taken[p] = 1;
+            ++taken_count;
             int first = parts[p].first;
             int end = p + 1 < part_count ? parts[p + 1].first : n;
             if (first < 0 || end > n || end <= first) continue;
