@@ -185,9 +185,19 @@ int collect_block_part(int n) {
     if (t[STD_LINEWEIGHT].enabled) r.lineweight = v.lineweight == DWGKIT_LW_DEFAULT ? 25 : v.lineweight;
     ++block_parts.count;
     int at = block_point_store.count;
-    std::memcpy(block_point_store.x + at, vertex_buffer.x, sizeof(double) * n);
-    std::memcpy(block_point_store.y + at, vertex_buffer.y, sizeof(double) * n);
-    std::memcpy(block_point_store.z + at, vertex_buffer.z, sizeof(double) * n);
+    if (n <= 2) {
+        // A line's two points (or a point's one), as most parts of blocks are: three calls of memcpy would
+        // cost more than the six values.
+        for (int i = 0; i < n; ++i) {
+            block_point_store.x[at + i] = vertex_buffer.x[i];
+            block_point_store.y[at + i] = vertex_buffer.y[i];
+            block_point_store.z[at + i] = vertex_buffer.z[i];
+        }
+    } else {
+        std::memcpy(block_point_store.x + at, vertex_buffer.x, sizeof(double) * n);
+        std::memcpy(block_point_store.y + at, vertex_buffer.y, sizeof(double) * n);
+        std::memcpy(block_point_store.z + at, vertex_buffer.z, sizeof(double) * n);
+    }
     block_point_store.count += n;
     return 1;
 }
