@@ -162,15 +162,6 @@ void shift_rotate_point(point3d *p)
     }
 }
 
-// run_length_2d: sum of the plane distances of consecutive points.
-double run_length_2d(int count, const double *x, const double *y)
-{
-    double sum = 0.0;
-    for (int i = 1; i < count; ++i)
-        sum += distance_2d(x[i - 1], y[i - 1], x[i], y[i]);
-    return sum;
-}
-
 // run_length_3d: sum of the space distances of consecutive points.
 double run_length_3d(int count, const double *x, const double *y, const double *z)
 {
