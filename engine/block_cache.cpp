@@ -8,11 +8,16 @@
 // - The record is copied before its handler runs, as the reader filled it: handlers may change the buffers.
 // - Only the part of the body the kind fills is kept, so replaying a LINE copies 48 bytes, not the union.
 // - The kept blocks belong to one open drawing; close_drawing forgets them.
+// - Each kept entity has a memo of the properties the walk resolved for it (engine/walk.h): only values
+//   that are the entity's own go there, and only for the walk that found them, since the layer and pen
+//   filters may change from one walk to the next while the blocks stay.
 #include "engine/block_cache.h"
 
 #include <cstring>
 #include <unordered_map>
 #include <vector>
+
+#include "engine/walk.h"
 
 namespace {
 
@@ -22,6 +27,7 @@ struct kept_block {
     std::vector<adenhd> headers;         // in list order
     std::vector<unsigned int> offsets;   // where entity i's body starts in bodies
     std::vector<unsigned char> bodies;   // the filled part of each body
+    std::vector<resolved_entity_memo> memos; // one per entity, filled by the walks that place the block
 };
 
 const dwgkit_drawing *cache_drawing;                         // the drawing the kept blocks belong to
@@ -93,6 +99,12 @@ void block_cache_entity(int i, adenhd *header, dwgkit_entity_body *body)
         std::memcpy(body, b.bodies.data() + begin, end - begin);
 }
 
+// The memo of entity i of the found block.
+resolved_entity_memo *block_cache_memo(int i)
+{
+    return &found->memos[std::size_t(i)];
+}
+
 // Starts recording a block that is neither kept nor known not to be.
 void block_cache_begin(const dwgkit_drawing *drawing, const dwgkit_handle *block_handle)
 {
@@ -119,7 +131,8 @@ void block_cache_add(const adenhd *header, const dwgkit_entity_body *body)
     int bytes = body_bytes(header);
     if (bytes < 0 || header->xdblob != nullptr || header->proxyblob != nullptr ||
         recording.headers.size() >= std::size_t(BLOCK_CACHE_MAX_ENTITIES) ||
-        kept_bytes + recording.bodies.size() + (recording.headers.size() + 1) * sizeof(adenhd) + std::size_t(bytes) >
+        kept_bytes + recording.bodies.size() +
+                (recording.headers.size() + 1) * (sizeof(adenhd) + sizeof(resolved_entity_memo)) + std::size_t(bytes) >
             BLOCK_CACHE_MAX_BYTES) {
         recording_refused = true;
         recording = kept_block{};
@@ -149,7 +162,9 @@ void block_cache_end(int complete)
         b.headers.shrink_to_fit();
         b.offsets.shrink_to_fit();
         b.bodies.shrink_to_fit();
-        kept_bytes += b.bodies.size() + b.headers.size() * sizeof(adenhd) + b.offsets.size() * sizeof(unsigned int);
+        b.memos.assign(b.headers.size(), resolved_entity_memo{});
+        kept_bytes += b.bodies.size() + b.headers.size() * (sizeof(adenhd) + sizeof(resolved_entity_memo)) +
+                      b.offsets.size() * sizeof(unsigned int);
     }
     recording = kept_block{};
 }

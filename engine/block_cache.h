@@ -8,6 +8,8 @@
 
 #include "dwgkit/dwgkit.h"
 
+struct resolved_entity_memo;  // engine/walk.h
+
 // ---------------------------------------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------------------------------------
@@ -34,6 +36,8 @@ void block_cache_reset();
 int block_cache_find(const dwgkit_drawing *drawing, const dwgkit_handle *block_handle);
 // Copies entity i of the block block_cache_find found into header and body, as a read of it would fill them.
 void block_cache_entity(int i, adenhd *header, dwgkit_entity_body *body);
+// The properties memo of entity i of that block (see resolved_entity_memo), kept with the block.
+resolved_entity_memo *block_cache_memo(int i);
 // Recording of a block's first walk: begin, one call per entity read (before it is handled), end with
 // whether the walk read the whole list without an error. A block with an entity that cannot be replayed,
 // too many entities or too many bytes is remembered as not kept.

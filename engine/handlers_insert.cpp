@@ -53,6 +53,8 @@ static int insert_values_active = 0;
 static char insert_entity_name[ENTITY_NAME_SIZE] = "INSERT";
 
 static const double RADIANS_PER_DEGREE = 0.017453292519943295;
+// Part records kept allocated from one insert to the next: the first growth of a block's expansion.
+static const int BLOCK_PARTS_KEPT = 100;
 
 void insert_state_reset() {
     std::memset(insert_handle_stack, 0, sizeof insert_handle_stack);
@@ -160,7 +162,8 @@ int collect_block_part(int n) {
         if (!grow_block_parts(want)) return expansion_out_of_memory();
     }
     block_point_store.request = block_point_store.count + n;
-    if (!grow_block_point_store()) return expansion_out_of_memory();
+    if (block_point_store.request > block_point_store.capacity && !grow_block_point_store())
+        return expansion_out_of_memory();
     block_part_record &r = block_parts.items[block_parts.count];
     std::memset(&r, 0, sizeof r);
     r.first = block_point_store.count;
@@ -182,9 +185,19 @@ int collect_block_part(int n) {
     if (t[STD_LINEWEIGHT].enabled) r.lineweight = v.lineweight == DWGKIT_LW_DEFAULT ? 25 : v.lineweight;
     ++block_parts.count;
     int at = block_point_store.count;
-    std::memcpy(block_point_store.x + at, vertex_buffer.x, sizeof(double) * n);
-    std::memcpy(block_point_store.y + at, vertex_buffer.y, sizeof(double) * n);
-    std::memcpy(block_point_store.z + at, vertex_buffer.z, sizeof(double) * n);
+    if (n <= 2) {
+        // A line's two points (or a point's one), as most parts of blocks are: three calls of memcpy would
+        // cost more than the six values.
+        for (int i = 0; i < n; ++i) {
+            block_point_store.x[at + i] = vertex_buffer.x[i];
+            block_point_store.y[at + i] = vertex_buffer.y[i];
+            block_point_store.z[at + i] = vertex_buffer.z[i];
+        }
+    } else {
+        std::memcpy(block_point_store.x + at, vertex_buffer.x, sizeof(double) * n);
+        std::memcpy(block_point_store.y + at, vertex_buffer.y, sizeof(double) * n);
+        std::memcpy(block_point_store.z + at, vertex_buffer.z, sizeof(double) * n);
+    }
     block_point_store.count += n;
     return 1;
 }
@@ -223,6 +236,17 @@ static int take_block_points(int first, int count) {
     return 1;
 }
 
+// Empties the block stores after an insert. The part records of an ordinary block stay allocated for the
+// next insert (a drawing of a million inserts would allocate and free them a million times); those grown
+// for a big one go.
+static void empty_block_stores() {
+    block_point_store.count = 0;
+    if (block_parts.capacity > BLOCK_PARTS_KEPT)
+        free_block_parts();
+    else
+        block_parts.count = 0;
+}
+
 int flush_block_geometry() {
     int t = output_shape_type, n = block_point_store.count, shapes = 0;
     set_entity_type_name(insert_entity_name);
@@ -252,8 +276,7 @@ int flush_block_geometry() {
         vertex_base = saved_base;
         vertex_buffer.count = 0;
     }
-    block_point_store.count = 0;
-    free_block_parts();
+    empty_block_stores();
     return shapes;
 }
 
@@ -261,10 +284,25 @@ int flush_block_geometry() {
 // The walk of a block
 // ---------------------------------------------------------------------------------------------------------
 
+// The records the entities of a block are read into, one pair per nesting level (the level of the insert
+// that places the block): the insert keeps its own records while its block is walked, so they need not be
+// saved and put back for every insert.
+namespace {
+struct level_records {
+    union {
+        adenhd header;
+        unsigned char raw[DWGKIT_ENTITY_HEADER_SIZE];
+    } h;
+    dwgkit_entity_body body;
+};
+level_records level_buffers[MAX_BLOCK_NESTING];
+} // namespace
+
 int process_block_entities(const dwgkit_handle *block_handle) {
     dwgkit_drawing *drawing = current_drawing;
-    adenhd *header = current_entity_header;
-    dwgkit_entity_body *body = current_entity_body;
+    int level = nesting_depth < 0 ? 0 : nesting_depth >= MAX_BLOCK_NESTING ? MAX_BLOCK_NESTING - 1 : nesting_depth;
+    adenhd *header = &level_buffers[level].h.header;
+    dwgkit_entity_body *body = &level_buffers[level].body;
     dwgkit_entity_list *list = drawing ? dwgkit_open_block_entities(drawing, block_handle) : nullptr;
     if (!list) {
         trace_printf("Error:: AD_VMNULL == block entlist\n");
@@ -277,7 +315,9 @@ int process_block_entities(const dwgkit_handle *block_handle) {
         // Replayed from its parsed form: every entity of it is of a kind whose record is all it needs.
         for (int i = 0; i < kept && !writers_error; ++i) {
             block_cache_entity(i, header, body);
+            entity_memo = block_cache_memo(i);
             dispatch_block_entity(drawing, list, header, body);
+            entity_memo = nullptr;
         }
     } else {
         block_cache_begin(drawing, block_handle);
@@ -360,10 +400,7 @@ static int walk_insert_cells(const dwgkit_insert_fields &f, const insert_array &
             nesting_depth = d;
             block_base_point = base_before;
             while (view_matrices.saved > saved_levels) view_transform_restore();
-            if (d == 0 && block_parts.count + block_point_store.count > 0) {
-                block_point_store.count = 0;
-                free_block_parts();
-            }
+            if (d == 0 && block_parts.count + block_point_store.count > 0) empty_block_stores();
         }
     }
     return shapes;
@@ -373,7 +410,8 @@ static int walk_insert_cells(const dwgkit_insert_fields &f, const insert_array &
 // 1, or 0 (traced) when the list no longer has it.
 // With saved (the insert as it was read, when it holds no data stream that a later read of its list would
 // replace), its records are put back from there and only the cursor moves: the same records a second read
-// gives, without the parse.
+// gives, without the parse. With saved_header alone the records are still those read (nothing was read
+// into them since) and only the cursor moves.
 static int return_to_insert(dwgkit_drawing *drawing, adenhd *header, dwgkit_entity_body *body,
                             const dwgkit_handle &insert_handle, int d, const adenhd *saved_header,
                             const dwgkit_entity_body *saved_body) {
@@ -384,7 +422,7 @@ static int return_to_insert(dwgkit_drawing *drawing, adenhd *header, dwgkit_enti
     bool back = false;
     if (list && saved_header) {
         back = dwgkit_seek_past_entity(list, &insert_handle) == 1;
-        if (back) {
+        if (back && saved_body) {
             *header = *saved_header;
             std::memcpy(body, saved_body, sizeof *saved_body);
         }
@@ -409,9 +447,12 @@ int expand_block_insert() {
     // The records as read, to be put back after the walk of the block (INSERT and DIMENSION bodies hold no
     // data stream; the header's XDATA or proxy stream would be replaced by the reads of the ATTRIBs).
     const bool keep_records = header->xdblob == nullptr && header->proxyblob == nullptr;
+    // The block is walked in records of its own level (process_block_entities): the insert's stay as read
+    // unless its ATTRIBs are harvested into them first (at the top level).
+    const bool untouched = keep_records && !(d == 0 && f.attribs_follow);
     const adenhd saved_header = *header;
     dwgkit_entity_body saved_body;
-    if (keep_records) std::memcpy(&saved_body, body, sizeof saved_body);
+    if (keep_records && !untouched) std::memcpy(&saved_body, body, sizeof saved_body);
     if (d >= MAX_BLOCK_NESTING) {
         trace_printf("Blocks nested deeper than %d levels: insert left out\n", MAX_BLOCK_NESTING);
         skip_insert_attribs();
@@ -438,7 +479,7 @@ int expand_block_insert() {
     }
     int shapes = walk_insert_cells(f, cells, d);
     if (!return_to_insert(drawing, header, body, insert_handle, d, keep_records ? &saved_header : nullptr,
-                          &saved_body)) {
+                          untouched ? nullptr : &saved_body)) {
         if (d == 0) insert_values_active = 0;
         return 0;
     }

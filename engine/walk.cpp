@@ -8,6 +8,7 @@
 #include <utility>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/buffers.h"
 #include "core/output.h"
@@ -46,6 +47,8 @@ int dispatched_flag = 0;
 int insert_pass_ran = 0;
 int marker_app_index = -1;
 dwgkit_handle mpolygon_source_handle;
+unsigned walk_generation = 1;
+resolved_entity_memo *entity_memo = nullptr;
 
 const char *const entity_type_names[ENTITY_TYPE_NAME_COUNT] = {
     "",          "LINE",      "POINT",  "CIRCLE",   "SHAPE",    "ELLIPSE", "SPLINE",  "TEXT",    "ARC",
@@ -54,19 +57,55 @@ const char *const entity_type_names[ENTITY_TYPE_NAME_COUNT] = {
     "XLINE",     "MTEXT",     "LEADER", "TOLERANCE", "MLINE",   "",        "",        "",        "BODY",
 };
 
-// Layers and linetypes looked up by handle during a walk, kept by handle value: a drawing has few of them
-// and every entity asks for both.
-static std::unordered_map<std::uint64_t, dwgkit_layer_rec> known_layers;
-static std::unordered_map<std::uint64_t, std::string> known_ltypes;
+// A layer of the walk, as its entities ask for it: the record, and what would otherwise be worked out
+// again for every entity on it.
+struct walk_layer {
+    dwgkit_layer_rec record; // as the drawing's layer table gives it
+    int name_length;         // characters of record.name before its NUL
+    bool is_zero;            // the name is "0": inside a block the insert's layer stands for it
+    int translated[2];       // the layer filter's answer for the name outside (0) and inside (1) a block;
+                             // -1 until asked (the filter stays as it is for the whole walk)
+};
 
-// The last layer and linetype found: runs of entities mostly share theirs.
-static dwgkit_handle last_layer_handle;
-static const dwgkit_layer_rec *last_layer = nullptr;
-// The one found before it: a block's entities on layer "0" and their insert's layer take turns.
-static dwgkit_handle other_layer_handle;
-static const dwgkit_layer_rec *other_layer = nullptr;
+// Layers and linetypes looked up by handle during a walk, kept by handle value: a drawing has few of them
+// and every entity asks for both. The walk_layer records stay in place (a map's nodes do not move).
+static std::unordered_map<std::uint64_t, walk_layer> known_layers;
+// A linetype's name as the walk copies it (in a buffer of the full name size, see set_known_text_if_changed).
+struct walk_ltype {
+    char name[DWGKIT_NAME_SIZE]; // NUL-terminated
+    std::size_t length;          // characters before the NUL
+};
+static std::unordered_map<std::uint64_t, walk_ltype> known_ltypes;
+
+// The layers found last, one slot per handle hash: the entities of a block placed a million times lie on
+// a few layers that take turns, and a map lookup for each of them would cost more than the rest of its
+// properties.
+struct layer_slot {
+    std::uint64_t key;  // the handle's eight bytes as one number
+    walk_layer *layer;  // null: the slot is empty
+};
+constexpr int LAYER_SLOT_BITS = 6;
+static layer_slot layer_slots[1 << LAYER_SLOT_BITS];
+
+// The stand-in of a layer the drawing does not have: "0", colour 7, the default lineweight, CONTINUOUS.
+// Made at the first entity that needs it in a walk (the linetype handles are the open drawing's).
+static walk_layer missing_layer;
+static bool missing_layer_made = false;
+
 static dwgkit_handle last_ltype_handle;
-static const std::string *last_ltype_name = nullptr;
+static const walk_ltype *last_ltype_name = nullptr;
+
+// Forgets the layer lookups of the walk.
+static void forget_layers() {
+    known_layers.clear();
+    std::memset(layer_slots, 0, sizeof layer_slots);
+    missing_layer_made = false;
+}
+
+// A new walk number: the memos of the walk before no longer hold.
+static void next_walk_generation() {
+    if (++walk_generation == 0) walk_generation = 1;
+}
 
 // Puts the module back to its start.
 void walk_reset() {
@@ -92,58 +131,90 @@ void walk_reset() {
     insert_pass_ran = 0;
     marker_app_index = -1;
     std::memset(&mpolygon_source_handle, 0, sizeof mpolygon_source_handle);
-    known_layers.clear();
+    forget_layers();
     known_ltypes.clear();
-    last_layer = nullptr;
-    other_layer = nullptr;
     last_ltype_name = nullptr;
+    next_walk_generation();
+    entity_memo = nullptr;
 }
 
-// The layer record of a handle. Null when the drawing has no such layer.
-static const dwgkit_layer_rec *find_layer(dwgkit_drawing *drawing, const dwgkit_handle *handle) {
-    if (last_layer && std::memcmp(last_layer_handle.bytes, handle->bytes, sizeof handle->bytes) == 0)
-        return last_layer;
-    if (other_layer && std::memcmp(other_layer_handle.bytes, handle->bytes, sizeof handle->bytes) == 0) {
-        std::swap(last_layer, other_layer);
-        std::swap(last_layer_handle, other_layer_handle);
-        return last_layer;
-    }
-    std::uint64_t key = dwgkit_handle_to_u64(handle);
-    auto found = known_layers.find(key);
+// A walk_layer for the record (the name's length and the filter's answers not asked yet).
+static walk_layer new_walk_layer(const dwgkit_layer_rec &record) {
+    walk_layer layer;
+    layer.record = record;
+    // A name without its NUL (a broken record) is longer than any field: it takes the bounded copy.
+    const void *end = std::memchr(record.name, '\0', sizeof record.name);
+    layer.name_length = end ? static_cast<int>(static_cast<const char *>(end) - record.name)
+                            : static_cast<int>(sizeof record.name);
+    layer.is_zero = std::strcmp(record.name, "0") == 0;
+    layer.translated[0] = layer.translated[1] = -1;
+    return layer;
+}
+
+// The layer of a handle. Null when the drawing has no such layer.
+static walk_layer *find_layer(dwgkit_drawing *drawing, const dwgkit_handle *handle) {
+    std::uint64_t key;
+    std::memcpy(&key, handle->bytes, sizeof key);
+    layer_slot &slot = layer_slots[(key * 0x9E3779B97F4A7C15ull) >> (64 - LAYER_SLOT_BITS)];
+    if (slot.layer && slot.key == key) return slot.layer;
+    std::uint64_t value = dwgkit_handle_to_u64(handle);
+    auto found = known_layers.find(value);
     if (found == known_layers.end()) {
         dwgkit_layer_rec record;
         if (!dwgkit_layer_find_by_handle(drawing, handle, &record)) return nullptr;
-        found = known_layers.emplace(key, record).first;
+        found = known_layers.emplace(value, new_walk_layer(record)).first;
     }
-    other_layer_handle = last_layer_handle;
-    other_layer = last_layer;
-    last_layer_handle = *handle;
-    last_layer = &found->second;
-    return last_layer;
+    slot.key = key;
+    slot.layer = &found->second;
+    return slot.layer;
+}
+
+// The stand-in of a missing layer, made for this walk.
+static walk_layer *missing_walk_layer() {
+    if (!missing_layer_made) {
+        dwgkit_layer_rec record;
+        std::memset(&record, 0, sizeof record);
+        std::strcpy(record.name, "0");
+        record.colour = 7;
+        record.lineweight = DWGKIT_LW_DEFAULT;
+        record.ltype_handle = continuous_ltype_handle;
+        missing_layer = new_walk_layer(record);
+        missing_layer_made = true;
+    }
+    return &missing_layer;
+}
+
+// The layer filter's answer for the layer where the entity is (inside a block or not), asked once per walk.
+static int walk_layer_translated(walk_layer *layer) {
+    int inside = block_nesting_depth >= 1 ? 1 : 0;
+    if (layer->translated[inside] < 0) layer->translated[inside] = layer_is_translated(layer->record.name);
+    return layer->translated[inside];
 }
 
 // The linetype name of a handle; "CONTINUOUS" when not found.
-static const std::string &find_ltype_name(dwgkit_drawing *drawing, const dwgkit_handle *handle) {
+static const walk_ltype &find_ltype_name(dwgkit_drawing *drawing, const dwgkit_handle *handle) {
     if (last_ltype_name && std::memcmp(last_ltype_handle.bytes, handle->bytes, sizeof handle->bytes) == 0)
         return *last_ltype_name;
     std::uint64_t key = dwgkit_handle_to_u64(handle);
     auto found = known_ltypes.find(key);
     if (found == known_ltypes.end()) {
         dwgkit_ltype_rec record;
-        std::string name = dwgkit_ltype_find_by_handle(drawing, handle, &record) ? record.name : "CONTINUOUS";
-        found = known_ltypes.emplace(key, name).first;
+        walk_ltype ltype{};
+        copy_bounded(ltype.name, dwgkit_ltype_find_by_handle(drawing, handle, &record) ? record.name : "CONTINUOUS",
+                     DWGKIT_NAME_SIZE - 1);
+        ltype.length = std::strlen(ltype.name);
+        found = known_ltypes.emplace(key, ltype).first;
     }
     last_ltype_handle = *handle;
     last_ltype_name = &found->second;
     return found->second;
 }
 
-// Forgets the lookups (the drawing changed).
+// Forgets the lookups (the drawing or the filters may have changed).
 static void forget_lookups() {
-    known_layers.clear();
+    next_walk_generation();
+    forget_layers();
     known_ltypes.clear();
-    last_layer = nullptr;
-    other_layer = nullptr;
     last_ltype_name = nullptr;
     current_layer = nullptr;
 }
@@ -151,6 +222,31 @@ static void forget_lookups() {
 // Copies a text into a field only when it differs: consecutive entities mostly share their names.
 static void set_text_if_changed(char *field, const char *text, int size) {
     if (std::strncmp(field, text, size) != 0) copy_bounded(field, text, size - 1);
+}
+
+// Bytes that a short name is compared and copied in, as one block: the field and the text both hold at
+// least this many.
+constexpr std::size_t NAME_BLOCK = 16;
+
+// set_text_if_changed for a long text of known length: the same field afterwards, without the scans.
+static void set_long_text_if_changed(char *field, const char *text, std::size_t length, int size) {
+    if (length >= static_cast<std::size_t>(size)) {
+        set_text_if_changed(field, text, size);
+        return;
+    }
+    if (std::memcmp(field, text, length + 1) != 0) std::memcpy(field, text, length + 1);
+}
+
+// set_text_if_changed for a text of known length in a buffer of at least NAME_BLOCK bytes, into a field of
+// size bytes (at least NAME_BLOCK): the same field afterwards, without the scans. A short text is compared
+// and copied with the bytes after its NUL up to NAME_BLOCK, which costs less than a call of either; what
+// follows the NUL in the field means nothing, and once copied it compares equal the next time.
+static inline void set_known_text_if_changed(char *field, const char *text, std::size_t length, int size) {
+    if (length >= NAME_BLOCK) {
+        set_long_text_if_changed(field, text, length, size);
+        return;
+    }
+    if (std::memcmp(field, text, NAME_BLOCK) != 0) std::memcpy(field, text, NAME_BLOCK);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -688,35 +784,56 @@ int entity_has_thickness() {
     }
 }
 
+// The values of a memo into the current values, as resolve_entity_properties would set them.
+static int apply_entity_memo(const resolved_entity_memo &memo) {
+    current_layer = memo.layer;
+    if (!memo.answer) return 0;
+    attribute_values_rec &v = current_attribute_values;
+    set_known_text_if_changed(v.linetype_name, memo.ltype_name, memo.ltype_name_length, DWGKIT_NAME_SIZE);
+    v.thickness = memo.thickness;
+    set_known_text_if_changed(v.layer_name, memo.layer->name, memo.layer_name_length, DWGKIT_NAME_SIZE);
+    v.colour = memo.colour;
+    v.lineweight = memo.lineweight;
+    v.layer_handle = current_entity_header->layer_handle;
+    v.linetype_handle = memo.ltype;
+    return 1;
+}
+
 int resolve_entity_properties(dwgkit_drawing *drawing) {
+    resolved_entity_memo *memo = entity_memo;
+    entity_memo = nullptr;
     const adenhd *header = current_entity_header;
     if (header->flags & DWGKIT_FLAG_INVISIBLE) return 0;
+    if (memo && memo->walk == walk_generation) return apply_entity_memo(*memo);
     int in_block = nesting_depth > 0;
     int level = nesting_depth - 1;
     if (level >= MAX_BLOCK_NESTING) level = MAX_BLOCK_NESTING - 1;
     // Layer: an entity of a block on layer "0" takes the enclosing insert's layer.
-    static dwgkit_layer_rec missing_layer;
-    const dwgkit_layer_rec *found = find_layer(drawing, &header->layer_handle);
-    if (!found) {
-        std::memset(&missing_layer, 0, sizeof missing_layer);
-        std::strcpy(missing_layer.name, "0");
-        missing_layer.colour = 7;
-        missing_layer.lineweight = DWGKIT_LW_DEFAULT;
-        missing_layer.ltype_handle = continuous_ltype_handle;
-        found = &missing_layer;
-    }
+    walk_layer *found = find_layer(drawing, &header->layer_handle);
+    if (!found) found = missing_walk_layer();
+    // Whether every value is the entity's own (the memo may keep them): nothing taken from the insert.
+    bool own_values = in_block && !found->is_zero && header->colour != 0 &&
+                      header->lineweight != DWGKIT_LW_BYBLOCK &&
+                      !dwgkit_handle_equal(&header->ltype_handle, &byblock_ltype_handle);
+    if (!own_values) memo = nullptr;
     dwgkit_handle layer_handle = header->layer_handle;
-    if (in_block && std::strcmp(found->name, "0") == 0) {
-        const dwgkit_layer_rec *outer = find_layer(drawing, &block_layer_stack[level]);
+    if (in_block && found->is_zero) {
+        walk_layer *outer = find_layer(drawing, &block_layer_stack[level]);
         if (outer) {
             found = outer;
             layer_handle = block_layer_stack[level];
         }
     }
     // The record itself, not a copy: the lookups keep each layer's record in place for the whole walk.
-    current_layer = found;
-    const dwgkit_layer_rec &layer = *found;
-    if (!layer_is_translated(layer.name)) return 0;
+    current_layer = &found->record;
+    const dwgkit_layer_rec &layer = found->record;
+    if (memo) {
+        memo->walk = walk_generation;
+        memo->answer = 0;
+        memo->layer = &found->record;
+        memo->layer_name_length = static_cast<std::size_t>(found->name_length);
+    }
+    if (!walk_layer_translated(found)) return 0;
     // Colour.
     int colour = header->colour;
     if (in_block && colour == 0) colour = block_colour_stack[level];
@@ -737,13 +854,24 @@ int resolve_entity_properties(dwgkit_drawing *drawing) {
     else if (dwgkit_handle_equal(&ltype, &byblock_ltype_handle))
         ltype = continuous_ltype_handle;
     attribute_values_rec &v = current_attribute_values;
-    set_text_if_changed(v.linetype_name, find_ltype_name(drawing, &ltype).c_str(), DWGKIT_NAME_SIZE);
+    const walk_ltype &ltype_name = find_ltype_name(drawing, &ltype);
+    set_known_text_if_changed(v.linetype_name, ltype_name.name, ltype_name.length, DWGKIT_NAME_SIZE);
     v.thickness = entity_has_thickness() ? header->thickness : 0.0;
-    set_text_if_changed(v.layer_name, layer.name, DWGKIT_NAME_SIZE);
+    set_known_text_if_changed(v.layer_name, layer.name, static_cast<std::size_t>(found->name_length),
+                              DWGKIT_NAME_SIZE);
     v.colour = colour;
     v.lineweight = lineweight;
     v.layer_handle = layer_handle;
     v.linetype_handle = ltype;
+    if (memo) {
+        memo->answer = 1;
+        memo->colour = colour;
+        memo->lineweight = lineweight;
+        memo->ltype = ltype;
+        memo->ltype_name = ltype_name.name;
+        memo->ltype_name_length = ltype_name.length;
+        memo->thickness = v.thickness;
+    }
     return 1;
 }
 
@@ -768,9 +896,25 @@ void reset_entity_state() {
 }
 
 void entity_type_name() {
+    // The names in blocks of NAME_BLOCK bytes with their lengths, made once: every entity of a walk sets its
+    // name (each is shorter than a block).
+    struct padded_name {
+        char text[NAME_BLOCK];
+        std::size_t length;
+    };
+    static const std::vector<padded_name> names = [] {
+        std::vector<padded_name> n(ENTITY_TYPE_NAME_COUNT, padded_name{});
+        for (int i = 0; i < ENTITY_TYPE_NAME_COUNT; ++i) {
+            copy_bounded(n[i].text, entity_type_names[i], NAME_BLOCK - 1);
+            n[i].length = std::strlen(n[i].text);
+        }
+        return n;
+    }();
+    static_assert(ENTITY_NAME_SIZE >= static_cast<int>(NAME_BLOCK), "the ENTITY field holds a name block");
     int code = current_entity_header->enttype;
     if (code > 0 && code < ENTITY_TYPE_NAME_COUNT && entity_type_names[code][0])
-        set_entity_type_name(entity_type_names[code]);
+        set_known_text_if_changed(current_attribute_values.entity_name, names[code].text, names[code].length,
+                                  ENTITY_NAME_SIZE);
 }
 
 void set_entity_type_name(const char *name) {

@@ -6,6 +6,8 @@
 #ifndef PLANDOR_ENGINE_WALK_H
 #define PLANDOR_ENGINE_WALK_H
 
+#include <cstddef>
+
 #include "core/types.h"
 #include "dwgkit/dwgkit.h"
 #include "geometry/entity_values.h"
@@ -28,6 +30,22 @@ enum xdata_marker_value : int {
 // ---------------------------------------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------------------------------------
+
+// What resolve_entity_properties found for an entity of a kept block (block_cache.h) whose values do not
+// come from its insert: its own layer (not "0") and no BYBLOCK colour, lineweight or linetype. The next
+// placing of the block in the same walk takes them from here; a walk of its own asks again.
+struct resolved_entity_memo {
+    unsigned walk;                  // the walk that made it (walk_generation); 0: empty
+    int answer;                     // resolve_entity_properties' result, 0 or 1
+    const dwgkit_layer_rec *layer;  // the entity's layer record (current_layer), kept by the walk's lookups
+    std::size_t layer_name_length;  // characters of its name
+    int colour;                     // COLOR
+    int lineweight;                 // LINEWEIGHT
+    dwgkit_handle ltype;            // the resolved linetype
+    const char *ltype_name;         // its name, kept by the walk's lookups
+    std::size_t ltype_name_length;  // characters of that name
+    double thickness;               // THICKNESS
+};
 
 
 // ---------------------------------------------------------------------------------------------------------
@@ -57,6 +75,12 @@ extern int dispatched_flag;          // 1 once an entity reached its handler
 extern int insert_pass_ran;          // the ATTRIB insert pass is running
 extern int marker_app_index;         // index of "SHIFTLIB" in the full application list, -1 when absent
 extern dwgkit_handle mpolygon_source_handle; // the handle after an "EX MPOLY" marker
+
+// The number of the walk under way: a new one for every walk and reset (never 0).
+extern unsigned walk_generation;
+// The memo of the entity being dispatched from a kept block, set by the replay for that one dispatch; null
+// otherwise. resolve_entity_properties takes it (and clears it).
+extern resolved_entity_memo *entity_memo;
 
 // ENTITY names by type code (empty where the code has none).
 extern const char *const entity_type_names[ENTITY_TYPE_NAME_COUNT];
@@ -92,7 +116,8 @@ int is_entity_kind_enabled(dwgkit_drawing *drawing, int type_code);
 
 // Resolves the properties; a refused POLYLINE takes its VERTEX entities and SEQEND with it. 0 skip, 1 go.
 int prepare_entity(dwgkit_drawing *drawing, dwgkit_entity_list *list, adenhd *header, dwgkit_entity_body *body);
-// Layer, colour, lineweight, linetype, thickness with the layer and pen filters. 0 skip, 1 go.
+// Layer, colour, lineweight, linetype, thickness with the layer and pen filters. 0 skip, 1 go. With an
+// entity_memo of this walk, its values; with an empty one, fills it when the values are the entity's own.
 int resolve_entity_properties(dwgkit_drawing *drawing);
 // Reads the entities after a refused POLYLINE up to and including its SEQEND; clears the polyline answer.
 void skip_polyline_entities(dwgkit_entity_list *list, adenhd *header, dwgkit_entity_body *body);

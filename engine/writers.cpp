@@ -258,29 +258,52 @@ int split_parts_by_area(int part_count, const int *starts, int n, const double *
     return static_cast<int>(out.starts.size());
 }
 
+// The parts of the n points (z may be null: zeros) into out, less the parts whose points are all equal and
+// the repeated points of the others; out's arrays keep their room. A part that lies outside the points (a
+// broken start) is left out.
+static void keep_nondegenerate_parts(int part_count, const int *starts, int n, const double *x, const double *y,
+                                     const double *z, split_result &out) {
+    // Sized for every point first and cut to those kept: no growth check per point.
+    out.x.resize(static_cast<size_t>(n));
+    out.y.resize(static_cast<size_t>(n));
+    out.z.resize(static_cast<size_t>(n));
+    out.starts.clear();
+    double *ox = out.x.data(), *oy = out.y.data(), *oz = out.z.data();
+    int kept = 0;
+    for (int p = 0; p < part_count; ++p) {
+        int first = starts[p];
+        int count = (p + 1 < part_count ? starts[p + 1] : n) - first;
+        if (count <= 0 || first < 0 || first + count > n) continue;
+        // A point equal to the one before it is left out (is_degenerate_path's test of each pair); a part
+        // left with its first point alone had all its points equal, and goes.
+        int part_start = kept;
+        ox[kept] = x[first];
+        oy[kept] = y[first];
+        oz[kept] = z ? z[first] : 0.0;
+        ++kept;
+        for (int i = first + 1; i < first + count; ++i) {
+            if (x[i] == x[i - 1] && y[i] == y[i - 1] && (!z || z[i] == z[i - 1])) continue;
+            ox[kept] = x[i];
+            oy[kept] = y[i];
+            oz[kept] = z ? z[i] : 0.0;
+            ++kept;
+        }
+        if (kept - part_start == 1)
+            kept = part_start;
+        else
+            out.starts.push_back(part_start);
+    }
+    out.x.resize(static_cast<size_t>(kept));
+    out.y.resize(static_cast<size_t>(kept));
+    out.z.resize(static_cast<size_t>(kept));
+}
+
 void drop_degenerate_parts(split_result &run) {
     // The kept parts are built in a buffer that stays from call to call (it trades places with run at the
     // end), so the writers of every insert and polyline do not allocate them anew.
     static split_result kept;
-    kept.x.clear();
-    kept.y.clear();
-    kept.z.clear();
-    kept.starts.clear();
-    int parts = static_cast<int>(run.starts.size());
-    int n = static_cast<int>(run.x.size());
-    for (int p = 0; p < parts; ++p) {
-        int first = run.starts[p];
-        int count = (p + 1 < parts ? run.starts[p + 1] : n) - first;
-        if (count <= 0 || is_degenerate_path(count, &run.x[first], &run.y[first], &run.z[first])) continue;
-        kept.starts.push_back(static_cast<int>(kept.x.size()));
-        for (int i = first; i < first + count; ++i) {
-            if (i > first && run.x[i] == run.x[i - 1] && run.y[i] == run.y[i - 1] && run.z[i] == run.z[i - 1])
-                continue;
-            kept.x.push_back(run.x[i]);
-            kept.y.push_back(run.y[i]);
-            kept.z.push_back(run.z[i]);
-        }
-    }
+    int parts = static_cast<int>(run.starts.size()), n = static_cast<int>(run.x.size());
+    keep_nondegenerate_parts(parts, run.starts.data(), n, run.x.data(), run.y.data(), run.z.data(), kept);
     std::swap(run, kept);
 }
 
@@ -794,8 +817,10 @@ static int write_parts_as_text(const split_result &run) {
 
 int emit_multipart_line(int part_count, int *starts, int n, double *x, double *y, double *z, int drop) {
     if (part_count <= 0 || n <= 0 || run_outside_area(n, x, y)) return 0;
-    split_result &run = copy_parts(part_count, starts, n, x, y, z);
-    if (drop) drop_degenerate_parts(run);
+    // The parts are copied and cleaned in one pass, into a run buffer of their own that keeps its room.
+    static split_result cleaned;
+    if (drop) keep_nondegenerate_parts(part_count, starts, n, x, y, z, cleaned);
+    split_result &run = drop ? cleaned : copy_parts(part_count, starts, n, x, y, z);
     if (run.starts.empty()) return 0;
     if (text_output()) return write_parts_as_text(run);
     int total = static_cast<int>(run.x.size());
@@ -845,30 +870,52 @@ int write_insert_geometry(int part_count, const block_part_record *parts, int n,
     // a million times.
     static std::vector<char> taken;
     static std::vector<double> sx, sy, sz;
-    static std::vector<int> starts;
+    static std::vector<int> starts, ends;
     taken.assign(static_cast<size_t>(part_count), 0);
-    int records = 0;
-    for (;;) {
-        // One pass: the first part not taken and every later part with the same values; its own arrays.
-        sx.clear();
-        sy.clear();
-        sz.clear();
+    int records = 0, taken_count = 0;
+    // Passes until every part is taken (the pass after the last group would find none).
+    while (taken_count < part_count) {
+        // One pass: the first part not taken and every later part with the same values.
         starts.clear();
+        ends.clear();
         int lead = -1;
         for (int p = 0; p < part_count; ++p) {
             if (taken[p] || (lead >= 0 && !same_record_values(parts[lead], parts[p]))) continue;
             if (lead < 0) lead = p;
             taken[p] = 1;
+            ++taken_count;
             int first = parts[p].first;
             int end = p + 1 < part_count ? parts[p + 1].first : n;
             if (first < 0 || end > n || end <= first) continue;
-            starts.push_back(static_cast<int>(sx.size()));
-            sx.insert(sx.end(), x + first, x + end);
-            sy.insert(sy.end(), y + first, y + end);
-            sz.insert(sz.end(), z + first, z + end);
+            starts.push_back(first);
+            ends.push_back(end);
         }
         if (lead < 0) break;
         if (starts.empty()) continue;
+        // The group's points, in arrays of their own. Parts that follow each other in the store (all of them
+        // when the block's entities share their values) are those arrays already and are not copied.
+        int count = static_cast<int>(starts.size());
+        bool adjacent = true;
+        for (int k = 1; k < count && adjacent; ++k) adjacent = starts[k] == ends[k - 1];
+        double *gx = x + starts[0], *gy = y + starts[0], *gz = z + starts[0];
+        if (!adjacent) {
+            sx.clear();
+            sy.clear();
+            sz.clear();
+            for (int k = 0; k < count; ++k) {
+                sx.insert(sx.end(), x + starts[k], x + ends[k]);
+                sy.insert(sy.end(), y + starts[k], y + ends[k]);
+                sz.insert(sz.end(), z + starts[k], z + ends[k]);
+            }
+            gx = sx.data(), gy = sy.data(), gz = sz.data();
+        }
+        // The parts' starts in the group's arrays.
+        int total = 0;
+        for (int k = 0; k < count; ++k) {
+            int size = ends[k] - starts[k];
+            starts[k] = total;
+            total += size;
+        }
         const block_part_record &part = parts[lead];
         attribute_values_rec &v = current_attribute_values;
         v.colour = part.colour;
@@ -884,15 +931,14 @@ int write_insert_geometry(int part_count, const block_part_record *parts, int n,
         dwgkit_ltype_rec ltype;
         if (dwghandle && dwgkit_ltype_find_by_handle(dwghandle, &handle, &ltype))
             copy_bounded(v.linetype_name, ltype.name, DWGKIT_NAME_SIZE - 1);
-        int count = static_cast<int>(starts.size());
-        int total = static_cast<int>(sx.size());
+        // The writers copy the points before they change any: the block store is not written to.
         int t = output_shape_type;
         if (is_line_type(t)) {
-            if (emit_multipart_line(count, starts.data(), total, sx.data(), sy.data(), sz.data(), drop)) ++records;
+            if (emit_multipart_line(count, starts.data(), total, gx, gy, gz, drop)) ++records;
         } else if (is_polygon_type(t)) {
-            records += emit_multipart_polygon(count, starts.data(), total, sx.data(), sy.data(), sz.data(), drop);
+            records += emit_multipart_polygon(count, starts.data(), total, gx, gy, gz, drop);
         } else if (t == SHPT_MULTIPATCH) {
-            records += emit_multipatch(count, starts.data(), total, sx.data(), sy.data(), sz.data(), drop);
+            records += emit_multipatch(count, starts.data(), total, gx, gy, gz, drop);
         }
     }
     return records;

@@ -61,6 +61,29 @@ void transform_vertex_run(int count, double *x, double *y, double *z)
     transform_point_arrays(count, x, y, z);
 }
 
+// transform_one_point: the steps of transform_vertex_run on one point, with the same arithmetic: the
+// handlers add their points one at a time, and four passes over a run of one cost more than the point.
+// The coordinates stay apart (not a point3d) so that the usual steps keep them in registers.
+static void transform_one_point(double *x, double *y, double *z)
+{
+    if (extrusion_flag) {
+        point3d p = {*x, *y, *z};
+        ocs_point_to_wcs(&current_extrusion, &p);
+        *x = p.x, *y = p.y, *z = p.z;
+    }
+    if (block_nesting_depth > 0)
+        view_transform_xyz(x, y, z);
+    if (geometry_settings.CoordsOffset) {
+        *x += geometry_settings.xCoordOffset;
+        *y += geometry_settings.yCoordOffset;
+    }
+    if (geometry_settings.UCS) {
+        point3d p = {*x, *y, *z};
+        shift_rotate_point(&p);
+        *x = p.x, *y = p.y, *z = p.z;
+    }
+}
+
 // apply_coordinate_offset: adds the two offsets when CoordsOffset is on.
 void apply_coordinate_offset(int count, double *x, double *y)
 {
@@ -137,15 +160,6 @@ void shift_rotate_point(point3d *p)
         p->x = x * c + y * s;
         p->y = y * c - x * s;
     }
-}
-
-// run_length_2d: sum of the plane distances of consecutive points.
-double run_length_2d(int count, const double *x, const double *y)
-{
-    double sum = 0.0;
-    for (int i = 1; i < count; ++i)
-        sum += distance_2d(x[i - 1], y[i - 1], x[i], y[i]);
-    return sum;
 }
 
 // run_length_3d: sum of the space distances of consecutive points.
@@ -422,7 +436,7 @@ int add_transformed_point(double x, double y, double z) {
         if (!grow_vertex_buffer())
             return 0;
     }
-    transform_vertex_run(1, &x, &y, &z);
+    transform_one_point(&x, &y, &z);
     vertex_buffer.x[index] = x;
     vertex_buffer.y[index] = y;
     vertex_buffer.z[index] = z;

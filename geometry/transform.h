@@ -5,6 +5,7 @@
 #define PLANDOR_GEOMETRY_TRANSFORM_H
 
 #include "core/types.h"
+#include "geometry/vector.h"
 
 // ---------------------------------------------------------------------------------------------------------
 // Records
@@ -64,8 +65,15 @@ void transform_point_arrays(int count, double *x, double *y, double *z);
 // When UCS is on: the UCS origin subtracted, then the UCS rotation taken out.
 void shift_rotate_point(point3d *p);
 
-// Sum of the plane distances of consecutive points (0 for fewer than two points).
-double run_length_2d(int count, const double *x, const double *y);
+// Sum of the plane distances of consecutive points (0 for fewer than two points). Here, not in
+// transform.cpp: the writers take one for every part of every record, most of them of two points.
+inline double run_length_2d(int count, const double *x, const double *y)
+{
+    double sum = 0.0;
+    for (int i = 1; i < count; ++i)
+        sum += distance_2d(x[i - 1], y[i - 1], x[i], y[i]);
+    return sum;
+}
 // Sum of the space distances of consecutive points (0 for fewer than two points).
 double run_length_3d(int count, const double *x, const double *y, const double *z);
 

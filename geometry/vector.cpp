@@ -21,17 +21,6 @@ void vector_reset()
     previous_text_vertex = {0.0, 0.0, 0.0};
 }
 
-// distance_2d: plane distance; 0.0 when the squared distance is below 1e-50 (strict).
-double distance_2d(double x1, double y1, double x2, double y2)
-{
-    double dx = x2 - x1;
-    double dy = y2 - y1;
-    double sq = dx * dx + dy * dy;
-    if (sq < 1e-50)
-        return 0.0;
-    return std::sqrt(sq);
-}
-
 // distance_3d: space distance, no guard.
 double distance_3d(const point3d *a, const point3d *b)
 {

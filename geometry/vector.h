@@ -3,6 +3,8 @@
 #ifndef PLANDOR_GEOMETRY_VECTOR_H
 #define PLANDOR_GEOMETRY_VECTOR_H
 
+#include <cmath>
+
 #include "core/types.h"
 
 // ---------------------------------------------------------------------------------------------------------
@@ -43,8 +45,17 @@ void vector_reset();
 // Distances and angles
 // ---------------------------------------------------------------------------------------------------------
 
-// Plane distance; exactly 0.0 when the squared distance is below 1e-50.
-double distance_2d(double x1, double y1, double x2, double y2);
+// Plane distance; exactly 0.0 when the squared distance is below 1e-50 (strict). Here, not in vector.cpp:
+// the run lengths take one for every segment of every record.
+inline double distance_2d(double x1, double y1, double x2, double y2)
+{
+    double dx = x2 - x1;
+    double dy = y2 - y1;
+    double sq = dx * dx + dy * dy;
+    if (sq < 1e-50)
+        return 0.0;
+    return std::sqrt(sq);
+}
 // Space distance of two points.
 double distance_3d(const point3d *a, const point3d *b);
 // Radians of the vector from point 1 to point 2, in [-pi/2, 3pi/2); axis-near vectors (1e-6) snap to the axis.

@@ -123,15 +123,3 @@ void view_transform_restore()
     if (view_matrices.saved == 0)
         view_matrices.is_set = 0;
 }
-
-// view_transform_point: (x, y, z, 1) x C.
-void view_transform_point(point3d *p)
-{
-    const matrix4 &c = view_matrices.current;
-    double x = p->x;
-    double y = p->y;
-    double z = p->z;
-    p->x = x * c[0][0] + y * c[1][0] + z * c[2][0] + c[3][0];
-    p->y = x * c[0][1] + y * c[1][1] + z * c[2][1] + c[3][1];
-    p->z = x * c[0][2] + y * c[1][2] + z * c[2][2] + c[3][2];
-}

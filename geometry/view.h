@@ -52,8 +52,23 @@ int view_transform_set(double sx, double sy, double sz, double tx, double ty, do
 // Takes back the last saved state; the flag is cleared when the stack is then empty. An unmatched restore
 // leaves the identity, flag clear, and a trace line.
 void view_transform_restore();
+// (*x, *y, *z, 1) x C (first three components) into *x, *y and *z. Here, not in view.cpp: every point of
+// every block insert goes through it, and a call would cost as much as the arithmetic.
+inline void view_transform_xyz(double *x, double *y, double *z)
+{
+    const matrix4 &c = view_matrices.current;
+    double px = *x;
+    double py = *y;
+    double pz = *z;
+    *x = px * c[0][0] + py * c[1][0] + pz * c[2][0] + c[3][0];
+    *y = px * c[0][1] + py * c[1][1] + pz * c[2][1] + c[3][1];
+    *z = px * c[0][2] + py * c[1][2] + pz * c[2][2] + c[3][2];
+}
 // *p replaced by (x, y, z, 1) x C (first three components).
-void view_transform_point(point3d *p);
+inline void view_transform_point(point3d *p)
+{
+    view_transform_xyz(&p->x, &p->y, &p->z);
+}
 // result = a x b; result may be a or b.
 void matrix4_multiply(const matrix4 a, const matrix4 b, matrix4 result);
 // m becomes the identity.

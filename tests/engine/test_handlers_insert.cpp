@@ -28,6 +28,7 @@ protected:
     void SetUp() override {
         SpineTest::SetUp();
         insert_state_reset();
+        block_cache_enabled = 1;
         output_settings.TransInMemory = 0;
         for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) {
             class_entity_switches.Line[c] = 1;
@@ -657,4 +658,342 @@ TEST_F(HandlersInsertTest, EveryRecordHasTheShapeTypeOfItsSet) {
                     EXPECT_EQ(info.find("ERROR"), std::string::npos) << info;
                 }
             }
+}
+
+namespace {
+
+// A drawing whose block entities take their layer, colour, linetype and lineweight from their inserts in
+// every way a drawing can ask for it: layer "0" and BYBLOCK entities beside entities with their own
+// values and entities on their own layer with one BYBLOCK value, entities on an off and on a frozen layer, one block placed by inserts on different layers (and
+// again after the others), and a block that places it at a second level, once BYBLOCK itself and once
+// with values of its own.
+dxf_builder inherited_properties_drawing() {
+    dxf_builder b;
+    b.add_ltype("DASHED", {0.5, -0.25});
+    b.add_ltype("DOTTED", {0.0, -0.2});
+    b.add_layer("ROADS", 3, "DASHED");
+    b.add_layer("WELLS", 5);
+    b.add_layer("OFF", -6);
+    b.add_layer("FROZEN", 2, "CONTINUOUS", 1);
+    b.begin_block("INNER", 0, 0, 0);
+    b.entity("LINE").g(62, 0).g(6, "BYBLOCK").g(370, -2).point(10, 0, 0, 0).point(11, 1, 0, 0);
+    b.entity("LINE").g(62, 256).g(6, "BYLAYER").point(10, 0, 1, 0).point(11, 1, 1, 0);
+    b.entity("LINE", "ROADS").g(62, 256).g(6, "BYLAYER").point(10, 0, 2, 0).point(11, 1, 2, 0);
+    b.entity("LINE", "WELLS").g(62, 1).g(6, "DOTTED").g(370, 50).point(10, 0, 3, 0).point(11, 1, 3, 0);
+    b.line(0, 4, 0, 1, 4, 0, "OFF").line(0, 5, 0, 1, 5, 0, "FROZEN");
+    // On layers of their own, but each with one value BYBLOCK.
+    b.entity("LINE", "WELLS").g(62, 0).point(10, 0, 6, 0).point(11, 1, 6, 0);
+    b.entity("LINE", "WELLS").g(62, 1).g(370, -2).point(10, 0, 7, 0).point(11, 1, 7, 0);
+    b.entity("LINE", "ROADS").g(6, "BYBLOCK").point(10, 0, 8, 0).point(11, 1, 8, 0);
+    b.end_block();
+    b.begin_block("OUTER", 0, 0, 0);
+    b.entity("LINE").g(62, 0).g(6, "BYBLOCK").g(370, -2).point(10, 0, 0, 0).point(11, 0, 1, 0);
+    b.entity("INSERT").g(62, 0).g(6, "BYBLOCK").g(370, -2).g(2, "INNER").point(10, 10, 0, 0);
+    b.entity("INSERT", "WELLS").g(62, 4).g(6, "DASHED").g(370, 30).g(2, "INNER").point(10, 20, 0, 0);
+    b.entity("INSERT", "OFF").g(2, "INNER").point(10, 30, 0, 0);
+    b.end_block();
+    b.entity("INSERT", "ROADS").g(2, "INNER").point(10, 100, 0, 0);
+    b.entity("INSERT", "WELLS").g(62, 2).g(6, "DOTTED").g(370, 40).g(2, "INNER").point(10, 200, 0, 0);
+    b.entity("INSERT", "ROADS").g(62, 6).g(6, "DASHED").g(2, "OUTER").point(10, 300, 0, 0);
+    b.entity("INSERT").g(62, 0).g(6, "BYBLOCK").g(2, "OUTER").point(10, 400, 0, 0);
+    b.entity("INSERT", "OFF").g(2, "INNER").point(10, 500, 0, 0);
+    b.entity("INSERT", "FROZEN").g(2, "INNER").point(10, 600, 0, 0);
+    b.entity("INSERT", "ROADS").g(2, "INNER").point(10, 700, 0, 0);
+    b.entity("LINE").g(62, 0).g(6, "BYBLOCK").point(10, 800, 0, 0).point(11, 801, 0, 0);
+    return b;
+}
+
+// Each record as "LAYER COLOR LINETYPE LINEWEIGHT" and the first vertex of each of its parts.
+std::vector<std::string> property_rows(const shapefile_contents &c) {
+    std::vector<std::string> rows;
+    auto column = [&c](size_t r, const char *name) {
+        int f = c.field_index(name);
+        return f < 0 ? std::string("-") : c.values[r][f];
+    };
+    for (size_t r = 0; r < c.records.size(); ++r) {
+        std::string row = column(r, "LAYER") + " " + column(r, "COLOR") + " " + column(r, "LINETYPE") + " " +
+                          column(r, "LINEWEIGHT") + " @";
+        for (const shp_part &part : c.records[r].parts) {
+            char where[64] = " none";
+            if (!part.vertices.empty())
+                std::snprintf(where, sizeof where, " %g,%g", part.vertices[0].x, part.vertices[0].y);
+            row += where;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+// The values a block entity takes from its insert are those of the insert that places it this time: the
+// same block replayed for inserts on other layers, with other colours and linetypes, at a second level, and
+// through the layer filter (off and frozen layers, a selection), the pen filter and one output per layer
+// (a filter that changes from walk to walk while the parsed blocks stay), give these records, the ones the
+// program wrote before the block entities' layers and filter answers were kept between entities.
+TEST_F(HandlersInsertTest, BlockEntitiesTakeTheValuesOfTheInsertPlacingThem) {
+    struct {
+        const char *name;
+        const char *layers;  // the translated layers, "|" after each; null: the drawing's own filter
+        bool some_pens;      // only pens 1, 3 and 6 translated
+        bool per_layer;      // one output per layer
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"visible layers", nullptr, false, false, {
+             "ROADS 3 DASHED 25 @ 100,0 100,1 100,2 100,8",
+             "WELLS 1 DOTTED 50 @ 100,3",
+             "WELLS 3 CONTINUOUS 25 @ 100,6",
+             "WELLS 1 CONTINUOUS 25 @ 100,7",
+             "WELLS 2 DOTTED 40 @ 200,0",
+             "WELLS 5 CONTINUOUS 25 @ 200,1",
+             "ROADS 3 DASHED 25 @ 200,2",
+             "WELLS 1 DOTTED 50 @ 200,3",
+             "WELLS 2 CONTINUOUS 25 @ 200,6",
+             "WELLS 1 CONTINUOUS 40 @ 200,7",
+             "ROADS 3 DOTTED 25 @ 200,8",
+             "ROADS 6 DASHED 25 @ 300,0 310,0",
+             "ROADS 3 DASHED 25 @ 310,1 310,2 310,8 320,2 320,8",
+             "WELLS 1 DOTTED 50 @ 310,3 320,3",
+             "WELLS 6 CONTINUOUS 25 @ 310,6",
+             "WELLS 1 CONTINUOUS 25 @ 310,7",
+             "WELLS 4 DASHED 30 @ 320,0",
+             "WELLS 5 CONTINUOUS 25 @ 320,1",
+             "WELLS 4 CONTINUOUS 25 @ 320,6",
+             "WELLS 1 CONTINUOUS 30 @ 320,7",
+             "0 7 CONTINUOUS 25 @ 400,0 410,0 410,1",
+             "ROADS 3 DASHED 25 @ 410,2 420,2 420,8",
+             "WELLS 1 DOTTED 50 @ 410,3 420,3",
+             "WELLS 7 CONTINUOUS 25 @ 410,6",
+             "WELLS 1 CONTINUOUS 25 @ 410,7",
+             "ROADS 3 CONTINUOUS 25 @ 410,8",
+             "WELLS 4 DASHED 30 @ 420,0",
+             "WELLS 5 CONTINUOUS 25 @ 420,1",
+             "WELLS 4 CONTINUOUS 25 @ 420,6",
+             "WELLS 1 CONTINUOUS 30 @ 420,7",
+             "ROADS 3 DASHED 25 @ 700,0 700,1 700,2 700,8",
+             "WELLS 1 DOTTED 50 @ 700,3",
+             "WELLS 3 CONTINUOUS 25 @ 700,6",
+             "WELLS 1 CONTINUOUS 25 @ 700,7",
+             "0 7 CONTINUOUS 25 @ 800,0",
+         }},
+        {"every layer", "0|ROADS|WELLS|OFF|FROZEN|", false, false, {
+             "ROADS 3 DASHED 25 @ 100,0 100,1 100,2 100,8",
+             "WELLS 1 DOTTED 50 @ 100,3",
+             "OFF 6 CONTINUOUS 25 @ 100,4",
+             "FROZEN 2 CONTINUOUS 25 @ 100,5",
+             "WELLS 3 CONTINUOUS 25 @ 100,6",
+             "WELLS 1 CONTINUOUS 25 @ 100,7",
+             "WELLS 2 DOTTED 40 @ 200,0",
+             "WELLS 5 CONTINUOUS 25 @ 200,1",
+             "ROADS 3 DASHED 25 @ 200,2",
+             "WELLS 1 DOTTED 50 @ 200,3",
+             "OFF 6 CONTINUOUS 25 @ 200,4",
+             "FROZEN 2 CONTINUOUS 25 @ 200,5",
+             "WELLS 2 CONTINUOUS 25 @ 200,6",
+             "WELLS 1 CONTINUOUS 40 @ 200,7",
+             "ROADS 3 DOTTED 25 @ 200,8",
+             "ROADS 6 DASHED 25 @ 300,0 310,0",
+             "ROADS 3 DASHED 25 @ 310,1 310,2 310,8 320,2 320,8 330,2",
+             "WELLS 1 DOTTED 50 @ 310,3 320,3 330,3",
+             "OFF 6 CONTINUOUS 25 @ 310,4 320,4 330,0 330,1 330,4",
+             "FROZEN 2 CONTINUOUS 25 @ 310,5 320,5 330,5",
+             "WELLS 6 CONTINUOUS 25 @ 310,6 330,6",
+             "WELLS 1 CONTINUOUS 25 @ 310,7 330,7",
+             "WELLS 4 DASHED 30 @ 320,0",
+             "WELLS 5 CONTINUOUS 25 @ 320,1",
+             "WELLS 4 CONTINUOUS 25 @ 320,6",
+             "WELLS 1 CONTINUOUS 30 @ 320,7",
+             "ROADS 3 CONTINUOUS 25 @ 330,8",
+             "0 7 CONTINUOUS 25 @ 400,0 410,0 410,1",
+             "ROADS 3 DASHED 25 @ 410,2 420,2 420,8 430,2",
+             "WELLS 1 DOTTED 50 @ 410,3 420,3 430,3",
+             "OFF 6 CONTINUOUS 25 @ 410,4 420,4 430,0 430,1 430,4",
+             "FROZEN 2 CONTINUOUS 25 @ 410,5 420,5 430,5",
+             "WELLS 7 CONTINUOUS 25 @ 410,6",
+             "WELLS 1 CONTINUOUS 25 @ 410,7 430,7",
+             "ROADS 3 CONTINUOUS 25 @ 410,8 430,8",
+             "WELLS 4 DASHED 30 @ 420,0",
+             "WELLS 5 CONTINUOUS 25 @ 420,1",
+             "WELLS 4 CONTINUOUS 25 @ 420,6",
+             "WELLS 1 CONTINUOUS 30 @ 420,7",
+             "WELLS 6 CONTINUOUS 25 @ 430,6",
+             "OFF 6 CONTINUOUS 25 @ 500,0 500,1 500,4",
+             "ROADS 3 DASHED 25 @ 500,2",
+             "WELLS 1 DOTTED 50 @ 500,3",
+             "FROZEN 2 CONTINUOUS 25 @ 500,5",
+             "WELLS 6 CONTINUOUS 25 @ 500,6",
+             "WELLS 1 CONTINUOUS 25 @ 500,7",
+             "ROADS 3 CONTINUOUS 25 @ 500,8",
+             "FROZEN 2 CONTINUOUS 25 @ 600,0 600,1 600,5",
+             "ROADS 3 DASHED 25 @ 600,2",
+             "WELLS 1 DOTTED 50 @ 600,3",
+             "OFF 6 CONTINUOUS 25 @ 600,4",
+             "WELLS 2 CONTINUOUS 25 @ 600,6",
+             "WELLS 1 CONTINUOUS 25 @ 600,7",
+             "ROADS 3 CONTINUOUS 25 @ 600,8",
+             "ROADS 3 DASHED 25 @ 700,0 700,1 700,2 700,8",
+             "WELLS 1 DOTTED 50 @ 700,3",
+             "OFF 6 CONTINUOUS 25 @ 700,4",
+             "FROZEN 2 CONTINUOUS 25 @ 700,5",
+             "WELLS 3 CONTINUOUS 25 @ 700,6",
+             "WELLS 1 CONTINUOUS 25 @ 700,7",
+             "0 7 CONTINUOUS 25 @ 800,0",
+         }},
+        {"selected layers", "WELLS|OFF|", false, false, {
+             "WELLS 2 DOTTED 40 @ 200,0",
+             "WELLS 5 CONTINUOUS 25 @ 200,1",
+             "WELLS 1 DOTTED 50 @ 200,3",
+             "OFF 6 CONTINUOUS 25 @ 200,4",
+             "WELLS 2 CONTINUOUS 25 @ 200,6",
+             "WELLS 1 CONTINUOUS 40 @ 200,7",
+             "OFF 6 CONTINUOUS 25 @ 500,0 500,1 500,4",
+             "WELLS 1 DOTTED 50 @ 500,3",
+             "WELLS 6 CONTINUOUS 25 @ 500,6",
+             "WELLS 1 CONTINUOUS 25 @ 500,7",
+         }},
+        {"some pens", nullptr, true, false, {
+             "ROADS 3 DASHED 25 @ 100,0 100,1 100,2 100,8",
+             "WELLS 1 DOTTED 50 @ 100,3",
+             "WELLS 3 CONTINUOUS 25 @ 100,6",
+             "WELLS 1 CONTINUOUS 25 @ 100,7",
+             "ROADS 6 DASHED 25 @ 300,0 310,0",
+             "ROADS 3 DASHED 25 @ 310,1 310,2 310,8",
+             "WELLS 1 DOTTED 50 @ 310,3",
+             "WELLS 6 CONTINUOUS 25 @ 310,6",
+             "WELLS 1 CONTINUOUS 25 @ 310,7",
+             "ROADS 3 DASHED 25 @ 700,0 700,1 700,2 700,8",
+             "WELLS 1 DOTTED 50 @ 700,3",
+             "WELLS 3 CONTINUOUS 25 @ 700,6",
+             "WELLS 1 CONTINUOUS 25 @ 700,7",
+         }},
+        {"one output per layer", nullptr, false, true, {
+             "file out_0.shp",
+             "0 7 CONTINUOUS 25 @ 400,0 410,0 410,1",
+             "0 7 CONTINUOUS 25 @ 800,0",
+             "file out_ROADS.shp",
+             "ROADS 3 DASHED 25 @ 100,0 100,1 100,2 100,8",
+             "ROADS 6 DASHED 25 @ 300,0 310,0",
+             "ROADS 3 DASHED 25 @ 310,1 310,2 310,8",
+             "ROADS 3 DASHED 25 @ 700,0 700,1 700,2 700,8",
+             "file out_WELLS.shp",
+             "WELLS 2 DOTTED 40 @ 200,0",
+             "WELLS 5 CONTINUOUS 25 @ 200,1",
+             "WELLS 1 DOTTED 50 @ 200,3",
+             "WELLS 2 CONTINUOUS 25 @ 200,6",
+             "WELLS 1 CONTINUOUS 40 @ 200,7",
+         }},
+    };
+    for (int cached = 0; cached < 2; ++cached) {
+        for (const auto &k : cases) {
+            SCOPED_TRACE(std::string(k.name) + (cached ? ", blocks replayed" : ", blocks read every time"));
+            again();
+            block_cache_enabled = cached;
+            attribute_settings.EntAttribs = TEST_COLUMNS | (1 << STD_LINETYPE) | (1 << 8);  // 8: LINEWEIGHT
+            dxf_builder b = inherited_properties_drawing();
+            if (k.layers) {
+                use_drawing(b);
+                ASSERT_EQ(drawing_open(DRAWING_OPEN_QUERY), 0);
+                build_layer_filter();
+                std::string wanted = k.layers;
+                for (int i = 0; i < layer_count; ++i) {
+                    std::string name = std::string(layer_table[i].name) + "|";
+                    layer_table[i].translate = wanted.find(name) != std::string::npos;
+                }
+                TransAllLayers = LAYERS_SELECTED;
+            }
+            if (k.some_pens) {
+                filter_settings.TransAllPens = 0;
+                for (int pen = 1; pen <= PEN_COUNT; ++pen)
+                    filter_settings.pen_flags[pen] = pen == 1 || pen == 3 || pen == 6;
+            }
+            per_layer_in_force = k.per_layer ? 1 : 0;
+            ASSERT_EQ(convert(b, 3), 0);
+            std::vector<std::string> rows;
+            if (k.per_layer) {
+                for (int i = 0; i < per_layer_outputs.count; ++i) {
+                    if (!per_layer_outputs.written[i]) continue;
+                    shapefile_contents c;
+                    std::string error;
+                    ASSERT_TRUE(read_shapefile(per_layer_outputs.paths[i], c, error)) << error;
+                    std::string path = per_layer_outputs.paths[i];
+                    rows.push_back("file " + path.substr(path.find_last_of('/') + 1));
+                    std::vector<std::string> more = property_rows(c);
+                    rows.insert(rows.end(), more.begin(), more.end());
+                }
+            } else {
+                rows = property_rows(read_back());
+            }
+            std::string listing;
+            for (const std::string &row : rows) listing += "\"" + row + "\",\n";
+            EXPECT_EQ(rows, k.rows) << listing;
+        }
+    }
+    block_cache_enabled = 1;
+}
+
+// The walk goes on after each insert with the records of the insert itself, however it gets back to them:
+// an insert without ATTRIBs (its records untouched by the walk of its block), one with ATTRIBs (read over
+// its records and put back), one with XDATA (read again), an MINSERT of two cells, and inserts inside a
+// block with ATTRIBs and with XDATA of their own, each followed by a line: these records, the ones the
+// program wrote before the blocks were walked in records of their own.
+TEST_F(HandlersInsertTest, TheWalkGoesOnAfterEveryKindOfInsert) {
+    dxf_builder b;
+    b.add_layer("ROADS", 3);
+    b.begin_block("LEAF", 0, 0, 0).line(0, 0, 0, 1, 0, 0).end_block();
+    b.begin_block("BRANCH", 0, 0, 0);
+    b.insert("LEAF", 0, 1, 0, {{"KIND", "inner"}}, "ROADS");
+    b.entity("INSERT").g(2, "LEAF").point(10, 0, 2, 0).xdata("SURVEY").g(1000, "inner");
+    b.line(0, 3, 0, 1, 3, 0);
+    b.end_block();
+    b.insert("LEAF", 10, 0, 0);
+    b.line(10, 10, 0, 11, 10, 0);
+    b.insert("LEAF", 20, 0, 0, {{"KIND", "oak"}, {"AGE", "40"}}, "ROADS");
+    b.line(20, 10, 0, 21, 10, 0);
+    b.entity("INSERT").g(2, "LEAF").point(10, 30, 0, 0).xdata("SURVEY").g(1000, "post");
+    b.line(30, 10, 0, 31, 10, 0);
+    b.entity("INSERT").g(2, "LEAF").point(10, 40, 0, 0).g(70, 2).g(71, 1).g(44, 5.0);
+    b.line(40, 10, 0, 41, 10, 0);
+    b.insert("BRANCH", 50, 0, 0);
+    b.line(50, 10, 0, 51, 10, 0);
+    b.insert("BRANCH", 60, 0, 0, {{"KIND", "elm"}});
+    b.line(60, 10, 0, 61, 10, 0);
+    const std::vector<std::string> expected = {
+        "INSERT 10C 0 @ 10,0",
+        "LINE 10D 0 @ 10,10",
+        "INSERT 10E ROADS @ 20,0",
+        "LINE 112 0 @ 20,10",
+        "INSERT 113 0 @ 30,0",
+        "LINE 114 0 @ 30,10",
+        "INSERT 115 0 @ 40,0",
+        "INSERT 115 0 @ 45,0",
+        "LINE 116 0 @ 40,10",
+        "INSERT 117 ROADS @ 50,1",
+        "INSERT 117 0 @ 50,2 50,3",
+        "LINE 118 0 @ 50,10",
+        "INSERT 119 ROADS @ 60,1",
+        "INSERT 119 0 @ 60,2 60,3",
+        "LINE 11C 0 @ 60,10",
+    };
+    for (int cached = 0; cached < 2; ++cached) {
+        SCOPED_TRACE(cached ? "blocks replayed" : "blocks read every time");
+        again();
+        block_cache_enabled = cached;
+        attribute_settings.EntAttribs = TEST_COLUMNS;
+        ASSERT_EQ(convert(b, 3), 0);
+        shapefile_contents c = read_back();
+        std::vector<std::string> rows;
+        std::string listing;
+        for (size_t r = 0; r < c.records.size(); ++r) {
+            std::string row =
+                value(c, r, "ENTITY") + " " + value(c, r, "HANDLE") + " " + value(c, r, "LAYER") + " @";
+            for (const shp_part &part : c.records[r].parts) {
+                char where[64];
+                std::snprintf(where, sizeof where, " %g,%g", part.vertices[0].x, part.vertices[0].y);
+                row += where;
+            }
+            rows.push_back(row);
+            listing += "\"" + row + "\",\n";
+        }
+        EXPECT_EQ(rows, expected) << listing;
+    }
 }

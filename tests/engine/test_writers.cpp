@@ -331,4 +331,83 @@ TEST_F(WritersTest, PlanarExtentsAreShapelibsBitForBit) {
     }
 }
 
+// The parts of an insert go into one record per colour (parts of the same colour that do not follow each
+// other in the block among them), without their parts of equal points and their repeated points, in
+// plain and Z output and in an output of LINEs of polylines: every vertex of these records is the one the
+// program wrote before the insert's points were handed to the writers without a copy.
+TEST_F(WritersTest, InsertPartsAreGroupedAndCleaned) {
+    auto drawing = [] {
+        dxf_builder b;
+        b.begin_block("LINES", 1, 0, 0);  // replayed from its parsed form
+        b.entity("LINE").g(62, 1).point(10, 0, 0, 0).point(11, 1, 0, 0);
+        b.entity("LINE").g(62, 2).point(10, 0, 1, 1).point(11, 1, 1, 2);
+        b.entity("LINE").g(62, 1).point(10, 2, 2, 0).point(11, 2, 2, 0);  // one point twice
+        b.entity("LINE").g(62, 1).point(10, 3, 3, 0).point(11, 4, 4, 1);
+        b.entity("LINE").g(62, 2).point(10, 5, 5, 3).point(11, 5, 5, 4);   // equal but for z
+        b.entity("LINE").g(62, 3).point(10, 6, 6, 0).point(11, 6, 6, 0);   // a colour with nothing left
+        b.end_block();
+        b.begin_block("PLINES", 0, 0, 0);  // read from the drawing every time
+        b.entity("LWPOLYLINE").g(62, 1).g(90, 4).g(70, 0)  // a point repeated
+            .g(10, 0.0).g(20, 0.0).g(10, 1.0).g(20, 0.0).g(10, 1.0).g(20, 0.0).g(10, 2.0).g(20, 1.0);
+        b.entity("LINE").g(62, 2).point(10, 0, 1, 0).point(11, 1, 1, 0);
+        b.entity("LWPOLYLINE").g(62, 1).g(90, 3).g(70, 1)  // closed, all its points equal
+            .g(10, 3.0).g(20, 3.0).g(10, 3.0).g(20, 3.0).g(10, 3.0).g(20, 3.0);
+        b.entity("LWPOLYLINE").g(62, 1).g(90, 3).g(70, 0)
+            .g(10, 4.0).g(20, 4.0).g(10, 5.0).g(20, 4.0).g(10, 5.0).g(20, 5.0);
+        b.end_block();
+        b.entity("INSERT").g(2, "LINES").point(10, 10, 20, 0).g(41, 2.0).g(42, 2.0).g(43, 2.0).g(50, 30.0);
+        b.entity("INSERT").g(2, "LINES").point(10, -5, 0, 5);
+        b.entity("INSERT").g(2, "PLINES").point(10, 100, 0, 0).g(50, 90.0);
+        return b;
+    };
+    struct {
+        int shape_type;
+        int three_d;
+        std::vector<std::string> records;  // per record: "COLOR:" and each part's vertices as x,y,z
+    } cases[] = {
+        {3, 0, {
+             "1: | 8.26794919,19,0 10,20,0 | 10.4641016,27.1961524,0 11.1961524,29.9282032,0",
+             "2: | 7.26794919,20.7320508,0 9,21.7320508,0 | 11.9282032,32.660254,0 11.9282032,32.660254,0",
+             "1: | -6,0,0 -5,0,0 | -3,3,0 -2,4,0",
+             "2: | -6,1,0 -5,1,0 | -1,5,0 -1,5,0",
+             "1: | 100,0,0 100,1,0 99,2,0 | 96,4,0 96,5,0 95,5,0",
+             "2: | 99,6.123234e-17,0 99,1,0",
+         }},
+        {13, 1, {
+             "1: | 8.26794919,19,0 10,20,0 | 10.4641016,27.1961524,0 11.1961524,29.9282032,2",
+             "2: | 7.26794919,20.7320508,2 9,21.7320508,4 | 11.9282032,32.660254,6 11.9282032,32.660254,8",
+             "1: | -6,0,5 -5,0,5 | -3,3,5 -2,4,6",
+             "2: | -6,1,6 -5,1,7 | -1,5,8 -1,5,9",
+             "1: | 100,0,0 100,1,0 99,2,0 | 96,4,0 96,5,0 95,5,0",
+             "2: | 99,6.123234e-17,0 99,1,0",
+         }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.shape_type);
+        reset_all();
+        SetUp();
+        area_settings.WholeArea = 1;
+        output_settings.flg3D = k.three_d;
+        for (int c = 0; c < OUTPUT_CLASS_COUNT; ++c) class_entity_switches.Polyline[c] = 1;
+        ASSERT_EQ(convert(drawing(), k.shape_type), 0);
+        shapefile_contents c = read_back();
+        std::vector<std::string> records;
+        std::string listing;
+        for (size_t r = 0; r < c.records.size(); ++r) {
+            std::string text = value(c, r, "COLOR") + ":";
+            for (const shp_part &part : c.records[r].parts) {
+                text += " |";
+                for (const shp_vertex &v : part.vertices) {
+                    char xyz[96];
+                    std::snprintf(xyz, sizeof xyz, " %.9g,%.9g,%.9g", v.x, v.y, v.z);
+                    text += xyz;
+                }
+            }
+            records.push_back(text);
+            listing += "\"" + text + "\",\n";
+        }
+        EXPECT_EQ(records, k.records) << listing;
+    }
+}
+
 }  // namespace
