@@ -261,6 +261,23 @@ char* kit_file_gets(char* buffer, int size, kit_file_block_reader* reader)
     return buffer + stored;
 }
 
+// Reads size bytes at offset of the file straight into out. False, with nothing changed that a read through
+// the cache would miss, when they could not all be read: the caller reads them block by block (whose reads
+// retry and report as always).
+static bool read_direct(kit_file_block_reader* reader, int64_t offset, unsigned char* out, std::size_t size)
+{
+    if (reader->growing && growing_wait) growing_wait(offset + int64_t(size));
+    if (reader->os_position != offset && std::fseek(reader->file, long(offset), SEEK_SET) != 0) {
+        reader->os_position = -1;
+        return false;
+    }
+    std::clearerr(reader->file);
+    std::size_t got = std::fread(out, 1, size, reader->file);
+    kit_file_block_reads++;
+    reader->os_position = got == size ? int32_t(offset + int64_t(got)) : -1;
+    return got == size;
+}
+
 std::size_t kit_file_read(void* destination, std::size_t item_size, std::size_t item_count,
                           kit_file_block_reader* reader)
 {
@@ -274,6 +291,21 @@ std::size_t kit_file_read(void* destination, std::size_t item_size, std::size_t 
         reader->pushed_back = -1;
     }
     while (copied < total) {
+        if (reader->remaining == 0 && reader->block_length == KIT_BLOCK_SIZE && total - copied >= KIT_BLOCK_SIZE) {
+            // Whole blocks the caller takes entirely (the toolkit reads its windows of the drawing hundreds of
+            // kilobytes at a time) go straight into its buffer, not through the cache. Only inside the file:
+            // the block after them is then made current as a seek makes it, which leaves the end-of-file flag
+            // to the reads, as always.
+            int64_t at = int64_t(reader->block_position) + KIT_BLOCK_SIZE;
+            int64_t direct = int64_t(total - copied) - int64_t(total - copied) % KIT_BLOCK_SIZE;
+            int64_t inside = reader->length - 1 - at; // bytes after at but the file's last one
+            if (inside < direct) direct = inside < 0 ? 0 : inside - inside % KIT_BLOCK_SIZE;
+            if (direct > 0 && read_direct(reader, at, out + copied, std::size_t(direct))) {
+                copied += std::size_t(direct);
+                kit_file_seek(reader, long(at + direct), SEEK_SET);
+                continue;
+            }
+        }
         if (reader->remaining < 1 && !next_block(reader)) break;
         std::size_t n = std::size_t(reader->remaining);
         if (n > total - copied) n = total - copied;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,42 @@ TEST_F(KitFile, SeeksReadTheFileOnlyForBlocksNotInTheCache)
     EXPECT_EQ(char(kit_file_getc(r.get())), bytes.back());
     EXPECT_EQ(kit_file_seek(r.get(), -1, SEEK_SET), -1);
     EXPECT_EQ(kit_file_seek(r.get(), -10 * 8192 - 1, SEEK_END), -1);
+}
+
+// Reads of many blocks go straight into the caller's buffer (a few reads of the file, not one per block),
+// with the bytes, the counts, the position and the end-of-file flag of reads through the cache.
+TEST_F(KitFile, LargeReadsGiveTheFileWithFewReadsOfIt)
+{
+    const std::size_t size = 40 * 8192 + 123;
+    std::string bytes = pattern(size);
+    reader_ptr r = open(bytes);
+    ASSERT_TRUE(r);
+    const struct {
+        std::size_t from, length;
+    } cases[] = {
+        {0, 32 * 8192},          // from a block's start, whole blocks
+        {100, 20 * 8192 + 5},    // from inside a block, with a tail
+        {8192, 39 * 8192},       // up to the last block's start: its bytes stay for the cache
+        {5 * 8192, 35 * 8192 + 123}, // exactly to the end
+        {3 * 8192 + 1, 50 * 8192},   // past the end: a short read
+        {size - 10, 4 * 8192},   // from near the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " + " + std::to_string(c.length));
+        ASSERT_EQ(kit_file_seek(r.get(), long(c.from), SEEK_SET), 0);
+        std::size_t expected = std::min(c.length, size - c.from);
+        std::vector<char> out(c.length);
+        int64_t reads_before = kit_file_block_reads;
+        EXPECT_EQ(kit_file_read(out.data(), 1, c.length, r.get()), expected);
+        EXPECT_EQ(std::string(out.data(), expected), bytes.substr(c.from, expected));
+        EXPECT_LE(kit_file_block_reads - reads_before, 4);
+        EXPECT_EQ(kit_file_tell(r.get()), long(c.from + expected));
+        EXPECT_EQ(kit_file_eof(r.get()) != 0, expected < c.length);
+        // The next byte, through the cache.
+        int next = kit_file_getc(r.get());
+        if (c.from + expected < size) EXPECT_EQ(next, int((unsigned char)bytes[c.from + expected]));
+        else EXPECT_NE(kit_file_eof(r.get()), 0);
+    }
 }
 
 TEST_F(KitFile, ShortReadAtTheEndGivesTheItemsRead)
