@@ -357,6 +357,25 @@ static int copy_descriptor(int in, int out)
     }
 }
 
+// Opens a copy's source (never a folder): 0 with the descriptor and its status, else a system error number.
+static int open_copy_source(const char *source, int *fd, struct stat *st)
+{
+    int in = open(source, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno != 0 ? errno : EIO;
+    if (fstat(in, st) != 0) {
+        int e = errno != 0 ? errno : EIO;
+        close(in);
+        return e;
+    }
+    if (S_ISDIR(st->st_mode)) {
+        close(in);
+        return EISDIR;
+    }
+    *fd = in;
+    return 0;
+}
+
 struct platform_copy_job {
     int in;
     int out;
@@ -366,15 +385,10 @@ struct platform_copy_job {
 int platform_copy_begin(const char *source, const char *destination, platform_copy_job **job, int64_t *length)
 {
     *job = nullptr;
-    int in = open(source, O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return errno != 0 ? errno : EIO;
+    int in = -1;
     struct stat st;
-    if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        close(in);
-        return e != 0 ? e : EIO;
-    }
+    if (int error = open_copy_source(source, &in, &st))
+        return error;
     int out = open(destination, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (out < 0) {
         int e = errno;
@@ -439,15 +453,10 @@ int platform_link_file(const char *existing, const char *link_path)
 
 int platform_copy_file(const char *source, const char *destination)
 {
-    int in = open(source, O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return errno != 0 ? errno : EIO;
+    int in = -1;
     struct stat st;
-    if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        close(in);
-        return e != 0 ? e : EIO;
-    }
+    if (int error = open_copy_source(source, &in, &st))
+        return error;
     // Written beside the destination under a new name and renamed over it at the end, so a failed copy
     // never leaves a truncated destination in place of the old one.
     std::string temp = std::string(destination) + ".~copy" + std::to_string(static_cast<long>(getpid()));
