@@ -218,38 +218,18 @@ static int write_number_as_text(DBFHandle table, int record, int column, const c
     return write_string_field(table, record, column, text);
 }
 
-// An int into a numeric column without decimals, as the right-aligned digits shapelib would write, but
-// without its floating-point formatting: on large drawings the ID and colour columns are the run's hottest
-// step. -1 when the column is not of that kind (the caller takes the general path).
-static int write_int_digits(DBFHandle table, int record, int column, int value, const dbf_column &c) {
-    if ((c.type != FTInteger && c.type != FTDouble) || c.decimals != 0 || c.width < 1 || c.width > 32) return -1;
-    char digits[16];
-    int n = 0;
-    unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
-    char *end = digits + sizeof digits;
-    do {
-        *--end = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-        ++n;
-    } while (magnitude);
-    if (value < 0) {
-        *--end = '-';
-        ++n;
-    }
-    if (n > c.width) return leave_number_empty(table, record, column, value);
-    return dbf_put_right_aligned(table, record, column, end, n);
-}
-
 int write_int_field(DBFHandle table, int record, int column, int value) {
     switch (output_settings.SaveFileType) {
     case SAVE_SHAPEFILE: {
         if (!table) return 1;
-        // One look at the column serves every test; a column the table does not have is never written.
-        dbf_column c;
-        if (!dbf_column_of(table, column, &c)) return 0;
-        if (is_text_type(c.type)) return write_number_as_text(table, record, column, "%.0f", value);
-        int written = write_int_digits(table, record, column, value, c);
+        // A number column without decimals (the ID and colour columns, written for every record) takes the
+        // digits at once, without shapelib's floating-point formatting; any other kind goes the general way.
+        int written = dbf_put_integer(table, record, column, value);
         if (written >= 0) return written;
+        if (written == -2) return leave_number_empty(table, record, column, value);
+        dbf_column c;
+        dbf_column_of(table, column, &c);
+        if (is_text_type(c.type)) return write_number_as_text(table, record, column, "%.0f", value);
         if (!number_fits_column(table, column, value)) return leave_number_empty(table, record, column, value);
         return DBFWriteIntegerAttribute(table, record, column, value) ? 1 : 0;
     }
@@ -440,15 +420,22 @@ int write_xcoord_field(DBFHandle table, int record) {
 
 int write_standard_fields(DBFHandle table, int record) {
     if (output_settings.SaveFileType == SAVE_BLANKING) return 1;
-    using column_writer = int (*)(DBFHandle, int);
-    static const column_writer writers[] = {
-        write_id_field,        write_layer_field,      write_color_fields,     write_linetype_field,
-        write_thickness_field, write_handle_field,     write_entity_field,     write_elevation_field,
-        write_lineweight_field, write_linewidth_field, write_length_field,     write_ycoord_field,
-        write_xcoord_field,
-    };
+    // Each writer is called only for a column that is on: a record of the default table has the ID column
+    // alone, and every record of a drawing passes here.
     int ok = 1;
-    for (column_writer writer : writers) ok = writer(table, record) && ok;
+    if (std_row(STD_ID).enabled) ok = write_id_field(table, record) && ok;
+    if (std_row(STD_LAYER).enabled) ok = write_layer_field(table, record) && ok;
+    if (std_row(STD_COLOR).enabled || std_row(STD_RGB0).enabled) ok = write_color_fields(table, record) && ok;
+    if (std_row(STD_LINETYPE).enabled) ok = write_linetype_field(table, record) && ok;
+    if (std_row(STD_THICKNESS).enabled) ok = write_thickness_field(table, record) && ok;
+    if (std_row(STD_HANDLE).enabled) ok = write_handle_field(table, record) && ok;
+    if (std_row(STD_ENTITY).enabled) ok = write_entity_field(table, record) && ok;
+    if (std_row(STD_ELEVATION).enabled) ok = write_elevation_field(table, record) && ok;
+    if (std_row(STD_LINEWEIGHT).enabled) ok = write_lineweight_field(table, record) && ok;
+    if (std_row(STD_LINEWIDTH).enabled) ok = write_linewidth_field(table, record) && ok;
+    if (std_row(STD_LENGTH).enabled) ok = write_length_field(table, record) && ok;
+    if (std_row(STD_YCOORD).enabled) ok = write_ycoord_field(table, record) && ok;
+    if (std_row(STD_XCOORD).enabled) ok = write_xcoord_field(table, record) && ok;
     return ok;
 }
 

@@ -90,6 +90,65 @@ int dbf_put_right_aligned(DBFHandle table, int record, int column, const char *b
     return 1;
 }
 
+// The digits of the numbers 0 to 99, two by two.
+constexpr char digit_pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// The decimal digits of magnitude, written backwards so that the last one lands just before end, two at
+// a time. The first digit written (the leftmost).
+static char *put_digits_before(char *end, unsigned int magnitude) {
+    while (magnitude >= 100) {
+        unsigned int pair = (magnitude % 100) * 2;
+        magnitude /= 100;
+        *--end = digit_pairs[pair + 1];
+        *--end = digit_pairs[pair];
+    }
+    if (magnitude >= 10) {
+        *--end = digit_pairs[magnitude * 2 + 1];
+        *--end = digit_pairs[magnitude * 2];
+    } else {
+        *--end = static_cast<char>('0' + magnitude);
+    }
+    return end;
+}
+
+// The widest int, "-2147483648", takes this many bytes.
+constexpr int WIDEST_INT = 11;
+
+int dbf_put_integer(DBFHandle table, int record, int column, int value) {
+    if (!table || column < 0 || column >= table->nFields) return 0;
+    const int width = table->panFieldSize[column];
+    const char native = table->pachFieldType[column];
+    if ((native != 'N' && native != 'F') || table->panFieldDecimals[column] != 0 || width < 1 || width > 32)
+        return -1;
+    const bool negative = value < 0;
+    const unsigned int magnitude =
+        negative ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+    if (width >= WIDEST_INT) {
+        // Any int fits: the digits go straight to the end of the column, blanks before them.
+        char *bytes = dbf_record_bytes(table, record);
+        if (!bytes) return 0;
+        char *field = bytes + table->panFieldOffset[column];
+        char *first = put_digits_before(field + width, magnitude);
+        if (negative) *--first = '-';
+        std::memset(field, ' ', static_cast<size_t>(first - field));
+        return 1;
+    }
+    // A narrow column: the digits are measured before the record is touched.
+    char digits[WIDEST_INT];
+    char *first = put_digits_before(digits + WIDEST_INT, magnitude);
+    if (negative) *--first = '-';
+    const int length = static_cast<int>(digits + WIDEST_INT - first);
+    if (length > width) return -2;
+    char *bytes = dbf_record_bytes(table, record);
+    if (!bytes) return 0;
+    char *field = bytes + table->panFieldOffset[column];
+    std::memset(field, ' ', static_cast<size_t>(width - length));
+    std::memcpy(field + (width - length), first, static_cast<size_t>(length));
+    return 1;
+}
+
 // The byte shapelib fills an empty column of the type letter with.
 static char null_character(char native) {
     switch (native) {

@@ -72,6 +72,11 @@ int dbf_put_text(DBFHandle table, int record, int column, const char *text, size
 // length bytes right-aligned in the column, blanks before them (length at most the column's width). 1, or
 // 0 when the record or column does not exist or the bytes do not fit.
 int dbf_put_right_aligned(DBFHandle table, int record, int column, const char *bytes, int length);
+// value right-aligned in a number column without decimals ('N' or 'F', 1 to 32 bytes wide), its digits
+// formatted at their place in the record: the bytes shapelib's DBFWriteIntegerAttribute puts there. 1; 0
+// when the record or column does not exist; -1 when the column is of another kind (nothing written);
+// -2 when the digits are wider than the column (nothing written).
+int dbf_put_integer(DBFHandle table, int record, int column, int value);
 // The column's empty value as DBFWriteNULLAttribute writes it ('*' numbers, '0' dates, '?' logicals,
 // blanks else). 1, or 0 when the record or column does not exist.
 int dbf_put_null(DBFHandle table, int record, int column);

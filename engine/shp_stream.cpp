@@ -185,8 +185,21 @@ std::size_t serialise_record(shp_stream *s, const SHPObject *o) {
     return size;
 }
 
+// The bounds low and high take in the n values as shapelib's SHPWriteObject takes them: a bound stays only
+// where it is strictly inside the value, so of two equal values (0.0 and -0.0) the later one is the bound,
+// and the header keeps that zero's sign.
+void extend_range(double &low, double &high, const double *values, int n) {
+    double lo = low, hi = high;
+    for (int i = 0; i < n; ++i) {
+        lo = lo < values[i] ? lo : values[i];
+        hi = hi > values[i] ? hi : values[i];
+    }
+    low = lo, high = hi;
+}
+
 // The file-wide bounds take in the object's vertices. As shapelib does, bounds whose X and Y are all zero
-// count as not set yet: the object's first vertex (or zeros) starts them.
+// count as not set yet: the object's first vertex (or zeros) starts them. Each coordinate is taken in by
+// its own pass: the bounds of one do not depend on another's, and every record passes here.
 void extend_bounds(shp_stream *s, const SHPObject *o) {
     int n = o->nVertices > 0 ? o->nVertices : 0;
     if (s->bounds_min[0] == 0.0 && s->bounds_max[0] == 0.0 && s->bounds_min[1] == 0.0 && s->bounds_max[1] == 0.0) {
@@ -199,15 +212,11 @@ void extend_bounds(shp_stream *s, const SHPObject *o) {
             s->bounds_min[3] = s->bounds_max[3] = o->padfM ? o->padfM[0] : 0.0;
         }
     }
-    for (int i = 0; i < n; ++i) {
-        const double values[4] = {o->padfX[i], o->padfY[i], o->padfZ ? o->padfZ[i] : 0.0, o->padfM ? o->padfM[i] : 0.0};
-        for (int k = 0; k < 4; ++k) {
-            if (k == 2 && !o->padfZ) continue;
-            if (k == 3 && !o->padfM) continue;
-            if (values[k] < s->bounds_min[k]) s->bounds_min[k] = values[k];
-            if (values[k] > s->bounds_max[k]) s->bounds_max[k] = values[k];
-        }
-    }
+    if (n == 0) return;
+    extend_range(s->bounds_min[0], s->bounds_max[0], o->padfX, n);
+    extend_range(s->bounds_min[1], s->bounds_max[1], o->padfY, n);
+    if (o->padfZ) extend_range(s->bounds_min[2], s->bounds_max[2], o->padfZ, n);
+    if (o->padfM) extend_range(s->bounds_min[3], s->bounds_max[3], o->padfM, n);
 }
 
 // Opens base + extension for writing through the hooks, with shapelib's message on failure.

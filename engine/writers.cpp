@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/output.h"
@@ -83,14 +84,33 @@ int drop_nonfinite_points(double *x, double *y, double *z, int n) {
     return kept;
 }
 
+// The largest of the n values' bits without their signs: at least the bits of an infinity (all ones in the
+// exponent) when any of them is a NaN or an infinity. Every record passes here, nearly always with no such
+// value: a few integer instructions a value instead of the classification of each.
+static std::uint64_t largest_magnitude_bits(const double *values, int n, std::uint64_t largest) {
+    for (int i = 0; i < n; ++i) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &values[i], sizeof bits);
+        bits &= 0x7FFFFFFFFFFFFFFFull;
+        largest = largest > bits ? largest : bits;
+    }
+    return largest;
+}
+
+// 1 when every vertex of the object is finite (its Z too, when it has Z).
+static int object_vertices_finite(const SHPObject *object) {
+    const int n = object->nVertices;
+    std::uint64_t largest = largest_magnitude_bits(object->padfX, n, 0);
+    largest = largest_magnitude_bits(object->padfY, n, largest);
+    if (object->padfZ) largest = largest_magnitude_bits(object->padfZ, n, largest);
+    return largest < 0x7FF0000000000000ull ? 1 : 0;
+}
+
 // The object's vertices that are not finite left out, parts that lose all their vertices with them; an
 // object left without any vertex becomes a null shape, so its row of the table stays in step.
 static void drop_nonfinite_object_vertices(SHPObject *object) {
     int n = object->nVertices;
-    bool any = false;
-    for (int i = 0; i < n && !any; ++i)
-        any = !vertex_is_finite(object->padfX[i], object->padfY[i], object->padfZ ? object->padfZ[i] : 0.0);
-    if (!any) return;
+    if (n <= 0 || object_vertices_finite(object)) return;
     int parts = object->nParts, kept = 0, kept_parts = 0;
     // A line part needs two vertices, a ring three: a part left shorter goes.
     int type = object->nSHPType;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -268,6 +270,69 @@ TEST_F(DbfRecordTest, NumbersAreShapelibsDigitsAtEveryPlace) {
     EXPECT_EQ(file_bytes("numbers.dbf"), file_bytes("printf.dbf"));
 }
 
+// Integers in number columns of every width a record writer formats itself (1 to 32 bytes, 'N' and 'F'
+// without decimals) and beside them the kinds that go through shapelib (wider, with decimals, dates,
+// characters, logicals): each value, the widest and narrowest ints among them, comes out as shapelib's
+// DBFWriteIntegerAttribute writes it, or empty where its digits are wider than the column. Earlier
+// records are then rewritten; the files are the same bytes after the close.
+TEST_F(DbfRecordTest, IntegersAreShapelibsDigitsInEveryColumnWidth) {
+    DBFHandle ours = DBFCreateEx(scratch_file("ints.dbf").c_str(), "LDID/87");
+    DBFHandle theirs = DBFCreateEx(scratch_file("shapelib_ints.dbf").c_str(), "LDID/87");
+    ASSERT_TRUE(ours && theirs);
+    std::vector<column_def> layout;
+    for (int width : {1, 2, 3, 4, 5, 9, 10, 11, 12, 19, 32, 33}) layout.push_back({"N", 'N', width, 0});
+    layout.push_back({"F", 'F', 11, 0});
+    layout.push_back({"F", 'F', 4, 0});
+    layout.push_back({"D", 'N', 12, 2});
+    layout.push_back({"W", 'D', 8, 0});
+    layout.push_back({"C", 'C', 5, 0});
+    layout.push_back({"L", 'L', 1, 0});
+    for (size_t f = 0; f < layout.size(); ++f) {
+        std::string name = layout[f].name + std::to_string(f);
+        ASSERT_GE(DBFAddNativeFieldType(ours, name.c_str(), layout[f].native, layout[f].width, layout[f].decimals), 0);
+        ASSERT_GE(DBFAddNativeFieldType(theirs, name.c_str(), layout[f].native, layout[f].width, layout[f].decimals),
+                  0);
+    }
+    const int values[] = {0,         7,           -7,          9,          10,          -10,        99,
+                          100,       -99,         12345,       -12345,     99999999,    100000000,  -100000000,
+                          999999999, -999999999,  1000000000,  2147483647, -2147483647, INT32_MIN,  20261219};
+    int unfitting = 0;
+    // Every value into every column, a record each, then records 3 and 0 rewritten with other values.
+    auto write_row = [&](int r, int value) {
+        for (int f = 0; f < static_cast<int>(layout.size()); ++f) {
+            SCOPED_TRACE(testing::Message() << "record " << r << " value " << value << " column " << f);
+            const column_def &c = layout[f];
+            bool as_text = c.native == 'C' || c.native == 'L';
+            char text[64];
+            int length = std::snprintf(text, sizeof text, "%d", value);
+            if (c.decimals > 0) length += 1 + c.decimals;
+            bool fits = as_text || length <= c.width;
+            unfitting += !fits;
+            EXPECT_EQ(write_int_field(ours, r, f, value), 1);
+            if (as_text) {
+                std::string cut(text, std::min(std::strlen(text), static_cast<size_t>(c.width)));
+                EXPECT_TRUE(DBFWriteStringAttribute(theirs, r, f, cut.c_str()));
+            } else {
+                EXPECT_TRUE(fits ? DBFWriteIntegerAttribute(theirs, r, f, value) : DBFWriteNULLAttribute(theirs, r, f));
+            }
+        }
+        const char *a = DBFReadTuple(ours, r);
+        std::string mine(a ? a : "", a ? static_cast<size_t>(ours->nRecordLength) : 0);
+        const char *b = DBFReadTuple(theirs, r);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(mine, std::string(b, theirs->nRecordLength)) << "record " << r;
+    };
+    int r = 0;
+    for (int value : values) write_row(r++, value);
+    write_row(3, -3);
+    write_row(0, 2147483647);
+    EXPECT_GT(unfitting, 0);
+    EXPECT_EQ(values_not_fitting, unfitting);
+    DBFClose(ours);
+    DBFClose(theirs);
+    EXPECT_EQ(file_bytes("ints.dbf"), file_bytes("shapelib_ints.dbf"));
+}
+
 // Hooks whose writes fail once a count of them has been made, and whose error hook keeps the messages.
 int writes_left = 0;
 std::string error_messages;
@@ -313,6 +378,37 @@ TEST_F(DbfRecordTest, AFailedRecordWriteFailsWhereShapelibsWritersFail) {
         EXPECT_EQ(messages[0], messages[1]);
     }
     EXPECT_NE(error_messages.find("Failure writing DBF record"), std::string::npos);
+}
+
+// The same failures in a column wide enough for any int, whose digits go straight into the record, and a
+// column of one byte, where most numbers are left empty: the results and the messages are shapelib's.
+TEST_F(DbfRecordTest, AFailedRecordWriteFailsAsShapelibsInWideAndNarrowColumns) {
+    for (int failing = 0; failing < 12; ++failing) {
+        SCOPED_TRACE(failing);
+        std::string results[2], messages[2];
+        for (int path = 0; path < 2; ++path) {
+            DBFHandle table = DBFCreateLL(scratch_file(path ? "theirs.dbf" : "ours.dbf").c_str(), "LDID/87",
+                                          failing_hooks());
+            ASSERT_NE(table, nullptr);
+            ASSERT_GE(DBFAddNativeFieldType(table, "ID", 'N', 11, 0), 0);
+            ASSERT_GE(DBFAddNativeFieldType(table, "ONE", 'N', 1, 0), 0);
+            writes_left = failing;
+            error_messages.clear();
+            for (int r = 0; r < 6; ++r) {
+                int value = r * 7 - 20;
+                int ok = path ? DBFWriteIntegerAttribute(table, r, 0, value) : write_int_field(table, r, 0, value);
+                bool fits = value >= 0 && value <= 9;
+                int one = path ? (fits ? DBFWriteIntegerAttribute(table, r, 1, value) : DBFWriteNULLAttribute(table, r, 1))
+                               : write_int_field(table, r, 1, value);
+                results[path] += std::to_string(ok) + std::to_string(one) + " ";
+            }
+            messages[path] = error_messages;
+            writes_left = 1000;
+            DBFClose(table);
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_EQ(messages[0], messages[1]);
+    }
 }
 
 }  // namespace

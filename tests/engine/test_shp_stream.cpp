@@ -135,6 +135,43 @@ TEST_F(ShpStreamTest, NullShapesFirstOrOnly) {
     }
 }
 
+// Zeros of both signs on the edges of the file's bounds: shapelib moves a bound to every value that is not
+// beyond it, so of 0.0 and -0.0 the later one is the file's bound; the header keeps its sign bit. Each
+// case is a run of vertices cut into objects of two, every coordinate from the same list.
+TEST_F(ShpStreamTest, SignedZerosOnTheBoundsAsShapelibKeepsThem) {
+    const double z = 0.0, nz = -0.0;
+    const struct {
+        const char *name;
+        std::vector<double> values;
+    } cases[] = {
+        {"negative zero after zero", {z, 3, nz, 5, 2, nz}},
+        {"zero after negative zero", {nz, -4, z, -1, -2, z}},
+        {"zeros on both sides", {7, z, nz, 7, z, nz}},
+        {"the origin first, then zeros", {z, z, nz, 1, z, -1, nz, nz}},
+        {"negative zero first", {nz, nz, z, z, 2, nz}},
+    };
+    for (int type : {SHPT_POLYGONZ, SHPT_ARCM, SHPT_MULTIPOINTZ, SHPT_POINTZ}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ": " << c.name);
+            std::vector<SHPObject *> objects;
+            const int per_object = is_point_type(type) ? 1 : 2;
+            const int n = static_cast<int>(c.values.size());
+            for (int first = 0; first + per_object <= n; first += per_object) {
+                std::vector<double> x, y, m;
+                for (int i = first; i < first + per_object; ++i) {
+                    x.push_back(c.values[i]);
+                    y.push_back(c.values[n - 1 - i]);
+                    m.push_back(c.values[(i + 1) % n]);
+                }
+                objects.push_back(SHPCreateObject(type, -1, 0, nullptr, nullptr, per_object, x.data(), y.data(),
+                                                  m.data(), m.data()));
+            }
+            expect_same_bytes(scratch(), type, objects, false);
+            for (SHPObject *o : objects) SHPDestroyObject(o);
+        }
+    }
+}
+
 // An object of another type than the file's is refused and leaves the file as it was; a folder that does
 // not exist gives no stream.
 TEST_F(ShpStreamTest, RefusedObjectAndMissingFolder) {
