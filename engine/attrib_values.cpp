@@ -337,7 +337,13 @@ int write_id_field(DBFHandle table, int record) {
         if (output_settings.DataFormat == 2) return 1;
         return write_int_field(table, record, std_row(STD_ID).dbf_index, take_xyz_entity_number());
     }
-    return write_int_field(table, record, std_row(STD_ID).dbf_index, record + kept_lines.count() + 1);
+    const int column = std_row(STD_ID).dbf_index, id = record + kept_lines.count() + 1;
+    // Every record of a Shapefile has its ID: the digits go straight in, one call less.
+    if (output_settings.SaveFileType == SAVE_SHAPEFILE && table) {
+        int written = dbf_put_integer(table, record, column, id);
+        if (written >= 0) return written;
+    }
+    return write_int_field(table, record, column, id);
 }
 
 int write_layer_field(DBFHandle table, int record) {

@@ -135,17 +135,27 @@ int dbf_put_integer(DBFHandle table, int record, int column, int value) {
         std::memset(field, ' ', static_cast<size_t>(first - field));
         return 1;
     }
-    // A narrow column: the digits are measured before the record is touched.
-    char digits[WIDEST_INT];
-    char *first = put_digits_before(digits + WIDEST_INT, magnitude);
+    // A narrow column: the digits are measured before the record is touched, right-aligned in blanks, and
+    // the column's width of them copied by fixed moves that may overlap (no call for a few bytes).
+    char padded[16];
+    std::memset(padded, ' ', sizeof padded);
+    char *first = put_digits_before(padded + sizeof padded, magnitude);
     if (negative) *--first = '-';
-    const int length = static_cast<int>(digits + WIDEST_INT - first);
+    const int length = static_cast<int>(padded + sizeof padded - first);
     if (length > width) return -2;
     char *bytes = dbf_record_bytes(table, record);
     if (!bytes) return 0;
     char *field = bytes + table->panFieldOffset[column];
-    std::memset(field, ' ', static_cast<size_t>(width - length));
-    std::memcpy(field + (width - length), first, static_cast<size_t>(length));
+    const char *from = padded + sizeof padded - width;
+    if (width >= 8) {
+        std::memcpy(field, from, 8);
+        std::memcpy(field + width - 8, from + width - 8, 8);
+    } else if (width >= 4) {
+        std::memcpy(field, from, 4);
+        std::memcpy(field + width - 4, from + width - 4, 4);
+    } else {
+        for (int i = 0; i < width; ++i) field[i] = from[i];
+    }
     return 1;
 }
 

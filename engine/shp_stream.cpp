@@ -185,21 +185,34 @@ std::size_t serialise_record(shp_stream *s, const SHPObject *o) {
     return size;
 }
 
-// The bounds low and high take in the n values as shapelib's SHPWriteObject takes them: a bound stays only
-// where it is strictly inside the value, so of two equal values (0.0 and -0.0) the later one is the bound,
-// and the header keeps that zero's sign.
-void extend_range(double &low, double &high, const double *values, int n) {
-    double lo = low, hi = high;
+// The bounds take in the n values of two coordinates (k and k + 1) as shapelib's SHPWriteObject takes
+// them: a bound stays only where it is strictly inside the value, so of two equal values (0.0 and -0.0) the
+// later one is the bound, and the header keeps that zero's sign. Two coordinates a pass: every record
+// passes here.
+void extend_two_ranges(shp_stream *s, int k, const double *first, const double *second, int n) {
+    double lo0 = s->bounds_min[k], hi0 = s->bounds_max[k], lo1 = s->bounds_min[k + 1], hi1 = s->bounds_max[k + 1];
+    for (int i = 0; i < n; ++i) {
+        lo0 = lo0 < first[i] ? lo0 : first[i];
+        hi0 = hi0 > first[i] ? hi0 : first[i];
+        lo1 = lo1 < second[i] ? lo1 : second[i];
+        hi1 = hi1 > second[i] ? hi1 : second[i];
+    }
+    s->bounds_min[k] = lo0, s->bounds_max[k] = hi0, s->bounds_min[k + 1] = lo1, s->bounds_max[k + 1] = hi1;
+}
+
+// The bounds of coordinate k take in its n values, as extend_two_ranges takes them.
+void extend_range(shp_stream *s, int k, const double *values, int n) {
+    double lo = s->bounds_min[k], hi = s->bounds_max[k];
     for (int i = 0; i < n; ++i) {
         lo = lo < values[i] ? lo : values[i];
         hi = hi > values[i] ? hi : values[i];
     }
-    low = lo, high = hi;
+    s->bounds_min[k] = lo, s->bounds_max[k] = hi;
 }
 
 // The file-wide bounds take in the object's vertices. As shapelib does, bounds whose X and Y are all zero
-// count as not set yet: the object's first vertex (or zeros) starts them. Each coordinate is taken in by
-// its own pass: the bounds of one do not depend on another's, and every record passes here.
+// count as not set yet: the object's first vertex (or zeros) starts them. Z and M are taken in when the
+// object has them.
 void extend_bounds(shp_stream *s, const SHPObject *o) {
     int n = o->nVertices > 0 ? o->nVertices : 0;
     if (s->bounds_min[0] == 0.0 && s->bounds_max[0] == 0.0 && s->bounds_min[1] == 0.0 && s->bounds_max[1] == 0.0) {
@@ -213,10 +226,12 @@ void extend_bounds(shp_stream *s, const SHPObject *o) {
         }
     }
     if (n == 0) return;
-    extend_range(s->bounds_min[0], s->bounds_max[0], o->padfX, n);
-    extend_range(s->bounds_min[1], s->bounds_max[1], o->padfY, n);
-    if (o->padfZ) extend_range(s->bounds_min[2], s->bounds_max[2], o->padfZ, n);
-    if (o->padfM) extend_range(s->bounds_min[3], s->bounds_max[3], o->padfM, n);
+    extend_two_ranges(s, 0, o->padfX, o->padfY, n);
+    if (o->padfZ && o->padfM) {
+        extend_two_ranges(s, 2, o->padfZ, o->padfM, n);
+    } else if (o->padfZ || o->padfM) {
+        extend_range(s, o->padfZ ? 2 : 3, o->padfZ ? o->padfZ : o->padfM, n);
+    }
 }
 
 // Opens base + extension for writing through the hooks, with shapelib's message on failure.

@@ -84,26 +84,26 @@ int drop_nonfinite_points(double *x, double *y, double *z, int n) {
     return kept;
 }
 
-// The largest of the n values' bits without their signs: at least the bits of an infinity (all ones in the
-// exponent) when any of them is a NaN or an infinity. Every record passes here, nearly always with no such
-// value: a few integer instructions a value instead of the classification of each.
-static std::uint64_t largest_magnitude_bits(const double *values, int n, std::uint64_t largest) {
+// Nonzero in bit 63 when any of the n values is a NaN or an infinity: their exponent bits are all ones,
+// and only then does adding one to the exponent carry out of it. Every record passes here, nearly always
+// with no such value: three integer operations a value, which the compiler does two or four at a time.
+static std::uint64_t nonfinite_mark(const double *values, int n, std::uint64_t mark) {
+    constexpr std::uint64_t exponent = 0x7FF0000000000000ull, exponent_one = 0x0010000000000000ull;
     for (int i = 0; i < n; ++i) {
         std::uint64_t bits;
         std::memcpy(&bits, &values[i], sizeof bits);
-        bits &= 0x7FFFFFFFFFFFFFFFull;
-        largest = largest > bits ? largest : bits;
+        mark |= (bits & exponent) + exponent_one;
     }
-    return largest;
+    return mark;
 }
 
 // 1 when every vertex of the object is finite (its Z too, when it has Z).
 static int object_vertices_finite(const SHPObject *object) {
     const int n = object->nVertices;
-    std::uint64_t largest = largest_magnitude_bits(object->padfX, n, 0);
-    largest = largest_magnitude_bits(object->padfY, n, largest);
-    if (object->padfZ) largest = largest_magnitude_bits(object->padfZ, n, largest);
-    return largest < 0x7FF0000000000000ull ? 1 : 0;
+    std::uint64_t mark = nonfinite_mark(object->padfX, n, 0);
+    mark = nonfinite_mark(object->padfY, n, mark);
+    if (object->padfZ) mark = nonfinite_mark(object->padfZ, n, mark);
+    return mark >> 63 ? 0 : 1;
 }
 
 // The object's vertices that are not finite left out, parts that lose all their vertices with them; an

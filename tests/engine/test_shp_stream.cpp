@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -150,9 +151,12 @@ TEST_F(ShpStreamTest, SignedZerosOnTheBoundsAsShapelibKeepsThem) {
         {"the origin first, then zeros", {z, z, nz, 1, z, -1, nz, nz}},
         {"negative zero first", {nz, nz, z, z, 2, nz}},
     };
+    // Each case also with the coordinate the type does not write taken away from the objects (M from the
+    // Z types, Z from the M type), the other's bounds taken in alone.
     for (int type : {SHPT_POLYGONZ, SHPT_ARCM, SHPT_MULTIPOINTZ, SHPT_POINTZ}) {
+        for (int without : {0, type == SHPT_ARCM ? int('Z') : int('M')})
         for (const auto &c : cases) {
-            SCOPED_TRACE(testing::Message() << "type " << type << ": " << c.name);
+            SCOPED_TRACE(testing::Message() << "type " << type << ": " << c.name << " without " << without);
             std::vector<SHPObject *> objects;
             const int per_object = is_point_type(type) ? 1 : 2;
             const int n = static_cast<int>(c.values.size());
@@ -163,8 +167,15 @@ TEST_F(ShpStreamTest, SignedZerosOnTheBoundsAsShapelibKeepsThem) {
                     y.push_back(c.values[n - 1 - i]);
                     m.push_back(c.values[(i + 1) % n]);
                 }
-                objects.push_back(SHPCreateObject(type, -1, 0, nullptr, nullptr, per_object, x.data(), y.data(),
-                                                  m.data(), m.data()));
+                SHPObject *o = SHPCreateObject(type, -1, 0, nullptr, nullptr, per_object, x.data(), y.data(),
+                                               m.data(), m.data());
+                double *&dropped = without == 'Z' ? o->padfZ : o->padfM;
+                if (without) {
+                    std::free(dropped);
+                    dropped = nullptr;
+                    if (without == 'M') o->bMeasureIsUsed = 0;
+                }
+                objects.push_back(o);
             }
             expect_same_bytes(scratch(), type, objects, false);
             for (SHPObject *o : objects) SHPDestroyObject(o);
