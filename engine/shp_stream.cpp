@@ -1,5 +1,6 @@
-// Streaming writer of a Shapefile's .shp and .shx: records serialised as shapelib serialises them, the
-// index entries appended to the .shx 512 at a time, both headers written at close.
+// Streaming writer of a Shapefile's .shp and .shx: records serialised as shapelib serialises them and
+// appended to the .shp 64 kB at a time, the index entries to the .shx 512 at a time, both headers written
+// at close.
 #include "engine/shp_stream.h"
 
 #include <cerrno>
@@ -12,17 +13,14 @@
 namespace {
 
 constexpr int HEADER_SIZE = 100;
+// Records are handed to the .shp in writes of a couple of kB: one call of the file hooks for a dozen small
+// records instead of one each, in a block small enough for the copy into the hooks' window to stay in the
+// first-level cache (larger blocks save no more calls worth having).
+constexpr std::size_t RECORDS_PENDING_LIMIT = 2 * 1024;
 
 // Shapefile integers are big-endian in the record and file headers, little-endian elsewhere; doubles are
-// little-endian. Written byte by byte so that the host's order does not matter.
-void put_be32(unsigned char *out, std::uint32_t value) {
-    out[0] = static_cast<unsigned char>(value >> 24);
-    out[1] = static_cast<unsigned char>(value >> 16);
-    out[2] = static_cast<unsigned char>(value >> 8);
-    out[3] = static_cast<unsigned char>(value);
-}
-
-// A little-endian host (nearly every one) copies its own representation: the vertices are most of the bytes.
+// little-endian. A little-endian host (nearly every one) copies its own representation, swapped for the
+// big-endian integers; any other host writes byte by byte.
 bool host_is_little_endian() {
     const std::uint32_t one = 1;
     unsigned char first;
@@ -30,6 +28,18 @@ bool host_is_little_endian() {
     return first == 1;
 }
 const bool host_little_endian = host_is_little_endian();
+
+void put_be32(unsigned char *out, std::uint32_t value) {
+    if (host_little_endian) {
+        std::uint32_t swapped = (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
+        std::memcpy(out, &swapped, 4);
+        return;
+    }
+    out[0] = static_cast<unsigned char>(value >> 24);
+    out[1] = static_cast<unsigned char>(value >> 16);
+    out[2] = static_cast<unsigned char>(value >> 8);
+    out[3] = static_cast<unsigned char>(value);
+}
 
 void put_le32(unsigned char *out, std::uint32_t value) {
     if (host_little_endian) {
@@ -99,6 +109,14 @@ bool flush_entries(shp_stream *s) {
     return n == 0 || s->hooks.FWrite(s->entries, n, 1, s->shx) == 1;
 }
 
+// Hands the pending records to the .shp. false when the write failed (the records are dropped: the file
+// is broken either way, and the run ends with the failure).
+bool flush_records(shp_stream *s) {
+    std::size_t n = s->records_pending;
+    s->records_pending = 0;
+    return n == 0 || s->hooks.FWrite(s->record, n, 1, s->shp) == 1;
+}
+
 // Writes both headers at the start of their files. false when a write failed.
 bool write_headers(shp_stream *s) {
     unsigned char header[HEADER_SIZE];
@@ -136,10 +154,59 @@ std::size_t put_range(unsigned char *out, double low, double high, const double 
     return 16 + 8 * static_cast<std::size_t>(n);
 }
 
-// The record of object at s->record, header included (its number and length are filled by the caller).
-// Its size in bytes.
-std::size_t serialise_record(shp_stream *s, const SHPObject *o) {
-    unsigned char *r = s->record;
+// File-wide bounds being extended by one record: X, Y, Z, M, as shp_stream keeps them.
+struct file_bounds {
+    double low[4];
+    double high[4];
+};
+
+// Bound low and high take in value as shapelib's SHPWriteObject takes a value: a bound stays only where it
+// is strictly inside the value, so of two equal values (0.0 and -0.0) the later one is the bound, and the
+// header keeps that zero's sign.
+inline void take_in(double &low, double &high, double value) {
+    low = low < value ? low : value;
+    high = high > value ? high : value;
+}
+
+// The bounds of coordinates k and k + 1 take in their n values, two coordinates a pass.
+void extend_two_ranges(file_bounds &b, int k, const double *first, const double *second, int n) {
+    double lo0 = b.low[k], hi0 = b.high[k], lo1 = b.low[k + 1], hi1 = b.high[k + 1];
+    for (int i = 0; i < n; ++i) {
+        take_in(lo0, hi0, first[i]);
+        take_in(lo1, hi1, second[i]);
+    }
+    b.low[k] = lo0, b.high[k] = hi0, b.low[k + 1] = lo1, b.high[k + 1] = hi1;
+}
+
+// The bounds of coordinate k take in its n values.
+void extend_range(file_bounds &b, int k, const double *values, int n) {
+    double lo = b.low[k], hi = b.high[k];
+    for (int i = 0; i < n; ++i) take_in(lo, hi, values[i]);
+    b.low[k] = lo, b.high[k] = hi;
+}
+
+// The file-wide bounds the object's vertices start from. As shapelib does, bounds whose X and Y are all
+// zero count as not set yet: the object's first vertex (or zeros) starts them.
+file_bounds starting_bounds(const shp_stream *s, const SHPObject *o) {
+    file_bounds b;
+    for (int k = 0; k < 4; ++k) b.low[k] = s->bounds_min[k], b.high[k] = s->bounds_max[k];
+    if (b.low[0] == 0.0 && b.high[0] == 0.0 && b.low[1] == 0.0 && b.high[1] == 0.0) {
+        if (o->nSHPType == SHPT_NULL || o->nVertices <= 0) {
+            for (int k = 0; k < 4; ++k) b.low[k] = b.high[k] = 0.0;
+        } else {
+            b.low[0] = b.high[0] = o->padfX[0];
+            b.low[1] = b.high[1] = o->padfY[0];
+            b.low[2] = b.high[2] = o->padfZ ? o->padfZ[0] : 0.0;
+            b.low[3] = b.high[3] = o->padfM ? o->padfM[0] : 0.0;
+        }
+    }
+    return b;
+}
+
+// The record of object at r, header included (its number and length are filled by the caller), and the
+// bounds b extended by every vertex of the object (X and Y in the pass that writes them). Its size in
+// bytes.
+std::size_t serialise_record(unsigned char *r, const SHPObject *o, file_bounds &b) {
     int type = o->nSHPType;
     int n = o->nVertices > 0 ? o->nVertices : 0;
     bool with_m = o->bMeasureIsUsed && may_have_m(type);
@@ -163,75 +230,42 @@ std::size_t serialise_record(shp_stream *s, const SHPObject *o) {
             put_le32(r + 44, static_cast<std::uint32_t>(n));
             size = 48;
         }
-        for (int i = 0; i < n; ++i, size += 16) {
-            put_le_double(r + size, o->padfX[i]);
-            put_le_double(r + size + 8, o->padfY[i]);
+        double lo0 = b.low[0], hi0 = b.high[0], lo1 = b.low[1], hi1 = b.high[1];
+        unsigned char *out = r + size;
+        for (int i = 0; i < n; ++i, out += 16) {
+            const double x = o->padfX[i], y = o->padfY[i];
+            put_le_double(out, x);
+            put_le_double(out + 8, y);
+            take_in(lo0, hi0, x);
+            take_in(lo1, hi1, y);
         }
+        b.low[0] = lo0, b.high[0] = hi0, b.low[1] = lo1, b.high[1] = hi1;
+        size += 16 * static_cast<std::size_t>(n);
         if (has_z(type)) size += put_range(r + size, o->dfZMin, o->dfZMax, o->padfZ, n);
         if (with_m) size += put_range(r + size, o->dfMMin, o->dfMMax, o->padfM, n);
-    } else if (is_point(type)) {
-        put_le_double(r + 12, n && o->padfX ? o->padfX[0] : 0.0);
-        put_le_double(r + 20, n && o->padfY ? o->padfY[0] : 0.0);
-        size = 28;
-        if (type == SHPT_POINTZ) {
-            put_le_double(r + size, n && o->padfZ ? o->padfZ[0] : 0.0);
-            size += 8;
+    } else {
+        if (is_point(type)) {
+            put_le_double(r + 12, n && o->padfX ? o->padfX[0] : 0.0);
+            put_le_double(r + 20, n && o->padfY ? o->padfY[0] : 0.0);
+            size = 28;
+            if (type == SHPT_POINTZ) {
+                put_le_double(r + size, n && o->padfZ ? o->padfZ[0] : 0.0);
+                size += 8;
+            }
+            if (with_m) {
+                put_le_double(r + size, n && o->padfM ? o->padfM[0] : 0.0);
+                size += 8;
+            }
         }
-        if (with_m) {
-            put_le_double(r + size, n && o->padfM ? o->padfM[0] : 0.0);
-            size += 8;
-        }
+        // A null shape writes none of its vertices, but shapelib's bounds take them in all the same.
+        if (n > 0) extend_two_ranges(b, 0, o->padfX, o->padfY, n);
+    }
+    if (n > 0 && o->padfZ && o->padfM) {
+        extend_two_ranges(b, 2, o->padfZ, o->padfM, n);
+    } else if (n > 0 && (o->padfZ || o->padfM)) {
+        extend_range(b, o->padfZ ? 2 : 3, o->padfZ ? o->padfZ : o->padfM, n);
     }
     return size;
-}
-
-// The bounds take in the n values of two coordinates (k and k + 1) as shapelib's SHPWriteObject takes
-// them: a bound stays only where it is strictly inside the value, so of two equal values (0.0 and -0.0) the
-// later one is the bound, and the header keeps that zero's sign. Two coordinates a pass: every record
-// passes here.
-void extend_two_ranges(shp_stream *s, int k, const double *first, const double *second, int n) {
-    double lo0 = s->bounds_min[k], hi0 = s->bounds_max[k], lo1 = s->bounds_min[k + 1], hi1 = s->bounds_max[k + 1];
-    for (int i = 0; i < n; ++i) {
-        lo0 = lo0 < first[i] ? lo0 : first[i];
-        hi0 = hi0 > first[i] ? hi0 : first[i];
-        lo1 = lo1 < second[i] ? lo1 : second[i];
-        hi1 = hi1 > second[i] ? hi1 : second[i];
-    }
-    s->bounds_min[k] = lo0, s->bounds_max[k] = hi0, s->bounds_min[k + 1] = lo1, s->bounds_max[k + 1] = hi1;
-}
-
-// The bounds of coordinate k take in its n values, as extend_two_ranges takes them.
-void extend_range(shp_stream *s, int k, const double *values, int n) {
-    double lo = s->bounds_min[k], hi = s->bounds_max[k];
-    for (int i = 0; i < n; ++i) {
-        lo = lo < values[i] ? lo : values[i];
-        hi = hi > values[i] ? hi : values[i];
-    }
-    s->bounds_min[k] = lo, s->bounds_max[k] = hi;
-}
-
-// The file-wide bounds take in the object's vertices. As shapelib does, bounds whose X and Y are all zero
-// count as not set yet: the object's first vertex (or zeros) starts them. Z and M are taken in when the
-// object has them.
-void extend_bounds(shp_stream *s, const SHPObject *o) {
-    int n = o->nVertices > 0 ? o->nVertices : 0;
-    if (s->bounds_min[0] == 0.0 && s->bounds_max[0] == 0.0 && s->bounds_min[1] == 0.0 && s->bounds_max[1] == 0.0) {
-        if (o->nSHPType == SHPT_NULL || n == 0) {
-            for (int k = 0; k < 4; ++k) s->bounds_min[k] = s->bounds_max[k] = 0.0;
-        } else {
-            s->bounds_min[0] = s->bounds_max[0] = o->padfX[0];
-            s->bounds_min[1] = s->bounds_max[1] = o->padfY[0];
-            s->bounds_min[2] = s->bounds_max[2] = o->padfZ ? o->padfZ[0] : 0.0;
-            s->bounds_min[3] = s->bounds_max[3] = o->padfM ? o->padfM[0] : 0.0;
-        }
-    }
-    if (n == 0) return;
-    extend_two_ranges(s, 0, o->padfX, o->padfY, n);
-    if (o->padfZ && o->padfM) {
-        extend_two_ranges(s, 2, o->padfZ, o->padfM, n);
-    } else if (o->padfZ || o->padfM) {
-        extend_range(s, o->padfZ ? 2 : 3, o->padfZ ? o->padfZ : o->padfM, n);
-    }
 }
 
 // Opens base + extension for writing through the hooks, with shapelib's message on failure.
@@ -281,11 +315,13 @@ int shp_stream_write_object(shp_stream *s, const SHPObject *object) {
     if (!s || !object) return -1;
     int type = object->nSHPType;
     if (type != s->shape_type && type != SHPT_NULL) return -1;
-    // Step 1: the record's bytes.
+    // Step 1: the record's bytes, after those not yet handed to the .shp.
     std::size_t n = object->nVertices > 0 ? static_cast<std::size_t>(object->nVertices) : 0;
     std::size_t parts = object->nParts > 0 ? static_cast<std::size_t>(object->nParts) : 0;
-    if (!reserve_record(s, 128 + 8 * parts + 48 * n)) return -1;
-    std::size_t size = serialise_record(s, object);
+    if (!reserve_record(s, s->records_pending + 128 + 8 * parts + 48 * n)) return -1;
+    unsigned char *record = s->record + s->records_pending;
+    file_bounds bounds = starting_bounds(s, object);
+    std::size_t size = serialise_record(record, object, bounds);
     if (size > 0xFFFFFFFFu - s->file_size) {
         char text[200];
         std::snprintf(text, sizeof text, "Failed to write shape object. File size cannot reach %u + %u.",
@@ -294,11 +330,13 @@ int shp_stream_write_object(shp_stream *s, const SHPObject *object) {
         return -1;
     }
     int index = s->records;
-    put_be32(s->record, static_cast<std::uint32_t>(index + 1));
-    put_be32(s->record + 4, static_cast<std::uint32_t>((size - 8) / 2));
-    // Step 2: the record, then its index entry (offset and content length in 16-bit words).
+    put_be32(record, static_cast<std::uint32_t>(index + 1));
+    put_be32(record + 4, static_cast<std::uint32_t>((size - 8) / 2));
+    // Step 2: the record joins those pending (handed on once they fill RECORDS_PENDING_LIMIT), then its
+    // index entry (offset and content length in 16-bit words).
     std::uint32_t offset = s->file_size;
-    bool ok = s->hooks.FWrite(s->record, size, 1, s->shp) == 1;
+    s->records_pending += size;
+    bool ok = s->records_pending < RECORDS_PENDING_LIMIT || flush_records(s);
     if (s->entries_used == sizeof s->entries) ok = flush_entries(s) && ok;
     put_be32(s->entries + s->entries_used, offset / 2);
     put_be32(s->entries + s->entries_used + 4, static_cast<std::uint32_t>((size - 8) / 2));
@@ -306,8 +344,8 @@ int shp_stream_write_object(shp_stream *s, const SHPObject *object) {
     s->records = index + 1;
     s->file_size = offset + static_cast<std::uint32_t>(size);
     if (!ok) return -1;
-    // Step 3: the file-wide bounds.
-    extend_bounds(s, object);
+    // Step 3: the file-wide bounds take in the record's.
+    for (int k = 0; k < 4; ++k) s->bounds_min[k] = bounds.low[k], s->bounds_max[k] = bounds.high[k];
     return index;
 }
 
@@ -315,7 +353,8 @@ int shp_stream_record_count(const shp_stream *s) { return s ? s->records : 0; }
 
 int shp_stream_close(shp_stream *s) {
     if (!s) return 1;
-    bool ok = flush_entries(s);
+    bool ok = flush_records(s);
+    ok = flush_entries(s) && ok;
     ok = write_headers(s) && ok;
     ok = s->hooks.FFlush(s->shp) == 0 && ok;
     ok = s->hooks.FFlush(s->shx) == 0 && ok;

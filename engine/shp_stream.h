@@ -10,8 +10,8 @@
 // ---------------------------------------------------------------------------------------------------------
 // Why: shapelib keeps the offset and size of every record (8 bytes a record) until SHPClose, and SHPClose
 // builds the whole .shx in one more buffer of that size, so its memory grows with the drawing. This writer
-// appends the records' index entries to the .shx as the records are written, 512 at a time (the records of
-// both files only ever follow one another), and rewrites the two 100-byte headers at close, when the length
+// appends the records to the .shp 64 kB at a time and their index entries to the .shx 512 at a time (the
+// records of both files only ever follow one another), and rewrites the two 100-byte headers at close, when the length
 // and the bounds are known. What it writes is byte for byte what shapelib writes for the same objects.
 // ---------------------------------------------------------------------------------------------------------
 
@@ -25,8 +25,9 @@ struct shp_stream {
     std::uint32_t file_size;           // bytes of the .shp so far (header included), as shapelib counts
     double bounds_min[4];              // X, Y, Z, M bounds of every vertex written, as shapelib keeps them
     double bounds_max[4];
-    unsigned char *record;             // one record's bytes, grown to the largest record
+    unsigned char *record;             // the records not yet handed to the .shp, then the next one's bytes
     std::size_t record_capacity;       // bytes of record
+    std::size_t records_pending;       // bytes of record in use by records not yet handed to the .shp
     unsigned char entries[4096];       // index entries not yet handed to the .shx (8 bytes each)
     std::size_t entries_used;          // bytes of entries in use
 };
@@ -35,7 +36,8 @@ struct shp_stream {
 // (shapelib's defaults when null). Null when a file cannot be created (after the hooks' Error message).
 shp_stream *shp_stream_create(const char *path, int shape_type, const SAHooks *hooks);
 // Appends object as the next record: its index from 0, or -1 when it cannot be written (the object's type is
-// neither the file's nor SHPT_NULL, the file would pass 4 GB, a write failed).
+// neither the file's nor SHPT_NULL, the file would pass 4 GB, the write of the records pending with it
+// failed: a failed write shows at the record that fills the pending bytes, or at the close).
 int shp_stream_write_object(shp_stream *stream, const SHPObject *object);
 // The records written so far.
 int shp_stream_record_count(const shp_stream *stream);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -181,6 +182,51 @@ TEST_F(ShpStreamTest, SignedZerosOnTheBoundsAsShapelibKeepsThem) {
             for (SHPObject *o : objects) SHPDestroyObject(o);
         }
     }
+}
+
+// Hooks of which one write fails, the one after a count of them has been made (every later one works, so
+// that only the failed write itself can show the failure); the count of writes made is kept.
+int writes_left = 0, writes_made = 0;
+SAOffset counted_write(void *p, SAOffset size, SAOffset count, SAFile file) {
+    ++writes_made;
+    if (writes_left-- == 0) return 0;
+    return static_cast<SAOffset>(std::fwrite(p, static_cast<size_t>(size), static_cast<size_t>(count),
+                                             reinterpret_cast<std::FILE *>(file)));
+}
+void ignore_error(const char *) {}
+const SAHooks *failing_hooks() {
+    static SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.FWrite = counted_write;
+    hooks.Error = ignore_error;
+    return &hooks;
+}
+
+// A write that fails, wherever it falls (a header, the records handed on together, the index entries, the
+// last records at the close), is never reported as success: a record from it on is refused or the close
+// fails. Records enough for many writes of each file.
+TEST_F(ShpStreamTest, AFailedWriteIsReportedWhereverItFalls) {
+    std::vector<SHPObject *> objects = make_objects(SHPT_ARC, 3000, false);
+    // The writes of a run without failures.
+    writes_left = 1 << 30;
+    writes_made = 0;
+    shp_stream *clean = shp_stream_create(scratch_file("clean").c_str(), SHPT_ARC, failing_hooks());
+    ASSERT_NE(clean, nullptr);
+    for (SHPObject *o : objects) ASSERT_GE(shp_stream_write_object(clean, o), 0);
+    ASSERT_EQ(shp_stream_close(clean), 1);
+    const int total = writes_made;
+    ASSERT_GT(total, 10);
+    for (int failing = 0; failing < total; ++failing) {
+        SCOPED_TRACE(testing::Message() << "write " << failing << " of " << total << " fails");
+        writes_left = failing;
+        shp_stream *stream = shp_stream_create(scratch_file("failing").c_str(), SHPT_ARC, failing_hooks());
+        if (!stream) continue;  // a header of the empty files failed: nothing to report later
+        bool refused = false;
+        for (SHPObject *o : objects) refused = shp_stream_write_object(stream, o) < 0 || refused;
+        bool closed = shp_stream_close(stream) == 1;
+        EXPECT_TRUE(refused || !closed);
+    }
+    for (SHPObject *o : objects) SHPDestroyObject(o);
 }
 
 // An object of another type than the file's is refused and leaves the file as it was; a folder that does
