@@ -9,6 +9,7 @@
 #include "core/output.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "engine/attrib_layout.h"
 #include "engine/drawing.h"
 #include "engine/handlers_line.h"
 #include "engine/handlers_pending.h"
@@ -434,10 +435,12 @@ int write_shape_record(SHPObject *object) {
         return -1;
     }
     records_written = index + 1;
-    int ok = write_user_table_fields(record_table, index, 0);
+    // The user table's columns (first or last) only when it is in use: most sets have none.
+    const bool user_table = user_columns_allowed && attribute_settings.UseUserDefinedAttribs;
+    int ok = !user_table || write_user_table_fields(record_table, index, 0);
     ok = write_standard_fields(record_table, index) && ok;
     ok = write_xdata_fields(record_table, index) && ok;
-    ok = write_user_table_fields(record_table, index, -1) && ok;
+    ok = (!user_table || write_user_table_fields(record_table, index, -1)) && ok;
     ok = write_insert_and_attrib_fields(index) && ok;
     ok = keep_table_row(record_table, index) && ok;
     if (!ok) {
