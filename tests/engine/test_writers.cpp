@@ -410,4 +410,56 @@ TEST_F(WritersTest, InsertPartsAreGroupedAndCleaned) {
     }
 }
 
+// The test of a record's vertices for values that are not finite reads their bits: each kind of NaN and
+// infinity, in X or in Y, at the first, a middle or the last vertex of a ring, is left out of the record
+// (counted once); the finite values nearest to them (the largest, the smallest subnormal, zeros of both
+// signs) are kept as they are.
+TEST_F(WritersTest, VerticesThatAreNotFiniteAreLeftOutOfTheRecord) {
+    area_settings.WholeArea = 1;
+    const char *not_finite[] = {"nan", "-nan", "inf", "-inf", "1e999", "-1e999"};
+    const char *finite[] = {"1e300", "4.9e-324", "-4.9e-324", "-0", "0"};
+    // A square with a fifth vertex on its lower edge, open (the polygon writer closes it).
+    const double xs[5] = {0, 2, 4, 4, 0}, ys[5] = {0, 0, 0, 4, 4};
+    struct case_row {
+        const char *value;
+        int vertex, axis;  // the vertex (0 to 4) and the coordinate (0 X, 1 Y) the value replaces
+        bool dropped;
+    };
+    std::vector<case_row> rows;
+    for (const char *v : not_finite)
+        for (int vertex : {0, 2, 4})
+            for (int axis : {0, 1}) rows.push_back({v, vertex, axis, true});
+    for (const char *v : finite)
+        for (int axis : {0, 1}) rows.push_back({v, 2, axis, false});
+    for (const case_row &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.value << " as " << (row.axis ? "Y" : "X") << " of vertex "
+                                        << row.vertex);
+        area_settings.WholeArea = 1;
+        dxf_builder b;
+        b.entity("LWPOLYLINE").g(90, 5).g(70, 1);
+        for (int k = 0; k < 5; ++k) {
+            char x[32], y[32];
+            std::snprintf(x, sizeof x, "%g", xs[k]);
+            std::snprintf(y, sizeof y, "%g", ys[k]);
+            b.g(10, k == row.vertex && row.axis == 0 ? row.value : x);
+            b.g(20, k == row.vertex && row.axis == 1 ? row.value : y);
+        }
+        ASSERT_EQ(convert(b, SHPT_POLYGON), 0);
+        shapefile_contents c = read_back();
+        ASSERT_EQ(c.records.size(), 1u);
+        size_t vertices = 0;
+        for (const auto &part : c.records[0].parts) {
+            vertices += part.vertices.size();
+            for (const auto &v : part.vertices) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+        }
+        // The ring is closed: five vertices and the first again, one fewer when one is left out (the first
+        // one's repeat goes with it).
+        EXPECT_EQ(vertices, row.dropped ? (row.vertex == 0 ? 4u : 5u) : 6u);
+        EXPECT_EQ(recorded().messages.find("not a finite number") != std::string::npos, row.dropped)
+            << recorded().messages;
+        reset_all();
+        SetUp();
+    }
+}
+
 }  // namespace
