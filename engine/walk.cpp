@@ -921,16 +921,41 @@ void set_entity_type_name(const char *name) {
     set_text_if_changed(current_attribute_values.entity_name, name, ENTITY_NAME_SIZE);
 }
 
+namespace {
+
+// The two upper-case hexadecimal digits of every byte value, built by their rule at compile time.
+struct hex_pair_table {
+    char digits[512];
+};
+
+constexpr hex_pair_table build_hex_pairs() {
+    hex_pair_table t{};
+    const char hex[] = "0123456789ABCDEF";
+    for (int b = 0; b < 256; ++b) {
+        t.digits[2 * b] = hex[b >> 4];
+        t.digits[2 * b + 1] = hex[b & 15];
+    }
+    return t;
+}
+
+constexpr hex_pair_table hex_pairs = build_hex_pairs();
+
+}  // namespace
+
 // The handle as upper-case hexadecimal without leading zeros ("0" for the null handle), the text of
-// dwgkit_handle_to_hex, without its printf: every entity of a walk formats one.
+// dwgkit_handle_to_hex, without its printf: every entity of a walk formats one, a byte (two digits) a step
+// from the end, the count of digits from the highest bit set.
 static void handle_to_hex(const dwgkit_handle *handle, char *text) {
-    static const char digits[] = "0123456789ABCDEF";
     std::uint64_t value = 0;
     for (int i = 0; i < 8; ++i) value = (value << 8) | handle->bytes[i];
-    int n = 1;
-    for (std::uint64_t rest = value >> 4; rest; rest >>= 4) ++n;
+    const int n = value ? (67 - __builtin_clzll(value)) / 4 : 1;
     text[n] = '\0';
-    for (int i = n - 1; i >= 0; --i, value >>= 4) text[i] = digits[value & 15];
+    char *end = text + n;
+    for (; end - text >= 2; value >>= 8) {
+        end -= 2;
+        std::memcpy(end, hex_pairs.digits + 2 * (value & 0xFF), 2);
+    }
+    if (end > text) *--end = hex_pairs.digits[2 * (value & 15) + 1];
 }
 
 void format_source_handle(const dwgkit_handle *handle) {

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "spine_fixture.h"
 
@@ -220,7 +223,16 @@ TEST_F(WalkTest, HandleTextOfEveryLength) {
     const std::uint64_t handles[] = {0x0,        0x1,         0xF,        0x10,        0x1F,       0x100,
                                      0xA0B,      0xABCDEF,    0x10000000, 0x0F0F0F0F0, 0x123456789ABCDEF0,
                                      0xFFFFFFFFFFFFFFFF, 0x8000000000000000};
-    for (std::uint64_t value : handles) {
+    std::vector<std::uint64_t> values(std::begin(handles), std::end(handles));
+    // And handles of every count of digits, their nibbles from a fixed sequence (zeros among them).
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int digits = 1; digits <= 16; ++digits)
+        for (int k = 0; k < 8; ++k) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            std::uint64_t value = state >> (64 - 4 * digits);
+            values.push_back(value | (std::uint64_t{1} << (4 * digits - 1 - k % 4)));
+        }
+    for (std::uint64_t value : values) {
         SCOPED_TRACE(value);
         dwgkit_handle handle;
         dwgkit_handle_from_u64(value, &handle);
