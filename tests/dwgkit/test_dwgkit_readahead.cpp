@@ -7,6 +7,7 @@
 #include "dwgkit/dwgkit_internal.h"
 #include "dwgkit/dwgkit_readahead.h"
 
+#include <atomic>
 #include <cstddef>
 
 namespace {
@@ -308,7 +309,7 @@ TEST_F(ReadAhead, DamagedRecordsAreReadAgainWithTheirCountsAndErrors)
 
 // File operations of the program, with the reads at an offset left out, or failing from a given call on.
 namespace offset_reads {
-long calls = 0;                        // reads of bytes at an offset made (the probe of none is not counted)
+std::atomic<long> calls{0};            // reads of bytes at an offset made (the probe of none is not counted)
 long fail_from = -1;                   // the first of them to fail; -1 none
 void* open(const char* path) { return kit_file_open(path); }
 int getc(void* stream) { return kit_file_getc(static_cast<kit_file_block_reader*>(stream)); }
@@ -321,7 +322,7 @@ int close(void* stream) { return kit_file_close(static_cast<kit_file_block_reade
 long long read_at(void* stream, std::uint64_t offset, void* destination, std::size_t size)
 {
     if (size == 0) return kit_file_read_at(static_cast<kit_file_block_reader*>(stream), int64_t(offset), destination, 0);
-    long call = calls++; // one walk at a time: the workers of one read-ahead are all this test has
+    long call = calls++; // with several workers, which reads fail is up to the order they come in
     if (fail_from >= 0 && call >= fail_from) return -1;
     return kit_file_read_at(static_cast<kit_file_block_reader*>(stream), int64_t(offset), destination, size);
 }
@@ -350,7 +351,7 @@ TEST_F(ReadAhead, BatchesReadByTheWorkersOrByTheWalkAndFailedReadsGiveTheSameRec
         const std::vector<kit_readahead_settings> one_worker = {{1, 4096, 16, 0, true, 100}};
         offset_reads::calls = 0;
         walks_report report = expect_same_walks(path, WALK_IN_ORDER, one_worker);
-        EXPECT_EQ(offset_reads::calls > 2, c.offset_reads) << offset_reads::calls << " reads at an offset";
+        EXPECT_EQ(offset_reads::calls.load() > 2, c.offset_reads) << offset_reads::calls.load() << " reads at an offset";
         EXPECT_TRUE(report.served || c.fail_from == 0) << "no record came from a worker";
         EXPECT_EQ(report.read_again, true) << "the damaged records (and those of failed reads) are read again";
         expect_same_walks(path, WALK_ASSOCIATIVE_HATCHES, one_worker);
