@@ -1168,7 +1168,9 @@ std::size_t kit_entity_body_size(short type)
     default: break;
     }
     if (type == DWGKIT_FIRST_CLASS_TYPE + C_LWPOLYLINE) return sizeof(dwgkit_lwpolyline);
-    return sizeof(dwgkit_entity_body);
+    // Every other kind clears what any member reaches: the body's tail past its largest member is reached only
+    // through raw, and clearing it cost a long walk of TEXTs or HATCHes a memset of 1.8 kB per entity.
+    return KIT_BODY_MEMBER_BYTES;
 }
 
 namespace {
@@ -1462,6 +1464,12 @@ int dwgkit_next_entity_with_group(dwgkit_entity_list* list, short type, int code
     if (!list || !header || !body) return kit_fail(DWGKIT_ERR_NO_DRAWING, nullptr);
     kit_clear_error();
     dwgkit_drawing* d = list->drawing;
+    if (code == 71 && d->flags_71 && d->flagged_71 == 0 && list->segment < list->segment_count) {
+        // No entity of the drawing has such a group: the walk ends where passing over every entity ends it.
+        list->next = list->segments[list->segment_count - 1].end;
+        list->segment = list->segment_count;
+        return 0;
+    }
     while (list->segment < list->segment_count) {
         const kit_segment& s = list->segments[list->segment];
         while (list->next < s.end) {
