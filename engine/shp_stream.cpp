@@ -143,6 +143,10 @@ bool reserve_record(shp_stream *s, std::size_t size) {
 
 // Writes n values of a coordinate array at out; missing values (a null array) are 0.
 void put_doubles(unsigned char *out, const double *values, int n) {
+    if (values && host_little_endian) {
+        std::memcpy(out, values, 8 * static_cast<std::size_t>(n));
+        return;
+    }
     for (int i = 0; i < n; ++i) put_le_double(out + 8 * i, values ? values[i] : 0.0);
 }
 
@@ -230,14 +234,25 @@ std::size_t serialise_record(unsigned char *r, const SHPObject *o, file_bounds &
             put_le32(r + 44, static_cast<std::uint32_t>(n));
             size = 48;
         }
+        // The arrays and the host's order are read once: the record's bytes could alias anything.
         double lo0 = b.low[0], hi0 = b.high[0], lo1 = b.low[1], hi1 = b.high[1];
+        const double *xs = o->padfX, *ys = o->padfY;
         unsigned char *out = r + size;
-        for (int i = 0; i < n; ++i, out += 16) {
-            const double x = o->padfX[i], y = o->padfY[i];
-            put_le_double(out, x);
-            put_le_double(out + 8, y);
-            take_in(lo0, hi0, x);
-            take_in(lo1, hi1, y);
+        if (host_little_endian) {
+            for (int i = 0; i < n; ++i, out += 16) {
+                const double x = xs[i], y = ys[i];
+                std::memcpy(out, &x, 8);
+                std::memcpy(out + 8, &y, 8);
+                take_in(lo0, hi0, x);
+                take_in(lo1, hi1, y);
+            }
+        } else {
+            for (int i = 0; i < n; ++i, out += 16) {
+                put_le_double(out, xs[i]);
+                put_le_double(out + 8, ys[i]);
+                take_in(lo0, hi0, xs[i]);
+                take_in(lo1, hi1, ys[i]);
+            }
         }
         b.low[0] = lo0, b.high[0] = hi0, b.low[1] = lo1, b.high[1] = hi1;
         size += 16 * static_cast<std::size_t>(n);
