@@ -85,25 +85,26 @@ int drop_nonfinite_points(double *x, double *y, double *z, int n) {
     return kept;
 }
 
-// Nonzero in bit 63 when any of the n values is a NaN or an infinity: their exponent bits are all ones,
-// and only then does adding one to the exponent carry out of it. Every record passes here, nearly always
-// with no such value: three integer operations a value, which the compiler does two or four at a time.
-static std::uint64_t nonfinite_mark(const double *values, int n, std::uint64_t mark) {
+// Nonzero in bit 63 when the value is a NaN or an infinity: their exponent bits are all ones, and only
+// then does adding one to the exponent carry out of it.
+inline std::uint64_t nonfinite_mark(double value) {
     constexpr std::uint64_t exponent = 0x7FF0000000000000ull, exponent_one = 0x0010000000000000ull;
-    for (int i = 0; i < n; ++i) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &values[i], sizeof bits);
-        mark |= (bits & exponent) + exponent_one;
-    }
-    return mark;
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits & exponent) + exponent_one;
 }
 
-// 1 when every vertex of the object is finite (its Z too, when it has Z).
+// 1 when every vertex of the object is finite (its Z too, when it has Z). Every record passes here, nearly
+// always with no such value: a few integer operations a coordinate, in one pass over the vertices.
 static int object_vertices_finite(const SHPObject *object) {
     const int n = object->nVertices;
-    std::uint64_t mark = nonfinite_mark(object->padfX, n, 0);
-    mark = nonfinite_mark(object->padfY, n, mark);
-    if (object->padfZ) mark = nonfinite_mark(object->padfZ, n, mark);
+    const double *x = object->padfX, *y = object->padfY, *z = object->padfZ;
+    std::uint64_t mark = 0;
+    if (z) {
+        for (int i = 0; i < n; ++i) mark |= nonfinite_mark(x[i]) | nonfinite_mark(y[i]) | nonfinite_mark(z[i]);
+    } else {
+        for (int i = 0; i < n; ++i) mark |= nonfinite_mark(x[i]) | nonfinite_mark(y[i]);
+    }
     return mark >> 63 ? 0 : 1;
 }
 
