@@ -154,21 +154,21 @@ static int scaled_fixed_text(double value, int decimals, char *text, int size) {
     // scaled * 2^-52.
     if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52) return -1;
     unsigned long long n = whole + (fraction > 0.5 ? 1 : 0);
-    char digits[32];
-    int count = 0;
+    // The digits from the last one, the point among them, at the end of a buffer (at most 16 digits, the
+    // point and the sign), then moved to text in one copy.
+    char digits[40];
+    char *const end = digits + sizeof digits;
+    char *first = end;
+    for (int k = 0; k < decimals; ++k, n /= 10) *--first = static_cast<char>('0' + n % 10);
+    if (decimals > 0) *--first = '.';
     do {
-        digits[count++] = static_cast<char>('0' + n % 10);
+        *--first = static_cast<char>('0' + n % 10);  // at least one digit before the point
         n /= 10;
     } while (n);
-    while (count <= decimals) digits[count++] = '0';  // at least one digit before the point
-    int length = (std::signbit(value) ? 1 : 0) + count + (decimals > 0 ? 1 : 0);
+    if (std::signbit(value)) *--first = '-';
+    const int length = static_cast<int>(end - first);
     if (length > size) return -1;
-    char *out = text;
-    if (std::signbit(value)) *out++ = '-';
-    for (int i = count - 1; i >= 0; --i) {
-        *out++ = digits[i];
-        if (i == decimals && decimals > 0) *out++ = '.';
-    }
+    std::memcpy(text, first, static_cast<size_t>(length));
     return length;
 }
 

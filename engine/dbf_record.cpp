@@ -79,14 +79,36 @@ int dbf_put_text(DBFHandle table, int record, int column, const char *text, size
     return 1;
 }
 
+// Copies count bytes (0 to 16) by fixed moves that may overlap: a number's few bytes without a call.
+static void copy_few(char *to, const char *from, int count) {
+    if (count >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else {
+        for (int i = 0; i < count; ++i) to[i] = from[i];
+    }
+}
+
+// Sixteen blanks, the source of copy_few for a column's leading blanks.
+constexpr char sixteen_blanks[] = "                ";
+
 int dbf_put_right_aligned(DBFHandle table, int record, int column, const char *bytes, int length) {
     dbf_column c;
     if (!dbf_column_of(table, column, &c) || length < 0 || length > c.width) return 0;
     char *record_bytes = dbf_record_bytes(table, record);
     if (!record_bytes) return 0;
     char *field = record_bytes + c.offset;
-    std::memset(field, ' ', static_cast<size_t>(c.width - length));
-    std::memcpy(field + (c.width - length), bytes, static_cast<size_t>(length));
+    const int blanks = c.width - length;
+    if (c.width <= 16) {
+        copy_few(field, sixteen_blanks, blanks);
+        copy_few(field + blanks, bytes, length);
+        return 1;
+    }
+    std::memset(field, ' ', static_cast<size_t>(blanks));
+    std::memcpy(field + blanks, bytes, static_cast<size_t>(length));
     return 1;
 }
 
@@ -146,16 +168,7 @@ int dbf_put_integer(DBFHandle table, int record, int column, int value) {
     char *bytes = dbf_record_bytes(table, record);
     if (!bytes) return 0;
     char *field = bytes + table->panFieldOffset[column];
-    const char *from = padded + sizeof padded - width;
-    if (width >= 8) {
-        std::memcpy(field, from, 8);
-        std::memcpy(field + width - 8, from + width - 8, 8);
-    } else if (width >= 4) {
-        std::memcpy(field, from, 4);
-        std::memcpy(field + width - 4, from + width - 4, 4);
-    } else {
-        for (int i = 0; i < width; ++i) field[i] = from[i];
-    }
+    copy_few(field, padded + sizeof padded - width, width);
     return 1;
 }
 
