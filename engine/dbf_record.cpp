@@ -36,6 +36,22 @@ static int flush_current_record(DBFHandle table) {
     return 1;
 }
 
+// Copies count bytes (0 to 16) by fixed moves that may overlap: a number's few bytes without a call.
+static void copy_few(char *to, const char *from, int count) {
+    if (count >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else {
+        for (int i = 0; i < count; ++i) to[i] = from[i];
+    }
+}
+
+// Sixteen blanks, the source of copy_few for a new record and a column's leading blanks.
+constexpr char sixteen_blanks[] = "                ";
+
 // Appends a blank record as shapelib's writers do, without their byte-by-byte blanking of it (a third of
 // the time of a text record). The first record goes through shapelib, which writes the header with it.
 static int append_record(DBFHandle table) {
@@ -44,7 +60,10 @@ static int append_record(DBFHandle table) {
         return DBFWriteTuple(table, table->nRecords, blanks.data());
     }
     if (!flush_current_record(table)) return 0;
-    std::memset(table->pszCurrentRecord, ' ', static_cast<size_t>(table->nRecordLength));
+    if (table->nRecordLength <= 16)
+        copy_few(table->pszCurrentRecord, sixteen_blanks, table->nRecordLength);
+    else
+        std::memset(table->pszCurrentRecord, ' ', static_cast<size_t>(table->nRecordLength));
     table->nCurrentRecord = table->nRecords++;
     return 1;
 }
@@ -78,22 +97,6 @@ int dbf_put_text(DBFHandle table, int record, int column, const char *text, size
     std::memset(field + n, ' ', width - n);
     return 1;
 }
-
-// Copies count bytes (0 to 16) by fixed moves that may overlap: a number's few bytes without a call.
-static void copy_few(char *to, const char *from, int count) {
-    if (count >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + count - 8, from + count - 8, 8);
-    } else if (count >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + count - 4, from + count - 4, 4);
-    } else {
-        for (int i = 0; i < count; ++i) to[i] = from[i];
-    }
-}
-
-// Sixteen blanks, the source of copy_few for a column's leading blanks.
-constexpr char sixteen_blanks[] = "                ";
 
 int dbf_put_right_aligned(DBFHandle table, int record, int column, const char *bytes, int length) {
     dbf_column c;
