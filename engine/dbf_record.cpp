@@ -138,8 +138,14 @@ static char *put_digits_before(char *end, unsigned int magnitude) {
     return end;
 }
 
-// The widest int, "-2147483648", takes this many bytes.
-constexpr int WIDEST_INT = 11;
+// The count of decimal digits of magnitude, from comparisons alone.
+static int decimal_length(unsigned int magnitude) {
+    static const unsigned int powers[9] = {10u,      100u,      1000u,      10000u,     100000u,
+                                           1000000u, 10000000u, 100000000u, 1000000000u};
+    int n = 1;
+    while (n < 10 && magnitude >= powers[n - 1]) ++n;
+    return n;
+}
 
 int dbf_put_integer(DBFHandle table, int record, int column, int value) {
     if (!table || column < 0 || column >= table->nFields) return 0;
@@ -150,28 +156,20 @@ int dbf_put_integer(DBFHandle table, int record, int column, int value) {
     const bool negative = value < 0;
     const unsigned int magnitude =
         negative ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
-    if (width >= WIDEST_INT) {
-        // Any int fits: the digits go straight to the end of the column, blanks before them.
-        char *bytes = dbf_record_bytes(table, record);
-        if (!bytes) return 0;
-        char *field = bytes + table->panFieldOffset[column];
-        char *first = put_digits_before(field + width, magnitude);
-        if (negative) *--first = '-';
-        std::memset(field, ' ', static_cast<size_t>(first - field));
-        return 1;
-    }
-    // A narrow column: the digits are measured before the record is touched, right-aligned in blanks, and
-    // the column's width of them copied by fixed moves that may overlap (no call for a few bytes).
-    char padded[16];
-    std::memset(padded, ' ', sizeof padded);
-    char *first = put_digits_before(padded + sizeof padded, magnitude);
-    if (negative) *--first = '-';
-    const int length = static_cast<int>(padded + sizeof padded - first);
+    // The digits are counted before the record is touched, then written straight to the end of the
+    // column, the blanks before them (the digits are not first made elsewhere and read back: a read of
+    // bytes just stored one by one waits for the stores).
+    const int length = decimal_length(magnitude) + (negative ? 1 : 0);
     if (length > width) return -2;
     char *bytes = dbf_record_bytes(table, record);
     if (!bytes) return 0;
     char *field = bytes + table->panFieldOffset[column];
-    copy_few(field, padded + sizeof padded - width, width);
+    if (width <= 16)
+        copy_few(field, sixteen_blanks, width - length);
+    else
+        std::memset(field, ' ', static_cast<size_t>(width - length));
+    char *first = put_digits_before(field + width, magnitude);
+    if (negative) *--first = '-';
     return 1;
 }
 
