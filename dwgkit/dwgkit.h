@@ -734,6 +734,10 @@ const unsigned char* dwgkit_blob_view(dwgkit_blob* blob, long n); // the next n 
                                                                // bulk read of many values; null (nothing
                                                                // passed) when fewer remain. Valid as the
                                                                // stream is (README: data streams)
+const unsigned char* dwgkit_blob_view_all(dwgkit_blobref ref, long* length); // the whole stream where it
+                                                               // lies and its bytes in *length, without a
+                                                               // reader: what a reader opened on ref reads;
+                                                               // null for a null ref
 
 // Proxy graphics (over a reader opened on adenhd::proxyblob).
 int dwgkit_proxy_begin(dwgkit_blob* blob);                     // reads the stream header; 1 when it holds

@@ -178,6 +178,20 @@ const unsigned char* dwgkit_blob_view(dwgkit_blob* blob, long n)
     return bytes;
 }
 
+const unsigned char* dwgkit_blob_view_all(dwgkit_blobref ref, long* length)
+{
+    // A stream without its bytes is an empty one: a reader on it would find its end at once.
+    static const unsigned char no_bytes[1] = {0};
+    if (length) *length = 0;
+    if (!ref) return nullptr;
+    if (!ref->store || !ref->store->data) return no_bytes;
+    std::size_t end = ref->offset + ref->length;
+    if (ref->store->size < end) end = ref->store->size; // as take bounds a reader's reads
+    if (ref->offset >= end) return no_bytes;
+    if (length) *length = long(end - ref->offset);
+    return ref->store->data + ref->offset;
+}
+
 long dwgkit_blob_remaining(dwgkit_blob* blob)
 {
     if (!blob || blob->at >= blob->end) return 0;

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -383,14 +384,17 @@ int read_one_path(dwgkit_blob *reader, int flags, int normalise) {
     return 1;
 }
 
-// Sets the hatch's ELEVATION (less the block base z) and LENGTH 0 and opens its path stream (null when it
-// has none).
-dwgkit_blob *open_hatch_paths() {
-    const dwgkit_hatch &h = current_entity_body->hatch;
-    current_attribute_values.elevation = h.elevation - block_base_point.z;
+// Sets the hatch's ELEVATION (less the block base z) and LENGTH 0, with an empty path store.
+void set_hatch_values() {
+    current_attribute_values.elevation = current_entity_body->hatch.elevation - block_base_point.z;
     current_attribute_values.length = 0.0;
     path_store_count = 0;
-    return dwgkit_blob_open(h.paths);
+}
+
+// set_hatch_values, and a reader on the hatch's path stream (null when it has none).
+dwgkit_blob *open_hatch_paths() {
+    set_hatch_values();
+    return dwgkit_blob_open(current_entity_body->hatch.paths);
 }
 
 } // namespace
@@ -462,13 +466,11 @@ int move_path_rings() {
     return 1;
 }
 
-// The ring of a polyline path of n vertices without bulges read straight into x, y, z: the vertices less
-// the block base point at the elevation, then the first again, the last left out where it equals the first
-// (as read_polyline_path closes the path and copy_path_ring walks it, value for value). The ring's points
-// (0 for a path of no vertex or one), or -1 when the stream ended early. Room for n + 1 points.
-int read_plain_polyline_ring(dwgkit_blob *reader, int n, double elevation, double *x, double *y, double *z) {
-    const unsigned char *bytes = dwgkit_blob_view(reader, 16L * n);
-    if (!bytes) return -1;
+// The ring of a polyline path of n vertices without bulges (their x, y at bytes, as the stream holds them)
+// straight into x, y, z: the vertices less the block base point at the elevation, then the first again, the
+// last left out where it equals the first (as read_polyline_path closes the path and copy_path_ring walks
+// it, value for value). The ring's points, 0 for a path of no vertex or one. Room for n + 1 points.
+int plain_polyline_ring(const unsigned char *bytes, int n, double elevation, double *x, double *y, double *z) {
     const double base_x = block_base_point.x, base_y = block_base_point.y;
     for (int k = 0; k < n; ++k) {
         double xy[2];
@@ -488,34 +490,14 @@ int read_plain_polyline_ring(dwgkit_blob *reader, int n, double elevation, doubl
     return m + 1;
 }
 
-// A polyline path (flags read) as rings of hatch_point_store; a path without bulges is read straight into
-// the store and tested there, the others go through the path store. 1, or 0 when the stream position is
-// lost or memory ran out: nothing after it is read.
-int read_polyline_rings(dwgkit_blob *reader, int flags) {
-    short has_bulges = 0;
-    int n = 0;
-    if (!read_polyline_head(reader, &has_bulges, &n)) return 0;
-    const double elevation = current_attribute_values.elevation;
-    const int skip = (flags & (PATH_FLAG_TEXTBOX | PATH_FLAG_NOT_KEPT)) ? 1 : 0;
-    if (skip || has_bulges) {
-        if (!skip) {
-            grow_path_store(1);
-            clear_path(0);
-        }
-        if (!read_polyline_vertices(reader, 0, elevation, skip, has_bulges, n)) {
-            if (!skip) clear_path(0);
-            return 0;
-        }
-        if (skip) return 1;
-        keep_path_ring(1);
-        return move_path_rings();
-    }
+// A plain polyline path's ring (its n vertices at bytes) into the store after its rings, as
+// normalise_path_ring takes a ring: too short dropped unseen, simple kept where it lies, the others clipped
+// into their even-odd rings. 1, or 0 when memory ran out.
+int keep_plain_polyline_ring(const unsigned char *bytes, int n) {
     const int first = hatch_point_store.count;
     if (!make_ring_room(static_cast<long long>(n) + 2)) return 0;
     double *x = hatch_point_store.x + first, *y = hatch_point_store.y + first, *z = hatch_point_store.z + first;
-    const int m = read_plain_polyline_ring(reader, n, elevation, x, y, z);
-    if (m < 0) return 0;
-    // As normalise_path_ring takes a ring: too short dropped unseen, simple kept, the others clipped.
+    const int m = plain_polyline_ring(bytes, n, current_attribute_values.elevation, x, y, z);
     if (m < PATH_MIN_RING_POINTS) return 1;
     if (path_ring_is_simple(m, x, y)) return add_hatch_ring(first, m);
     grow_path_store(1);
@@ -523,22 +505,96 @@ int read_polyline_rings(dwgkit_blob *reader, int flags) {
     return move_path_rings();
 }
 
+// A polyline path (flags read) as rings of hatch_point_store; a path without bulges is read straight into
+// the store and tested there, the others go through the path store. 1, or 0 when the stream position is
+// lost or memory ran out: nothing after it is read.
+int read_polyline_rings(dwgkit_blob *reader, int flags) {
+    short has_bulges = 0;
+    int n = 0;
+    if (!read_polyline_head(reader, &has_bulges, &n)) return 0;
+    const int skip = (flags & (PATH_FLAG_TEXTBOX | PATH_FLAG_NOT_KEPT)) ? 1 : 0;
+    if (skip || has_bulges) {
+        if (!skip) {
+            grow_path_store(1);
+            clear_path(0);
+        }
+        if (!read_polyline_vertices(reader, 0, current_attribute_values.elevation, skip, has_bulges, n)) {
+            if (!skip) clear_path(0);
+            return 0;
+        }
+        if (skip) return 1;
+        keep_path_ring(1);
+        return move_path_rings();
+    }
+    const unsigned char *bytes = dwgkit_blob_view(reader, 16L * n);
+    return bytes ? keep_plain_polyline_ring(bytes, n) : 0;
+}
+
+// The bytes of a path stream not read yet (a view of the whole stream).
+struct path_bytes {
+    const unsigned char *at;  // the next path
+    const unsigned char *end; // the stream's end
+};
+
+// The path at the view's start when it is a kept polyline path without bulges that lies whole in the view
+// (its head, vertices and count of source objects), read as the reader would read it: its ring into the
+// store, the view passed over it. 1, 0 when memory ran out, -1 for any other path (the view unchanged: a
+// reader takes it from there, and reports a stream that ends early as it does).
+int read_plain_polyline_path(path_bytes *view) {
+    const unsigned char *p = view->at;
+    const long left = static_cast<long>(view->end - p);
+    // The head: flags (long), bulges and closed (shorts), the vertex count (long).
+    constexpr long HEAD = 12;
+    if (left < HEAD) return -1;
+    std::int32_t flags = 0, n = 0;
+    std::int16_t has_bulges = 0;
+    std::memcpy(&flags, p, 4);
+    std::memcpy(&has_bulges, p + 4, 2);
+    std::memcpy(&n, p + 8, 4);
+    if (!(flags & PATH_FLAG_POLYLINE) || (flags & (PATH_FLAG_TEXTBOX | PATH_FLAG_NOT_KEPT)) || has_bulges) return -1;
+    if (n < 0 || n > (left - HEAD) / 16 || HEAD + 16L * n + 4 > left) return -1;
+    if (!keep_plain_polyline_ring(p + HEAD, n)) return 0;
+    view->at = p + HEAD + 16L * n + 4;
+    return 1;
+}
+
+// The paths from path k on through a reader, from where the view stands. Stops where the stream position
+// is lost or memory ran out.
+void read_remaining_paths(int k, const unsigned char *stream, const path_bytes &view) {
+    const dwgkit_hatch &h = current_entity_body->hatch;
+    dwgkit_blob *reader = dwgkit_blob_open(h.paths);
+    if (!reader) return;
+    const long taken = static_cast<long>(view.at - stream);
+    if (taken == 0 || dwgkit_blob_view(reader, taken)) {
+        for (; k < h.path_count; ++k) {
+            int flags = 0, objects = 0;
+            if (!dwgkit_blob_read_long(reader, &flags)) break;
+            const int ok = (flags & PATH_FLAG_POLYLINE) ? read_polyline_rings(reader, flags)
+                                                        : read_one_path(reader, flags, 1) && move_path_rings();
+            if (!ok || !dwgkit_blob_read_long(reader, &objects)) break;
+        }
+    }
+    dwgkit_blob_close(reader);
+}
+
 } // namespace
 
 int read_hatch_rings() {
     hatch_point_store.count = 0;
     hatch_rings.count = 0;
-    dwgkit_blob *reader = open_hatch_paths();
-    if (!reader) return 0;
-    const int paths = current_entity_body->hatch.path_count;
-    for (int k = 0; k < paths; ++k) {
-        int flags = 0, objects = 0;
-        if (!dwgkit_blob_read_long(reader, &flags)) break;
-        const int ok = (flags & PATH_FLAG_POLYLINE) ? read_polyline_rings(reader, flags)
-                                                    : read_one_path(reader, flags, 1) && move_path_rings();
-        if (!ok || !dwgkit_blob_read_long(reader, &objects)) break;
+    const dwgkit_hatch &h = current_entity_body->hatch;
+    set_hatch_values();
+    // The common paths (kept polyline paths without bulges) are read from the stream's bytes where they
+    // lie, without a reader and its calls; the first other path and all after it go to a reader.
+    long length = 0;
+    const unsigned char *stream = dwgkit_blob_view_all(h.paths, &length);
+    if (!stream) return 0;
+    path_bytes view{stream, stream + length};
+    int k = 0, plain = 1;
+    for (; k < h.path_count && plain > 0; ++k) {
+        plain = read_plain_polyline_path(&view);
+        if (plain < 0) read_remaining_paths(k, stream, view);
     }
-    dwgkit_blob_close(reader);
     path_store_count = 0;
     return hatch_rings.count;
 }

@@ -246,7 +246,7 @@ TEST_P(Streams, HatchBoundaryPathStream)
 }
 
 // A view hands out the bytes the typed readers read, passing over them; one beyond the end gives null and
-// passes nothing, as a read there does.
+// passes nothing, as a read there does; the view of the whole stream starts where the first view did.
 TEST_P(Streams, ViewsOfAStreamAreTheBytesTheReadersRead)
 {
     dxf_builder b("AC1015");
@@ -296,6 +296,13 @@ TEST_P(Streams, ViewsOfAStreamAreTheBytesTheReadersRead)
     EXPECT_NE(dwgkit_blob_view(viewed, left), nullptr);
     EXPECT_EQ(dwgkit_blob_remaining(viewed), 0);
     EXPECT_EQ(dwgkit_blob_view(nullptr, 1), nullptr);
+    // The whole stream without a reader: the bytes the views went over, from the first.
+    long length = -1;
+    const unsigned char* all = dwgkit_blob_view_all(e.body.hatch.paths, &length);
+    EXPECT_EQ(length, total);
+    EXPECT_EQ(all, head);
+    EXPECT_EQ(dwgkit_blob_view_all(nullptr, &length), nullptr);
+    EXPECT_EQ(length, 0);
     dwgkit_blob_close(read);
     dwgkit_blob_close(viewed);
 }

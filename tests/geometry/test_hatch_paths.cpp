@@ -259,8 +259,14 @@ protected:
             if (static_cast<int>(r.size()) >= PATH_MIN_RING_POINTS) through_paths.push_back(r);
         }
         const double elevation = current_attribute_values.elevation;
+        const short error = dwgkit_last_error();
         current_attribute_values.elevation = -1.0;
+        // Read again, which clears the error of the first way's reads: a stream that ends early is reported
+        // both ways.
+        entity = first_model_entity(d.get());
+        ASSERT_EQ(dwgkit_last_error(), 0);
         const int n = read_hatch_rings();
+        EXPECT_EQ(dwgkit_last_error(), error);
         EXPECT_EQ(current_attribute_values.elevation, elevation);
         EXPECT_EQ(n, hatch_rings.count);
         EXPECT_EQ(path_store_count, 0);
@@ -379,6 +385,11 @@ TEST_F(HatchRingsTest, RingsReadStraightAreThoseOfThePathStore) {
              polyline_path(b, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
              polyline_path(b, {{0, 0}, {1, 0}, {1, 1}}, {0.5, 0.0, 0.0}, 2 | 0x100);
              line_edges(b, {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 0}}, 1 | 8);
+             polyline_path(b, {{2, 2}, {4, 2}, {4, 4}, {2, 4}});
+         }, 2},
+        {"more paths told than given", [](dxf_builder &b) {
+             hatch(b, 3);
+             polyline_path(b, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
              polyline_path(b, {{2, 2}, {4, 2}, {4, 4}, {2, 4}});
          }, 2},
         {"every kind in one hatch", [](dxf_builder &b) {
