@@ -188,6 +188,14 @@ struct platform_copy_job;
 int platform_copy_begin(const char *source, const char *destination, platform_copy_job **job, int64_t *length);
 int64_t platform_copy_step(platform_copy_job *job, int64_t max_bytes);
 int platform_copy_end(platform_copy_job *job);
+// A file opened for reads at given offsets, which several threads may make at once, alongside reads of the
+// same file through other streams (its own position is never moved). Null when it cannot be opened.
+// platform_read_at reads up to size bytes at offset and returns the bytes read (fewer only at the file's end),
+// or -1 on an error.
+struct platform_positional_file;
+platform_positional_file *platform_open_positional(const char *path);
+int64_t platform_read_at(platform_positional_file *file, int64_t offset, void *destination, std::size_t size);
+void platform_close_positional(platform_positional_file *file);
 // Gives an existing file a second name (a hard link; link_path must not exist). 0 on success, else a system
 // error number; the caller copies where the file system has no links.
 int platform_link_file(const char *existing, const char *link_path);

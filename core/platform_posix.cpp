@@ -450,6 +450,47 @@ int platform_copy_end(platform_copy_job *job)
     return error;
 }
 
+struct platform_positional_file {
+    int descriptor;
+};
+
+platform_positional_file *platform_open_positional(const char *path)
+{
+    if (path == nullptr || path[0] == '\0')
+        return nullptr;
+    int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    return new platform_positional_file{descriptor};
+}
+
+int64_t platform_read_at(platform_positional_file *file, int64_t offset, void *destination, std::size_t size)
+{
+    if (file == nullptr || offset < 0)
+        return -1;
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t got = pread(file->descriptor, static_cast<char *>(destination) + done, size - done,
+                            static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break; // the end of the file
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<int64_t>(done);
+}
+
+void platform_close_positional(platform_positional_file *file)
+{
+    if (file == nullptr)
+        return;
+    close(file->descriptor);
+    delete file;
+}
+
 int platform_link_file(const char *existing, const char *link_path)
 {
     if (existing == nullptr || link_path == nullptr)

@@ -394,6 +394,56 @@ int platform_copy_end(platform_copy_job *job)
     return error;
 }
 
+// A handle of its own: ReadFile at an offset moves the file pointer of a synchronous handle, which the C
+// library's stream of the same file relies on.
+struct platform_positional_file {
+    HANDLE handle;
+};
+
+platform_positional_file *platform_open_positional(const char *path)
+{
+    if (path == nullptr || path[0] == '\0')
+        return nullptr;
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return new platform_positional_file{handle};
+}
+
+int64_t platform_read_at(platform_positional_file *file, int64_t offset, void *destination, std::size_t size)
+{
+    if (file == nullptr || offset < 0)
+        return -1;
+    std::size_t done = 0;
+    while (done < size) {
+        const uint64_t at = static_cast<uint64_t>(offset) + done;
+        OVERLAPPED where = {};
+        where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        const std::size_t left = size - done;
+        const DWORD want = left > (std::size_t(1) << 30) ? DWORD(1) << 30 : static_cast<DWORD>(left);
+        DWORD got = 0;
+        if (!ReadFile(file->handle, static_cast<char *>(destination) + done, want, &got, &where)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return static_cast<int64_t>(done);
+}
+
+void platform_close_positional(platform_positional_file *file)
+{
+    if (file == nullptr)
+        return;
+    CloseHandle(file->handle);
+    delete file;
+}
+
 int platform_link_file(const char *existing, const char *link_path)
 {
     if (existing == nullptr || link_path == nullptr)

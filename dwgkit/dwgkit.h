@@ -546,7 +546,9 @@ struct dwgkit_arcalignedtext {                                    // ARCALIGNEDT
 };
 
 // The entity body: the member named after the kind in adenhd::enttype is the valid one; kinds without a
-// member (SEQEND, ENDBLK, other class entities) leave the body zero.
+// member (SEQEND, ENDBLK, other class entities) leave the body zero. A read sets the bytes its kind's member
+// reaches (the largest member's for most kinds) and leaves the rest, which only raw reaches, as it was; a new
+// member goes into KIT_BODY_MEMBER_BYTES's list (dwgkit_internal.h) too.
 union dwgkit_entity_body {
     dwgkit_line line;           // LINE, 3DLINE
     dwgkit_point_ent point;     // POINT
@@ -615,6 +617,11 @@ struct dwgkit_file_ops {
                                       // complete items read (fewer at the end of the file)
     int (*seek)(void* stream, long offset, int origin); // 0 on success, -1 when the target is negative
     int (*close)(void* stream);       // result of closing the file
+    long long (*read_at)(void* stream, std::uint64_t offset, void* destination, std::size_t size);
+                                      // optional (null: none): bytes read at offset (fewer only at the end),
+                                      // -1 on an error or when the stream cannot; never moves the stream, and
+                                      // safe from several threads at once while the stream is read. The
+                                      // read-ahead's workers read their batches with it.
 };
 
 // The memory operations. Both are required.

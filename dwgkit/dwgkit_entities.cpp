@@ -1168,7 +1168,9 @@ std::size_t kit_entity_body_size(short type)
     default: break;
     }
     if (type == DWGKIT_FIRST_CLASS_TYPE + C_LWPOLYLINE) return sizeof(dwgkit_lwpolyline);
-    return sizeof(dwgkit_entity_body);
+    // Every other kind clears what any member reaches: the body's tail past its largest member is reached only
+    // through raw, and clearing it cost a long walk of TEXTs or HATCHes a memset of 1.8 kB per entity.
+    return KIT_BODY_MEMBER_BYTES;
 }
 
 namespace {

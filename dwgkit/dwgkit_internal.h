@@ -6,6 +6,7 @@
 
 #include "dwgkit/dwgkit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -713,6 +714,17 @@ struct kit_parse_target {
 // Reads the entity e (its index entry, handle its handle) with list's reader, as kit_read_entity does.
 int kit_parse_entity(dwgkit_entity_list* list, kit_entity e, std::uint64_t handle, adenhd* header,
                      dwgkit_entity_body* body, const kit_parse_target* target);
+// The bytes of dwgkit_entity_body that its named members reach (the largest member's size); a member added to
+// the union goes into this list too.
+constexpr std::size_t KIT_BODY_MEMBER_BYTES = std::max({
+    sizeof(dwgkit_line), sizeof(dwgkit_point_ent), sizeof(dwgkit_circle), sizeof(dwgkit_arc), sizeof(dwgkit_corners),
+    sizeof(dwgkit_ellipse), sizeof(dwgkit_spline), sizeof(dwgkit_text), sizeof(dwgkit_attrib),
+    sizeof(dwgkit_polyline), sizeof(dwgkit_vertex), sizeof(dwgkit_insert), sizeof(dwgkit_dimension),
+    sizeof(dwgkit_block_ent), sizeof(dwgkit_leader), sizeof(dwgkit_mline), sizeof(dwgkit_mtext),
+    sizeof(dwgkit_viewport), sizeof(dwgkit_ray), sizeof(dwgkit_tolerance), sizeof(dwgkit_shape), sizeof(dwgkit_acis),
+    sizeof(dwgkit_lwpolyline), sizeof(dwgkit_hatch), sizeof(dwgkit_image), sizeof(dwgkit_ole2frame),
+    sizeof(dwgkit_rtext), sizeof(dwgkit_arcalignedtext)});
+static_assert(KIT_BODY_MEMBER_BYTES <= sizeof(dwgkit_entity_body), "a body member larger than the body");
 std::size_t kit_entity_body_size(short type); // bytes of the body a kind's read sets (the rest is left as it was)
 bool kit_entity_passes(const dwgkit_drawing* drawing, const kit_segment& segment, long index); // in its space
 void kit_free_list(dwgkit_entity_list* list);

@@ -70,6 +70,8 @@ struct ahead_slot {
     bool done;                         // the worker finished it (under the lock)
     bool taken;                        // the calling thread has seen done (read without the lock)
     std::size_t next;                  // the record the walk takes next, as far as the calling thread knows
+    std::size_t fill;                  // bytes the worker reads into bytes itself (the file operations' read_at)
+                                       // before it parses; 0 when the calling thread read them
 };
 
 } // namespace
@@ -83,6 +85,7 @@ struct kit_readahead {
     long produce;                      // the first index no batch holds yet
     short type;                        // a walk for entities of this kind with group code not 0; 0 a plain walk
     int code;
+    bool read_at;                      // workers read their batches' bytes themselves (the stream allows it)
     std::vector<std::unique_ptr<ahead_slot>> slots;
     std::deque<ahead_slot*> in_flight; // batches handed to the workers, oldest first (the walk's)
     std::vector<ahead_slot*> retired;  // batches the walk has passed before a worker finished them
@@ -130,13 +133,22 @@ void parse_batch(kit_readahead* ra, ahead_slot* slot)
     slot->records.reserve(slot->todo.size()); // records never move: headers point at their streams
     slot->bodies.clear();
     slot->pool.size = 0;
+    bool clean = true;
+    if (slot->fill) {
+        // The batch's bytes are read here rather than by the walk: they are most of its system time.
+        kit_source* src = &slot->bytes;
+        long long got = kit_state.file_ops.read_at(ra->list->drawing->stream.handle, src->window_offset,
+                                                   src->buffer, slot->fill);
+        if (got < 0) clean = false; // a read error: the calling thread's own reads meet it and report it
+        src->length = got < 0 ? 0 : std::size_t(got);
+        src->at_end = got >= 0 && std::size_t(got) < slot->fill;
+    }
     kit_reader* reader = &slot->scratch.reader;
     reader->source = slot->bytes;
     reader->source.cursor = 0;
     reader->source.at_end = true; // never filled: the reader stops at the end of the bytes
     reader->pushed = false;
     reader->error = false;
-    bool clean = true;
     for (const ahead_entity& t : slot->todo) {
         slot->records.emplace_back();
         ahead_record& rec = slot->records.back();
@@ -326,6 +338,10 @@ bool start_workers(kit_readahead* ra)
         stop_workers(ra);
         return false;
     }
+    // Workers read their own bytes where the file operations read at an offset (an empty read tells whether
+    // this stream can); a drawing held in memory is copied by the calling thread as before.
+    ra->read_at = kit_state.file_ops.read_at && !d->stream.memory && d->stream.handle &&
+                  kit_state.file_ops.read_at(d->stream.handle, 0, nullptr, 0) == 0;
     holder = ra;
     return true;
 }
@@ -386,11 +402,12 @@ bool make_batch(kit_readahead* ra, ahead_slot* slot)
     src->at_end = false;
     std::size_t want = std::size_t(stop - start) + TAIL_BYTES;
     if (want > slot->capacity) want = slot->capacity;
+    slot->fill = ra->read_at ? want : 0;
     src->capacity = want; // reads no more than the batch needs
-    while (src->length < want)
+    while (!slot->fill && src->length < want)
         if (!kit_source_fill(src)) break;
     src->capacity = slot->capacity;
-    if (!src->at_end && src->length < want) {
+    if (!slot->fill && !src->at_end && src->length < want) {
         // A read error: the calling thread's own reads meet it and report it.
         kit_clear_error();
         for (ahead_entity& t : slot->todo) t.parse = false;
@@ -561,6 +578,7 @@ int kit_readahead_next(dwgkit_entity_list* list, const kit_segment& s, long inde
         ra->running = false;
         ra->type = 0;
         ra->code = 0;
+        ra->read_at = false;
         list->ahead = ra;
     }
     if (ra->running && (ra->type != type || ra->code != code)) {

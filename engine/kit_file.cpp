@@ -181,6 +181,7 @@ kit_file_block_reader* kit_file_open(const char* path)
         reader->length = std::ftell(reader->file);
     }
     std::fseek(reader->file, 0, SEEK_SET);
+    reader->positional = platform_open_positional(path); // without it the toolkit reads through the stream only
     reader->block_position = -1; // forces the load of block 0
     kit_file_seek(reader, 0, SEEK_SET);
     if (reader->block_length == 0) { // nothing could be read: an empty file
@@ -193,6 +194,8 @@ kit_file_block_reader* kit_file_open(const char* path)
 int kit_file_close(kit_file_block_reader* reader)
 {
     if (!reader) return EOF;
+    platform_close_positional(reader->positional);
+    reader->positional = nullptr;
     for (int i = 0; i < KIT_BLOCK_COUNT; ++i) {
         kit_free(reader->slots[i].buffer);
         reader->slots[i].buffer = nullptr;
@@ -276,6 +279,14 @@ static bool read_direct(kit_file_block_reader* reader, int64_t offset, unsigned 
     kit_file_block_reads++;
     reader->os_position = got == size ? int32_t(offset + int64_t(got)) : -1;
     return got == size;
+}
+
+long long kit_file_read_at(kit_file_block_reader* reader, int64_t offset, void* destination, std::size_t size)
+{
+    if (!reader || !reader->positional || offset < 0) return -1;
+    if (size == 0) return 0;
+    if (reader->growing && growing_wait) growing_wait(offset + int64_t(size));
+    return platform_read_at(reader->positional, offset, destination, size);
 }
 
 std::size_t kit_file_read(void* destination, std::size_t item_size, std::size_t item_count,
@@ -370,6 +381,11 @@ static int hook_seek(void* stream, long offset, int origin)
     return kit_file_seek(static_cast<kit_file_block_reader*>(stream), offset, origin);
 }
 static int hook_close(void* stream) { return kit_file_close(static_cast<kit_file_block_reader*>(stream)); }
+static long long hook_read_at(void* stream, std::uint64_t offset, void* destination, std::size_t size)
+{
+    if (offset > std::uint64_t(INT64_MAX)) return -1;
+    return kit_file_read_at(static_cast<kit_file_block_reader*>(stream), int64_t(offset), destination, size);
+}
 
 // The faults of a drawing that the toolkit read past: in the trace, and a loss also in the messages.
 static void hook_notice(int level, const char* text)
@@ -380,7 +396,8 @@ static void hook_notice(int level, const char* text)
 
 void kit_install_toolkit_hooks()
 {
-    static const dwgkit_file_ops file_ops = {hook_open, hook_getc, hook_read, hook_seek, hook_close};
+    static const dwgkit_file_ops file_ops = {hook_open, hook_getc, hook_read, hook_seek, hook_close,
+                                                 hook_read_at};
     static const dwgkit_memory_ops memory_ops = {kit_malloc, kit_free};
     dwgkit_set_file_ops(&file_ops);
     dwgkit_set_memory_ops(&memory_ops);

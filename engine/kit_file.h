@@ -3,13 +3,16 @@
 //
 // Each open file has eight 8192-byte blocks aligned to multiples of 8192, replaced least recently used first
 // by a use counter that all readers share. kit_install_toolkit_hooks hands the toolkit its table of file
-// operations (open, getc, read, seek, close) and its memory operations; the toolkit calls nothing else here.
+// operations (open, getc, read, seek, close, and reads at an offset for its worker threads) and its memory
+// operations; the toolkit calls nothing else here.
 #ifndef PLANDOR_ENGINE_KIT_FILE_H
 #define PLANDOR_ENGINE_KIT_FILE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+
+struct platform_positional_file;
 
 constexpr int KIT_BLOCK_COUNT = 8;      // cached blocks per open file
 constexpr int KIT_BLOCK_SIZE = 8192;    // bytes per block; a block starts at a multiple of this
@@ -39,6 +42,7 @@ struct kit_file_block_reader {
     int pushed_back;                    // byte put back by kit_file_ungetc, -1 none (never written into a block)
     int64_t length;                     // length of the file in bytes
     bool growing;                       // the file is being written (kit_file_expect_growing): reads wait
+    platform_positional_file* positional; // the same file for kit_file_read_at, null when it could not open
 };
 
 // Use counter shared by every reader: each access stamps its slot with it. 64 bits: it never wraps.
@@ -49,6 +53,10 @@ extern int64_t kit_file_block_reads;
 // File operations.
 kit_file_block_reader* kit_file_open(const char* path);       // null when the file cannot be opened or is empty
 int kit_file_close(kit_file_block_reader* reader);            // the file's close result
+// Reads size bytes at offset without the cache and without moving the reader: bytes read (fewer only at the
+// end), -1 on an error or when the file has no positional handle. Safe from other threads while the reader is
+// used.
+long long kit_file_read_at(kit_file_block_reader* reader, int64_t offset, void* destination, std::size_t size);
 int kit_file_getc(kit_file_block_reader* reader);             // next byte 0-255; 0 with the eof flag at the end
 int kit_file_ungetc(int byte, kit_file_block_reader* reader); // 1, or KIT_EOF at the end of the file
 char* kit_file_gets(char* buffer, int size, kit_file_block_reader* reader); // the terminating zero, or null

@@ -7,6 +7,7 @@
 #include "dwgkit/dwgkit_internal.h"
 #include "dwgkit/dwgkit_readahead.h"
 
+#include <atomic>
 #include <cstddef>
 
 namespace {
@@ -304,6 +305,60 @@ TEST_F(ReadAhead, DamagedRecordsAreReadAgainWithTheirCountsAndErrors)
         expect_same_walks(path, WALK_WITH_JUMPS, shapes);
         expect_same_walks(path, WALK_ASSOCIATIVE_HATCHES, shapes);
     }
+}
+
+// File operations of the program, with the reads at an offset left out, or failing from a given call on.
+namespace offset_reads {
+std::atomic<long> calls{0};            // reads of bytes at an offset made (the probe of none is not counted)
+long fail_from = -1;                   // the first of them to fail; -1 none
+void* open(const char* path) { return kit_file_open(path); }
+int getc(void* stream) { return kit_file_getc(static_cast<kit_file_block_reader*>(stream)); }
+std::size_t read(void* destination, std::size_t size, std::size_t count, void* stream)
+{
+    return kit_file_read(destination, size, count, static_cast<kit_file_block_reader*>(stream));
+}
+int seek(void* stream, long offset, int origin) { return kit_file_seek(static_cast<kit_file_block_reader*>(stream), offset, origin); }
+int close(void* stream) { return kit_file_close(static_cast<kit_file_block_reader*>(stream)); }
+long long read_at(void* stream, std::uint64_t offset, void* destination, std::size_t size)
+{
+    if (size == 0) return kit_file_read_at(static_cast<kit_file_block_reader*>(stream), int64_t(offset), destination, 0);
+    long call = calls++; // with several workers, which reads fail is up to the order they come in
+    if (fail_from >= 0 && call >= fail_from) return -1;
+    return kit_file_read_at(static_cast<kit_file_block_reader*>(stream), int64_t(offset), destination, size);
+}
+} // namespace offset_reads
+
+TEST_F(ReadAhead, BatchesReadByTheWorkersOrByTheWalkAndFailedReadsGiveTheSameRecords)
+{
+    std::string path = scratch().write("offsets.dxf", mixed_drawing(120, true).ascii("\r\n"));
+    const struct {
+        const char* name;
+        bool offset_reads;
+        long fail_from;
+    } cases[] = {
+        {"the workers read their batches", true, -1},
+        {"the walk reads them (no reads at an offset)", false, -1},
+        {"the reads fail from the third on", true, 2},
+        {"every read fails", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const dwgkit_file_ops ops = {offset_reads::open, offset_reads::getc, offset_reads::read, offset_reads::seek,
+                                     offset_reads::close, c.offset_reads ? offset_reads::read_at : nullptr};
+        dwgkit_set_file_ops(&ops);
+        offset_reads::fail_from = c.fail_from;
+        // One worker: the reads counted are those of one walk's batches in the order they are made.
+        const std::vector<kit_readahead_settings> one_worker = {{1, 4096, 16, 0, true, 100}};
+        offset_reads::calls = 0;
+        walks_report report = expect_same_walks(path, WALK_IN_ORDER, one_worker);
+        EXPECT_EQ(offset_reads::calls.load() > 2, c.offset_reads) << offset_reads::calls.load() << " reads at an offset";
+        EXPECT_TRUE(report.served || c.fail_from == 0) << "no record came from a worker";
+        EXPECT_EQ(report.read_again, true) << "the damaged records (and those of failed reads) are read again";
+        expect_same_walks(path, WALK_ASSOCIATIVE_HATCHES, one_worker);
+        expect_same_walks(path, WALK_WITH_JUMPS, shapes);
+    }
+    offset_reads::fail_from = -1;
+    kit_install_toolkit_hooks();
 }
 
 TEST_F(ReadAhead, RealDrawingsAndTheirDwgTwinsGiveTheSequentialRecords)

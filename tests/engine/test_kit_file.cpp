@@ -127,6 +127,39 @@ TEST_F(KitFile, LargeReadsGiveTheFileWithFewReadsOfIt)
     }
 }
 
+TEST_F(KitFile, ReadsAtAnOffsetGiveTheFileFromThereAndLeaveTheReaderWhereItWas)
+{
+    const std::size_t size = 6 * 8192 + 77;
+    std::string bytes = pattern(size);
+    reader_ptr r = open(bytes);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(kit_file_seek(r.get(), 9000, SEEK_SET), 0);
+    ASSERT_EQ(kit_file_getc(r.get()), int((unsigned char)bytes[9000]));
+    const struct {
+        std::size_t from, length;
+    } cases[] = {
+        {0, 3 * 8192},            // whole blocks
+        {8191, 2},                // across a block edge
+        {100, size - 100},        // exactly to the end
+        {size - 10, 8192},        // past the end: the bytes there are
+        {size, 16},               // at the end: none
+        {size + 5000, 16},        // beyond it: none
+        {123, 0},                 // an empty read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " + " + std::to_string(c.length));
+        std::size_t expected = c.from < size ? std::min(c.length, size - c.from) : 0;
+        std::vector<char> out(c.length + 1, '#');
+        EXPECT_EQ(kit_file_read_at(r.get(), int64_t(c.from), out.data(), c.length), (long long)expected);
+        EXPECT_EQ(std::string(out.data(), expected), bytes.substr(std::min(c.from, size), expected));
+        EXPECT_EQ(out[expected], '#') << "nothing is written past the bytes read";
+    }
+    EXPECT_EQ(kit_file_read_at(r.get(), -1, nullptr, 0), -1);
+    // The reader goes on where it was, through its cache.
+    EXPECT_EQ(kit_file_tell(r.get()), 9001);
+    EXPECT_EQ(kit_file_getc(r.get()), int((unsigned char)bytes[9001]));
+}
+
 TEST_F(KitFile, ShortReadAtTheEndGivesTheItemsRead)
 {
     std::string bytes = pattern(8192 + 100);

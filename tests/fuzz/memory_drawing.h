@@ -74,7 +74,7 @@ void memory_drawing_start(const uint8_t* data, size_t size)
 {
     static bool started = false;
     if (!started) {
-        static const dwgkit_file_ops file_ops = {file_open, file_getc, file_read, file_seek, file_close};
+        static const dwgkit_file_ops file_ops = {file_open, file_getc, file_read, file_seek, file_close, nullptr};
         static const dwgkit_memory_ops memory_ops = {std::malloc, std::free};
         dwgkit_set_file_ops(&file_ops);
         dwgkit_set_memory_ops(&memory_ops);
