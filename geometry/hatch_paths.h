@@ -78,9 +78,10 @@ path_edge make_path_edge(int index, int n);
 int read_hatch_paths(int normalise);
 // The rings of read_hatch_paths(1) with the ring walk of each kept path, straight into hatch_point_store
 // from point 0 (object coordinates, z = ELEVATION), one record each in hatch_rings (new_entity_ring); a
-// ring of fewer than PATH_MIN_RING_POINTS points is left out. A polyline path without bulges is read
-// straight into the store, the other paths through the path store, which is empty again after. The number
-// of rings; where memory ran out, the rings read before.
+// ring of fewer than PATH_MIN_RING_POINTS points is left out. Kept polyline paths without bulges are read
+// from the stream's bytes straight into the store; the first other path and all after it go through a
+// reader (a polyline path without bulges still straight into the store, the others through the path store,
+// which is empty again after). The number of rings; where memory ran out, the rings read before.
 int read_hatch_rings();
 // Reads one edge path into path i (skip: read and forget). 1, or 0 when an edge type was bad (the stream
 // position is then lost and the path must be dropped).
