@@ -1464,6 +1464,12 @@ int dwgkit_next_entity_with_group(dwgkit_entity_list* list, short type, int code
     if (!list || !header || !body) return kit_fail(DWGKIT_ERR_NO_DRAWING, nullptr);
     kit_clear_error();
     dwgkit_drawing* d = list->drawing;
+    if (code == 71 && d->flags_71 && d->flagged_71 == 0 && list->segment < list->segment_count) {
+        // No entity of the drawing has such a group: the walk ends where passing over every entity ends it.
+        list->next = list->segments[list->segment_count - 1].end;
+        list->segment = list->segment_count;
+        return 0;
+    }
     while (list->segment < list->segment_count) {
         const kit_segment& s = list->segments[list->segment];
         while (list->next < s.end) {

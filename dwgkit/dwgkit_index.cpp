@@ -435,6 +435,7 @@ bool add_entity(index_pass* p, std::uint64_t offset, int type, int flags, std::u
         return kit_fail(DWGKIT_ERR_LIMIT, "too many entities or file too big");
     if (!d->entities.push(kit_make_entity(offset, type, flags)) || !d->handles.push(handle))
         return kit_fail(DWGKIT_ERR_NO_MEMORY, "no memory for the entity index");
+    if (flags & (KIT_ENT_NONZERO_71 | KIT_ENT_SYNTHETIC)) d->flagged_71++;
     return true;
 }
 

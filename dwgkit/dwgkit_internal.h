@@ -669,6 +669,8 @@ struct dwgkit_drawing {
     long entities_begin, entities_end; // the ENTITIES section's entity range
     bool entities_read;                // an ENTITIES section was read (a later one continues its range)
     bool flags_71;                     // KIT_ENT_NONZERO_71 is set on every entity that has such a group (DXF)
+    long flagged_71;                   // entities indexed with KIT_ENT_NONZERO_71 or KIT_ENT_SYNTHETIC: with
+                                       // flags_71, none means a walk for the group has nothing to find
     long model_block, paper_block;     // block record indices of the two spaces, -1 when none
     dwgkit_entity_list** lists;        // one list per block record, made when first opened
     std::size_t list_count;

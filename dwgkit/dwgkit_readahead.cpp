@@ -513,13 +513,20 @@ int serve(kit_readahead* ra, long index, adenhd* header, dwgkit_entity_body* bod
         }
         if (found->without_group) return 2;
         // The records were written on another core: the next ones are fetched while this one is copied.
+        // Its body is fetched whole (a hatch's is six lines), and the start of its data streams, which the
+        // caller reads next (a hatch's paths).
         std::size_t ahead = slot->next + 3;
         if (ahead < slot->records.size()) {
             const ahead_record* later = &slot->records[ahead];
-            kit_prefetch(later);
-            kit_prefetch(reinterpret_cast<const char*>(later) + 64);
-            kit_prefetch(reinterpret_cast<const char*>(later) + 128);
-            kit_prefetch(slot->bodies.data() + later->body_at);
+            const char* record = reinterpret_cast<const char*>(later);
+            for (std::size_t at = 0; at < sizeof *later; at += 64) kit_prefetch(record + at);
+            const unsigned char* kept = slot->bodies.data() + later->body_at;
+            for (std::size_t at = 0; at < later->body_kept && at < 1024; at += 64) kit_prefetch(kept + at);
+            for (const dwgkit_blob_desc& stream : later->streams)
+                if (stream.store == &slot->pool && stream.length) {
+                    const unsigned char* bytes = slot->pool.data + stream.offset;
+                    for (std::size_t at = 0; at < stream.length && at < 256; at += 64) kit_prefetch(bytes + at);
+                }
         }
         std::memcpy(header, &found->header, sizeof *header);
         unsigned char* out = reinterpret_cast<unsigned char*>(body);

@@ -228,6 +228,29 @@ TEST_F(ParallelIndex, TheWalkForA71GroupPicksByTheIndexWhatReadingWould)
             EXPECT_EQ(vertices.size(), 30u);
         }
     }
+    // A drawing where no entity has such a group: the walk ends at once, as passing over every entity ends it,
+    // and the list reads again from its start after a rewind.
+    dxf_builder b("AC1018");
+    for (int c = 0; c < 50; ++c) {
+        b.line(c, 0, 0, c + 1, 1, 0);
+        b.entity("HATCH").point(10, 0, 0, 0).g(2, "SOLID").g(70, 1).g(71, 0).g(91, 1).g(92, 2).g(72, 0).g(73, 1);
+        b.g(93, 3).point2(10, 0, 0).point2(10, c, 0).point2(10, 0, c).g(97, 0).g(98, 0);
+    }
+    std::string path = scratch().write("no71.dxf", b.ascii("\n"));
+    EXPECT_EQ(walk_for_71(path, true, hatch_kind), walk_for_71(path, false, hatch_kind));
+    EXPECT_TRUE(walk_for_71(path, true, hatch_kind).empty());
+    drawing_ptr d(dwgkit_open_drawing(path.c_str(), 1, 1));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->flagged_71, 0);
+    dwgkit_entity_list* list = model_list(d.get());
+    auto e = std::make_unique<current_entity>();
+    ASSERT_EQ(dwgkit_next_entity(list, &e->header, &e->body), 1);
+    EXPECT_EQ(dwgkit_next_entity_with_group(list, dwgkit_type_hatch(d.get()), 71, &e->header, &e->body), 0);
+    EXPECT_EQ(dwgkit_next_entity(list, &e->header, &e->body), 0) << "the walk for the group left the list at its end";
+    dwgkit_rewind_entities(list);
+    int entities = 0;
+    while (dwgkit_next_entity(list, &e->header, &e->body) == 1) ++entities;
+    EXPECT_EQ(entities, 100);
 }
 
 TEST_F(ParallelIndex, ChunksOfAWellFormedDrawingAreAllTaken)
