@@ -736,6 +736,15 @@ int dwgkit_blob_read_text(dwgkit_blob* blob, char* buffer, int size); // up to s
 int dwgkit_blob_read_xdata_item(dwgkit_blob* blob, dwgkit_xdata_item* item); // 1 an item, 0 at the end
                                                                // (or DWGKIT_ERR_XDATA_TOO_LONG)
 long dwgkit_blob_remaining(dwgkit_blob* blob);                 // bytes left in the stream
+const unsigned char* dwgkit_blob_view(dwgkit_blob* blob, long n); // the next n bytes where they lie (values
+                                                               // as the readers give them), passed over: a
+                                                               // bulk read of many values; null (nothing
+                                                               // passed) when fewer remain. Valid as the
+                                                               // stream is (README: data streams)
+const unsigned char* dwgkit_blob_view_all(dwgkit_blobref ref, long* length); // the whole stream where it
+                                                               // lies and its bytes in *length, without a
+                                                               // reader: what a reader opened on ref reads;
+                                                               // null for a null ref
 
 // Proxy graphics (over a reader opened on adenhd::proxyblob).
 int dwgkit_proxy_begin(dwgkit_blob* blob);                     // reads the stream header; 1 when it holds

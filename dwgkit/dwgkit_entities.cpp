@@ -1407,11 +1407,7 @@ void dwgkit_rewind_entities(dwgkit_entity_list* list)
 // Whether entity index belongs to the segment's space.
 bool kit_entity_passes(const dwgkit_drawing* d, const kit_segment& s, long index)
 {
-    int flags = kit_entity_flags(d->entities[std::size_t(index)]);
-    if (flags & KIT_ENT_CUT_OFF) return false;
-    if (s.filter == 0) return true;
-    bool paper = flags & KIT_ENT_PAPER;
-    return s.filter == 2 ? paper : !paper;
+    return kit_entry_passes(s, d->entities[std::size_t(index)]);
 }
 
 int dwgkit_next_entity(dwgkit_entity_list* list, adenhd* header, dwgkit_entity_body* body)
@@ -1475,7 +1471,7 @@ int dwgkit_next_entity_with_group(dwgkit_entity_list* list, short type, int code
         while (list->next < s.end) {
             long index = list->next++;
             kit_entity e = d->entities[std::size_t(index)];
-            if (kit_entity_type(e) != type || !kit_entity_passes(d, s, index)) continue;
+            if (kit_entity_type(e) != type || !kit_entry_passes(s, e)) continue;
             // The DXF index looked at the 71 groups already: an entity without one not 0 is passed over unread.
             if (code == 71 && d->flags_71 && !(kit_entity_flags(e) & (KIT_ENT_NONZERO_71 | KIT_ENT_SYNTHETIC)))
                 continue;

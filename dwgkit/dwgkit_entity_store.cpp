@@ -27,6 +27,7 @@ struct decoded_block {
 constexpr unsigned CACHED_BLOCKS = 4;
 thread_local decoded_block cache[CACHED_BLOCKS];
 thread_local unsigned next_victim = 0;       // the slot the next decoded block takes (round robin)
+thread_local unsigned last_hit = 0;          // the slot the last look-up found: a walk stays in one block
 
 inline void put_varint(unsigned char*& out, std::uint64_t value)
 {
@@ -110,9 +111,17 @@ bool kit_entity_store::code_tail()
 kit_entity kit_entity_store::coded(std::size_t i) const
 {
     std::size_t b = i / BLOCK;
-    for (decoded_block& c : cache)
-        if (c.store == this && c.stamp == stamp && c.block == b) return c.entities[i % BLOCK];
-    decoded_block& c = cache[next_victim++ % CACHED_BLOCKS];
+    const decoded_block& last = cache[last_hit];
+    if (last.block == b && last.store == this && last.stamp == stamp) return last.entities[i % BLOCK];
+    for (unsigned k = 0; k < CACHED_BLOCKS; ++k) {
+        const decoded_block& c = cache[k];
+        if (c.store == this && c.stamp == stamp && c.block == b) {
+            last_hit = k;
+            return c.entities[i % BLOCK];
+        }
+    }
+    last_hit = next_victim++ % CACHED_BLOCKS;
+    decoded_block& c = cache[last_hit];
     decode_block(*this, b, c.entities);
     c.store = this;
     c.stamp = stamp;

@@ -729,6 +729,14 @@ constexpr std::size_t KIT_BODY_MEMBER_BYTES = std::max({
 static_assert(KIT_BODY_MEMBER_BYTES <= sizeof(dwgkit_entity_body), "a body member larger than the body");
 std::size_t kit_entity_body_size(short type); // bytes of the body a kind's read sets (the rest is left as it was)
 bool kit_entity_passes(const dwgkit_drawing* drawing, const kit_segment& segment, long index); // in its space
+inline bool kit_entry_passes(const kit_segment& segment, kit_entity e) // the same, for an entry already at hand
+{
+    int flags = kit_entity_flags(e);
+    if (flags & KIT_ENT_CUT_OFF) return false;
+    if (segment.filter == 0) return true;
+    bool paper = flags & KIT_ENT_PAPER;
+    return segment.filter == 2 ? paper : !paper;
+}
 void kit_free_list(dwgkit_entity_list* list);
 
 // The index of the entity with that handle, -1 when none (dwgkit_index.cpp).

@@ -357,27 +357,28 @@ bool make_batch(kit_readahead* ra, ahead_slot* slot)
     // A walk for a kind starts its batch on an entity of that kind: the ones between are never read.
     // The walk passes over entities the DXF index saw without a 71 group not 0 (dwgkit_next_entity_with_group).
     const bool by_flag_71 = ra->code == 71 && d->flags_71;
-    auto wanted = [&](long i) {
-        kit_entity e = d->entities[std::size_t(i)];
-        return kit_entity_passes(d, s, i) && (ra->type == 0 || kit_entity_type(e) == ra->type) &&
+    // Each entry is decoded once here (the index is coded: a look-up is not free).
+    auto wanted = [&](kit_entity e) {
+        return kit_entry_passes(s, e) && (ra->type == 0 || kit_entity_type(e) == ra->type) &&
                (!by_flag_71 || (kit_entity_flags(e) & (KIT_ENT_NONZERO_71 | KIT_ENT_SYNTHETIC)));
     };
-    while (ra->type && first < limit && !wanted(first)) ++first;
+    while (ra->type && first < limit && !wanted(d->entities[std::size_t(first)])) ++first;
     if (first >= limit) return false;
     slot->first = first;
     slot->code = ra->code;
     slot->todo.clear();
     std::uint64_t wanted_bytes = 0, other_bytes = 0;
-    std::uint64_t start = kit_entity_offset(d->entities[std::size_t(first)]);
+    kit_entity e = d->entities[std::size_t(first)];
+    std::uint64_t start = kit_entity_offset(e);
     std::uint64_t stop = start;
     long i = first;
     while (i < limit && slot->todo.size() < std::size_t(kit_readahead_tuning.batch_entities)) {
-        kit_entity e = d->entities[std::size_t(i)];
+        kit_entity after = d->entities[std::size_t(i + 1)];
         std::uint64_t at = kit_entity_offset(e);
-        std::uint64_t next = kit_entity_offset(d->entities[std::size_t(i + 1)]);
+        std::uint64_t next = kit_entity_offset(after);
         bool inside = at >= start && next > at && next - start <= kit_readahead_tuning.batch_bytes;
         if (!inside && i > first) break; // the next batch starts with it
-        bool take = wanted(i);
+        bool take = wanted(e);
         if (ra->type && inside) {
             // The bytes of other kinds are read with the batch only while they are fewer than the wanted ones'
             // (a few hatches among many lines are read where they lie, as without read-ahead).
@@ -389,6 +390,7 @@ bool make_batch(kit_readahead* ra, ahead_slot* slot)
             slot->todo.push_back({i, e, d->handles[std::size_t(i)], parse});
         }
         ++i;
+        e = after;
         if (!inside) break; // an entity larger than a batch: read by the calling thread, alone
         if (next > stop) stop = next;
     }

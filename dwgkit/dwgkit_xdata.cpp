@@ -164,6 +164,34 @@ int dwgkit_blob_read_point2d(dwgkit_blob* blob, double* xy) { return take(blob, 
 int dwgkit_blob_read_point3d(dwgkit_blob* blob, double* xyz) { return take(blob, xyz, 24); }
 int dwgkit_blob_read_handle(dwgkit_blob* blob, dwgkit_handle* handle) { return take(blob, handle->bytes, 8); }
 
+const unsigned char* dwgkit_blob_view(dwgkit_blob* blob, long n)
+{
+    // The bounds are take's: a view is a read whose bytes the caller decodes where they lie.
+    if (!blob) return kit_fail(DWGKIT_ERR_NO_DRAWING, nullptr), nullptr;
+    if (n < 0) return kit_fail(DWGKIT_ERR_END_OF_DATA, nullptr), nullptr;
+    std::size_t end = blob->end;
+    if (blob->store && blob->store->size < end) end = blob->store->size;
+    if (blob->at > end || end - blob->at < std::size_t(n) || !blob->store)
+        return kit_fail(DWGKIT_ERR_END_OF_DATA, nullptr), nullptr;
+    const unsigned char* bytes = blob->store->data + blob->at;
+    blob->at += std::size_t(n);
+    return bytes;
+}
+
+const unsigned char* dwgkit_blob_view_all(dwgkit_blobref ref, long* length)
+{
+    // A stream without its bytes is an empty one: a reader on it would find its end at once.
+    static const unsigned char no_bytes[1] = {0};
+    if (length) *length = 0;
+    if (!ref) return nullptr;
+    if (!ref->store || !ref->store->data) return no_bytes;
+    std::size_t end = ref->offset + ref->length;
+    if (ref->store->size < end) end = ref->store->size; // as take bounds a reader's reads
+    if (ref->offset >= end) return no_bytes;
+    if (length) *length = long(end - ref->offset);
+    return ref->store->data + ref->offset;
+}
+
 long dwgkit_blob_remaining(dwgkit_blob* blob)
 {
     if (!blob || blob->at >= blob->end) return 0;

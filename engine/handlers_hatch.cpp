@@ -1,8 +1,6 @@
 // Hatch and MPOLYGON handlers (see the header).
 #include "engine/handlers_hatch.h"
 
-#include <climits>
-
 #include "core/buffers.h"
 #include "engine/handlers_line.h"
 #include "engine/handlers_pending.h"
@@ -12,41 +10,15 @@
 #include "geometry/ring_nesting.h"
 #include "geometry/transform.h"
 
-// Points the ring walk of path i can give at most: every point of its edges and the closing one.
-static int path_ring_room(int i) {
-    long long room = 1;
-    for (const path_edge &g : path_store_items[static_cast<size_t>(i)].edge) room += g.npoints;
-    return room > INT_MAX / 2 ? INT_MAX / 2 : static_cast<int>(room);
-}
-
 int process_hatch_to_polygon() {
     geometry_trace("process_hatch_to_polygon\n");
     load_entity_extrusion();
-    const int paths = read_hatch_paths(1);
-    if (paths <= 0) return 0;
-    hatch_point_store.count = 0;
-    hatch_rings.count = 0;
-    for (int i = 0; i < paths; ++i) {
-        // The ring is copied into room for every point of its edges (the walk takes no more), which spares
-        // counting it first; a short one is then left where it lies.
-        hatch_point_store.request = hatch_point_store.count + path_ring_room(i) + 1;
-        if (!grow_hatch_point_store()) break;
-        const int first = hatch_point_store.count;
-        const int n =
-            copy_path_ring(i, hatch_point_store.x + first, hatch_point_store.y + first, hatch_point_store.z + first);
-        geometry_trace("nverts==%d\n", n);
-        if (n < PATH_MIN_RING_POINTS) {
-            geometry_trace("phtp:nverts < 4\n");
-            continue;
-        }
-        if (!grow_hatch_rings()) break;
-        new_entity_ring(first, n, &hatch_rings.count, &hatch_rings.items[hatch_rings.count]);
-        transform_vertex_run(n, hatch_point_store.x + first, hatch_point_store.y + first, hatch_point_store.z + first);
-        hatch_point_store.count += n;
-    }
-    if (hatch_rings.count > 0)
+    if (read_hatch_rings() > 0) {
+        // Every point is placed on its own, so the rings are placed in one run.
+        transform_vertex_run(hatch_point_store.count, hatch_point_store.x, hatch_point_store.y, hatch_point_store.z);
         assemble_entity_polygons(hatch_rings.count, hatch_rings.items, hatch_point_store.x, hatch_point_store.y,
                                  hatch_point_store.z);
+    }
     // The ring records keep their room for the next hatch; the run's end frees them.
     hatch_rings.count = 0;
     return 0;

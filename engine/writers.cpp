@@ -570,16 +570,12 @@ static double pieces_length(const split_result &run, bool three_d) {
     return total;
 }
 
-// The object shape_object makes of the pieces (the next record, Z when 3D is on), the pieces' points trading
-// places with the kept object's arrays instead of being copied into them: the run is not read again after
-// its record (its buffers are refilled from empty for the next one).
-static SHPObject *pieces_shape_object(int type, split_result &run) {
-    const int n = static_cast<int>(run.x.size());
-    const int parts = static_cast<int>(run.starts.size());
+// The object shape_object makes of the parts of the n points (the next record, Z when 3D is on), over the
+// arrays themselves instead of copies: they must stay as they are until the record is written, which may
+// write to them (the dropping of vertices that are not finite).
+static SHPObject *parts_shape_object(int type, int parts, const int *starts, int n, double *x, double *y,
+                                     double *z) {
     const bool with_z = output_settings.flg3D && type_has_z(type);
-    if (!type_has_parts(type) || run.y.size() != run.x.size() || run.z.size() != run.x.size())
-        return shape_object(type, records_written, parts, run.starts.data(), nullptr, n, run.x.data(), run.y.data(),
-                            z_if_3d(run.z.data()));
     SHPObject &o = kept_object.object;
     std::memset(&o, 0, sizeof o);
     o.nSHPType = type;
@@ -590,8 +586,8 @@ static SHPObject *pieces_shape_object(int type, split_result &run) {
     // for the record of the most parts (the dropping of vertices that are not finite moves rings onto rings).
     static std::vector<int> ring_types;
     if (ring_types.size() < static_cast<size_t>(o.nParts)) ring_types.resize(static_cast<size_t>(o.nParts), SHPP_RING);
-    kept_object.starts.resize(static_cast<size_t>(o.nParts));
-    for (int i = 0; i < parts; ++i) kept_object.starts[i] = run.starts[i];
+    if (kept_object.starts.size() < static_cast<size_t>(o.nParts)) kept_object.starts.resize(static_cast<size_t>(o.nParts));
+    for (int i = 0; i < parts; ++i) kept_object.starts[i] = starts[i];
     kept_object.starts[0] = 0;
     o.panPartStart = kept_object.starts.data();
     o.panPartType = ring_types.data();
@@ -600,12 +596,9 @@ static SHPObject *pieces_shape_object(int type, split_result &run) {
         // writes through them but the dropping of vertices that are not finite, which moves zeros onto zeros.
         static std::vector<double> zeros;
         if (zeros.size() < static_cast<size_t>(n)) zeros.resize(static_cast<size_t>(n), 0.0);
-        kept_object.x.swap(run.x);
-        kept_object.y.swap(run.y);
-        if (with_z) kept_object.z.swap(run.z);
-        o.padfX = kept_object.x.data();
-        o.padfY = kept_object.y.data();
-        o.padfZ = with_z ? kept_object.z.data() : zeros.data();
+        o.padfX = x;
+        o.padfY = y;
+        o.padfZ = with_z ? z : zeros.data();
         o.padfM = zeros.data();
     }
     o.nVertices = n;
@@ -614,6 +607,17 @@ static SHPObject *pieces_shape_object(int type, split_result &run) {
     else
         compute_planar_extents(&o);
     return &o;
+}
+
+// The object shape_object makes of the pieces (the next record, Z when 3D is on), over the pieces' own
+// arrays: the run is not read again after its record (its buffers are refilled from empty for the next one).
+static SHPObject *pieces_shape_object(int type, split_result &run) {
+    const int n = static_cast<int>(run.x.size());
+    const int parts = static_cast<int>(run.starts.size());
+    if (!type_has_parts(type) || run.y.size() != run.x.size() || run.z.size() != run.x.size())
+        return shape_object(type, records_written, parts, run.starts.data(), nullptr, n, run.x.data(), run.y.data(),
+                            z_if_3d(run.z.data()));
+    return parts_shape_object(type, parts, run.starts.data(), n, run.x.data(), run.y.data(), run.z.data());
 }
 
 // A multi-part record of the pieces, projected first. The run's points are handed on, not copied: it is
@@ -738,39 +742,52 @@ static int close_ring_exactly(int n, double *x, double *y, double *z, int capaci
     return n + 1;
 }
 
+namespace {
+// The points of the polygon record being made, every ring closed exactly. The arrays only grow (they stay
+// as large as the largest record so far), so that a record of a few small rings sizes nothing.
+struct closed_rings {
+    std::vector<double> x, y, z; // the points, part after part (the first count of them)
+    std::vector<int> starts;     // first point of each part (the first parts of them)
+    int parts;                   // parts of the record
+    int count;                   // points of the record
+};
+closed_rings closed_polygon = {{}, {}, {}, {}, 0, 0};
+} // namespace
+
 // The parts of the caller's arrays (never written to; no z: zeros) with every ring closed exactly (see
-// close_ring_exactly), read straight into the one buffer of the polygon writer: it keeps its room from
-// record to record, and the rings are copied once on their way to the record.
-static split_result &closed_parts(int part_count, const int *starts, int total, const double *x, const double *y,
-                                  const double *z) {
-    static split_result closed;
-    // Room for every part and its closing point, set once; the size is cut to the points kept at the end.
+// close_ring_exactly), copied into closed_polygon: the rings are copied once on their way to the record.
+static void close_parts(int part_count, const int *starts, int total, const double *x, const double *y,
+                        const double *z) {
+    closed_rings &closed = closed_polygon;
+    // Room for every part and its closing point.
     size_t room = 0;
     for (int p = 0; p < part_count; ++p) {
         int count = (p + 1 < part_count ? starts[p + 1] : total) - starts[p];
         if (count > 0) room += static_cast<size_t>(count) + 1;
     }
-    closed.x.resize(room);
-    closed.y.resize(closed.x.size());
-    closed.z.resize(closed.x.size());
-    closed.starts.clear();
+    if (closed.x.size() < room) {
+        closed.x.resize(room);
+        closed.y.resize(room);
+        closed.z.resize(room);
+    }
+    if (closed.starts.size() < static_cast<size_t>(part_count)) closed.starts.resize(static_cast<size_t>(part_count));
     double *cx = closed.x.data(), *cy = closed.y.data(), *cz = closed.z.data();
     size_t at = 0;
+    int parts = 0;
     for (int p = 0; p < part_count; ++p) {
         int first = starts[p];
         int count = (p + 1 < part_count ? starts[p + 1] : total) - first;
         if (count <= 0) continue;
-        closed.starts.push_back(static_cast<int>(at));
-        std::copy(x + first, x + first + count, cx + at);
-        std::copy(y + first, y + first + count, cy + at);
-        if (z)
-            std::copy(z + first, z + first + count, cz + at);
-        else
-            std::fill(cz + at, cz + at + count, 0.0);
+        closed.starts[static_cast<size_t>(parts++)] = static_cast<int>(at);
+        for (int k = 0; k < count; ++k) {
+            cx[at + k] = x[first + k];
+            cy[at + k] = y[first + k];
+            cz[at + k] = z ? z[first + k] : 0.0;
+        }
         at += static_cast<size_t>(close_ring_exactly(count, cx + at, cy + at, cz + at, count + 1));
     }
-    closed.x.resize(at), closed.y.resize(at), closed.z.resize(at);
-    return closed;
+    closed.parts = parts;
+    closed.count = static_cast<int>(at);
 }
 
 static int write_polygon_record(int n) {
@@ -864,8 +881,15 @@ int emit_multipart_line(int part_count, int *starts, int n, double *x, double *y
 int emit_multipart_polygon(int part_count, int *starts, int n, double *x, double *y, double *z, int drop) {
     if (part_count <= 0 || n <= 0 || run_outside_area(n, x, y)) return 0;
     if (text_output()) return write_parts_as_text(copy_parts(part_count, starts, n, x, y, z));
-    split_result &run = closed_parts(part_count, starts, n, x, y, z);
-    int written = write_pieces_record(polygon_shape_type(), run);
+    // The record of the closed rings, projected first: write_pieces_record's steps over the polygon
+    // writer's own arrays.
+    close_parts(part_count, starts, n, x, y, z);
+    closed_rings &closed = closed_polygon;
+    if (closed.parts == 0 || closed.count == 0) return 0;
+    if (project_run(closed.x.data(), closed.y.data(), closed.count) > 0) return 0;
+    int written = write_object(parts_shape_object(polygon_shape_type(), closed.parts, closed.starts.data(),
+                                                  closed.count, closed.x.data(), closed.y.data(), closed.z.data()),
+                               "psObject=NULL ??:\n");
     if (written && nesting_depth > 0) ++insert_polygon_count;
     return written;
 }

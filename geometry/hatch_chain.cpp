@@ -509,9 +509,45 @@ int ring_edges_apart_pairwise(int u, const double *x, const double *y) {
     return 1;
 }
 
+// Twice the signed area of the ring of u corners as path_ring_is_simple sums it (its zero decides).
+double ring_twice_area(int u, const double *x, const double *y) {
+    double twice_area = 0.0;
+    for (int k = 0; k < u; ++k) twice_area += x[k] * y[k + 1] - x[k + 1] * y[k];
+    return twice_area;
+}
+
+// path_ring_is_simple for a closed ring of four corners whose sides run along the axes, the sides of one
+// direction of non-zero length and so those of the other (the most common hatch boundary): 1 or 0 as the
+// whole test answers, or -1 when the ring is not of that shape. Its corners are distinct and its opposite
+// sides have boxes apart, so only the values, the area and the corners' turns are left to test; each turn
+// is the product of the two side lengths (the other product has a zero factor), non-zero unless it
+// underflows, and then the corner counts as a spike.
+int rectangle_is_simple(const double *x, const double *y) {
+    double width, height;
+    if (x[0] == x[1] && y[1] == y[2] && x[2] == x[3] && y[3] == y[0]) {
+        width = x[2] - x[1];
+        height = y[1] - y[0];
+    } else if (y[0] == y[1] && x[1] == x[2] && y[2] == y[3] && x[3] == x[0]) {
+        width = x[1] - x[0];
+        height = y[2] - y[1];
+    } else {
+        return -1;
+    }
+    if (!(width != 0.0 && height != 0.0)) return -1;
+    // Within the clipper's range (not a number fails the test as well).
+    for (int k = 0; k < 4; ++k)
+        if (!(std::fabs(x[k]) <= CLIP_MAX_COORD && std::fabs(y[k]) <= CLIP_MAX_COORD)) return 0;
+    if (!(std::fabs(ring_twice_area(4, x, y)) > 0.0)) return 0;
+    return width * height != 0.0 ? 1 : 0;
+}
+
 } // namespace
 
 int path_ring_is_simple(int n, const double *x, const double *y) {
+    if (n == 5 && x[4] == x[0] && y[4] == y[0]) {
+        const int answer = rectangle_is_simple(x, y);
+        if (answer >= 0) return answer;
+    }
     return path_ring_is_simple(n, x, y, n - 1 <= SIMPLE_RING_DIRECT_MAX ? 1 : 0);
 }
 
@@ -519,9 +555,7 @@ int path_ring_is_simple(int n, const double *x, const double *y, int pairwise) {
     if (n < PATH_MIN_RING_POINTS || x[n - 1] != x[0] || y[n - 1] != y[0]) return 0;
     const int u = n - 1;
     if (!(pairwise ? ring_vertices_distinct_pairwise(u, x, y) : ring_vertices_distinct(u, x, y))) return 0;
-    double twice_area = 0.0;
-    for (int k = 0; k < u; ++k) twice_area += x[k] * y[k + 1] - x[k + 1] * y[k];
-    if (!(std::fabs(twice_area) > 0.0)) return 0;
+    if (!(std::fabs(ring_twice_area(u, x, y)) > 0.0)) return 0;
     if (!ring_has_no_spike(u, x, y)) return 0;
     return (pairwise ? ring_edges_apart_pairwise(u, x, y) : ring_edges_apart(u, x, y)) ? 1 : 0;
 }
@@ -581,9 +615,14 @@ int normalise_path_ring(int *count) {
         *count = i + 1;
         return 1;
     }
+    return split_ring_into_paths(count, n, x.data(), y.data());
+}
+
+int split_ring_into_paths(int *count, int n, const double *x, const double *y) {
+    const int i = *count;
     clip_polygon subject{0, 0, nullptr}, big{0, 0, nullptr}, result{0, 0, nullptr};
-    if (!make_clip_contour(&subject, m) || !make_clip_contour(&big, 4)) {
-        geometry_trace("hatch ring of %d points not normalised: out of memory\n", m);
+    if (!make_clip_contour(&subject, n) || !make_clip_contour(&big, 4)) {
+        geometry_trace("hatch ring of %d points not normalised: out of memory\n", n);
         free_clip_polygon(&subject);
         clear_path(i);
         return 0;
@@ -597,7 +636,7 @@ int normalise_path_ring(int *count) {
     free_clip_polygon(&subject);
     free_clip_polygon(&big);
     if (code != CLIP_OK) {
-        geometry_trace("hatch ring of %d points not normalised: clipper code %d\n", m, code);
+        geometry_trace("hatch ring of %d points not normalised: clipper code %d\n", n, code);
         clear_path(i);
         return 0;
     }
@@ -613,6 +652,8 @@ int normalise_path_ring(int *count) {
     for (int c = 0; c < produced; ++c) {
         const clip_contour &k = result.contour[c];
         clear_path(i + c);
+        // A contour without vertices stays an empty path, which gives no ring (and no division by zero).
+        if (k.num_vertices < 1) continue;
         path_edge one = make_path_edge(0, k.num_vertices + 1);
         for (int v = 0; v <= k.num_vertices; ++v) {
             const clip_point &q = k.vertex[v % k.num_vertices];

@@ -23,6 +23,9 @@ void rebuild_path_as_ring(int i);
 // *count, *count + 1, ...; advances *count by their number and returns it (0: the path is emptied and to be
 // dropped, with a trace line; also when the clipper failed).
 int normalise_path_ring(int *count);
+// The clipper's step of normalise_path_ring on a ring of n points (the last the first again) that is not
+// simple: its even-odd rings as paths *count, *count + 1, ... (slot *count exists); as that function.
+int split_ring_into_paths(int *count, int n, const double *x, const double *y);
 // 1 when the ring of n points (the last the first again) is simple: no point twice, an area that is not
 // zero, and no two edges that meet but where one follows the other. 0 when it is not, or when telling would
 // take more than a short sweep (then the clipper decides). O(n log n); a ring of up to 32 corners is tested

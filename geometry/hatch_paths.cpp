@@ -2,7 +2,10 @@
 // ring walk of a chained path.
 #include "geometry/hatch_paths.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "core/buffers.h"
@@ -10,6 +13,7 @@
 #include "geometry/entity_values.h"
 #include "geometry/geom_trace.h"
 #include "geometry/hatch_chain.h"
+#include "geometry/ring_nesting.h"
 
 std::vector<BPath> path_store_items;
 int path_store_count = 0;
@@ -255,12 +259,18 @@ int read_path_edges(dwgkit_blob *reader, int i, int skip, BPath *rest) {
     return 1;
 }
 
-int read_polyline_path(dwgkit_blob *reader, int i, double elevation, int skip) {
-    short has_bulges = 0, closed = 0;
-    int n = 0;
-    if (!dwgkit_blob_read_short(reader, &has_bulges) || !dwgkit_blob_read_short(reader, &closed) ||
-        !dwgkit_blob_read_long(reader, &n) || n < 0 || n > dwgkit_blob_remaining(reader) / 16)
-        return 0;
+namespace {
+
+// The head of a polyline path: whether its vertices carry bulges, and their number (checked against the
+// bytes left). 1, or 0 when the stream ended early or the number cannot be right.
+int read_polyline_head(dwgkit_blob *reader, short *has_bulges, int *n) {
+    short closed = 0;
+    return dwgkit_blob_read_short(reader, has_bulges) && dwgkit_blob_read_short(reader, &closed) &&
+           dwgkit_blob_read_long(reader, n) && *n >= 0 && *n <= dwgkit_blob_remaining(reader) / 16;
+}
+
+// The n vertices of a polyline path after its head into path i as one closed edge (see read_polyline_path).
+int read_polyline_vertices(dwgkit_blob *reader, int i, double elevation, int skip, short has_bulges, int n) {
     // The points go straight into the path's edge, whose list comes from the spares.
     path_edge e = make_path_edge(0, 0);
     std::vector<path_point> &points = e.p;
@@ -287,6 +297,15 @@ int read_polyline_path(dwgkit_blob *reader, int i, double elevation, int skip) {
     p.edge.push_back(std::move(e));
     p.nedges = 1;
     return 1;
+}
+
+} // namespace
+
+int read_polyline_path(dwgkit_blob *reader, int i, double elevation, int skip) {
+    short has_bulges = 0;
+    int n = 0;
+    if (!read_polyline_head(reader, &has_bulges, &n)) return 0;
+    return read_polyline_vertices(reader, i, elevation, skip, has_bulges, n);
 }
 
 int count_path_ring_points(int i) {
@@ -327,50 +346,255 @@ int copy_path_ring(int i, double *x, double *y, double *z) {
     return n + 1;
 }
 
-int read_hatch_paths(int normalise) {
-    const dwgkit_hatch &h = current_entity_body->hatch;
-    current_attribute_values.elevation = h.elevation - block_base_point.z;
+namespace {
+
+// One path of the stream (flags read) into the path store from slot path_store_count, normalised when
+// asked; a path to skip is read and forgotten. 1, or 0 when the stream position is lost: the path is
+// dropped and nothing after it can be read.
+int read_one_path(dwgkit_blob *reader, int flags, int normalise) {
+    const int skip = (flags & (PATH_FLAG_TEXTBOX | PATH_FLAG_NOT_KEPT)) ? 1 : 0;
+    const int i = path_store_count;
+    if (!skip) {
+        grow_path_store(i + 1);
+        clear_path(i);
+    }
+    BPath rest{0, {}};
+    int ok = (flags & PATH_FLAG_POLYLINE) ? read_polyline_path(reader, i, current_attribute_values.elevation, skip)
+                                          : read_path_edges(reader, i, skip, &rest);
+    if (!ok) {
+        if (!skip) clear_path(i);
+        return 0;
+    }
+    if (skip) return 1;
+    keep_path_ring(normalise);
+    // A path whose edges hold further loops (as some drawings store islands) gives each its own ring; every
+    // round takes the closed chain's edges away, so the rounds end.
+    while (rest.nedges > 0) {
+        const int j = path_store_count;
+        grow_path_store(j + 1);
+        clear_path(j);
+        path_store_items[static_cast<size_t>(j)].edge.swap(rest.edge);
+        path_store_items[static_cast<size_t>(j)].nedges = rest.nedges;
+        rest.nedges = 0;
+        chain_path_edges(j);
+        split_loose_edges(j, &rest);
+        rebuild_path_as_ring(j);
+        keep_path_ring(normalise);
+    }
+    return 1;
+}
+
+// Sets the hatch's ELEVATION (less the block base z) and LENGTH 0, with an empty path store.
+void set_hatch_values() {
+    current_attribute_values.elevation = current_entity_body->hatch.elevation - block_base_point.z;
     current_attribute_values.length = 0.0;
     path_store_count = 0;
-    dwgkit_blob *reader = dwgkit_blob_open(h.paths);
+}
+
+// set_hatch_values, and a reader on the hatch's path stream (null when it has none).
+dwgkit_blob *open_hatch_paths() {
+    set_hatch_values();
+    return dwgkit_blob_open(current_entity_body->hatch.paths);
+}
+
+} // namespace
+
+int read_hatch_paths(int normalise) {
+    dwgkit_blob *reader = open_hatch_paths();
     if (!reader) return 0;
-    for (int k = 0; k < h.path_count; ++k) {
-        int flags = 0;
-        if (!dwgkit_blob_read_long(reader, &flags)) break;
-        const int skip = (flags & (PATH_FLAG_TEXTBOX | PATH_FLAG_NOT_KEPT)) ? 1 : 0;
-        const int i = path_store_count;
-        if (!skip) {
-            grow_path_store(i + 1);
-            clear_path(i);
-        }
-        BPath rest{0, {}};
-        int ok = (flags & PATH_FLAG_POLYLINE) ? read_polyline_path(reader, i, current_attribute_values.elevation, skip)
-                                              : read_path_edges(reader, i, skip, &rest);
-        if (!ok) {
-            // The stream position is lost: the path is dropped and nothing after it is read.
-            if (!skip) clear_path(i);
+    const int paths = current_entity_body->hatch.path_count;
+    for (int k = 0; k < paths; ++k) {
+        int flags = 0, objects = 0;
+        if (!dwgkit_blob_read_long(reader, &flags) || !read_one_path(reader, flags, normalise) ||
+            !dwgkit_blob_read_long(reader, &objects))
             break;
-        }
-        if (!skip) {
-            keep_path_ring(normalise);
-            // A path whose edges hold further loops (as some drawings store islands) gives each its own
-            // ring; every round takes the closed chain's edges away, so the rounds end.
-            while (rest.nedges > 0) {
-                const int j = path_store_count;
-                grow_path_store(j + 1);
-                clear_path(j);
-                path_store_items[static_cast<size_t>(j)].edge.swap(rest.edge);
-                path_store_items[static_cast<size_t>(j)].nedges = rest.nedges;
-                rest.nedges = 0;
-                chain_path_edges(j);
-                split_loose_edges(j, &rest);
-                rebuild_path_as_ring(j);
-                keep_path_ring(normalise);
-            }
-        }
-        int objects = 0;
-        if (!dwgkit_blob_read_long(reader, &objects)) break;
     }
     dwgkit_blob_close(reader);
     return path_store_count;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The rings of a hatch's polygons
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+// Adds the ring of n points at first in hatch_point_store (its last point) as the next ring record when it
+// has enough points; a shorter one is traced and left for the next ring to overwrite. 1, or 0 when memory
+// ran out.
+int add_hatch_ring(int first, int n) {
+    geometry_trace("nverts==%d\n", n);
+    if (n < PATH_MIN_RING_POINTS) {
+        geometry_trace("phtp:nverts < 4\n");
+        return 1;
+    }
+    if (!grow_hatch_rings()) return 0;
+    new_entity_ring(first, n, &hatch_rings.count, &hatch_rings.items[hatch_rings.count]);
+    hatch_point_store.count = first + n;
+    return 1;
+}
+
+// Room in hatch_point_store for n more points after its count. 1, or 0 when memory ran out (or the count
+// would not fit an int).
+int make_ring_room(long long n) {
+    const long long request = static_cast<long long>(hatch_point_store.count) + n;
+    if (request > INT_MAX / 2) return 0;
+    hatch_point_store.request = static_cast<int>(request);
+    return grow_hatch_point_store();
+}
+
+// Points the ring walk of path i can give at most: every point of its edges and the closing one.
+int path_ring_room(int i) {
+    long long room = 1;
+    for (const path_edge &g : path_at(i).edge) room += g.npoints;
+    return room > INT_MAX / 2 ? INT_MAX / 2 : static_cast<int>(room);
+}
+
+// The rings of the kept paths 0 to path_store_count - 1 appended to hatch_point_store as rings of their
+// own; the store of paths is then empty again. 1, or 0 when memory ran out (the rings before are kept).
+int move_path_rings() {
+    const int paths = path_store_count;
+    path_store_count = 0;
+    for (int i = 0; i < paths; ++i) {
+        // Room for every point of the path's edges (the walk takes no more) spares counting it first.
+        const int first = hatch_point_store.count;
+        if (!make_ring_room(path_ring_room(i) + 1)) return 0;
+        if (!add_hatch_ring(first, copy_path_ring(i, hatch_point_store.x + first, hatch_point_store.y + first,
+                                                  hatch_point_store.z + first)))
+            return 0;
+    }
+    return 1;
+}
+
+// The ring of a polyline path of n vertices without bulges (their x, y at bytes, as the stream holds them)
+// straight into x, y, z: the vertices less the block base point at the elevation, then the first again, the
+// last left out where it equals the first (as read_polyline_path closes the path and copy_path_ring walks
+// it, value for value). The ring's points, 0 for a path of no vertex or one. Room for n + 1 points.
+int plain_polyline_ring(const unsigned char *bytes, int n, double elevation, double *x, double *y, double *z) {
+    const double base_x = block_base_point.x, base_y = block_base_point.y;
+    for (int k = 0; k < n; ++k) {
+        double xy[2];
+        std::memcpy(xy, bytes + 16L * k, sizeof xy);
+        x[k] = xy[0] - base_x;
+        y[k] = xy[1] - base_y;
+        z[k] = elevation;
+    }
+    if (n < 1) return 0;
+    // The path's closing test compares z too: an elevation that is not a number never equals itself.
+    const bool closed = x[n - 1] == x[0] && y[n - 1] == y[0] && elevation == elevation;
+    const int m = closed ? n - 1 : n;
+    if (m < 1) return 0;
+    x[m] = x[0];
+    y[m] = y[0];
+    z[m] = z[0];
+    return m + 1;
+}
+
+// A plain polyline path's ring (its n vertices at bytes) into the store after its rings, as
+// normalise_path_ring takes a ring: too short dropped unseen, simple kept where it lies, the others clipped
+// into their even-odd rings. 1, or 0 when memory ran out.
+int keep_plain_polyline_ring(const unsigned char *bytes, int n) {
+    const int first = hatch_point_store.count;
+    if (!make_ring_room(static_cast<long long>(n) + 2)) return 0;
+    double *x = hatch_point_store.x + first, *y = hatch_point_store.y + first, *z = hatch_point_store.z + first;
+    const int m = plain_polyline_ring(bytes, n, current_attribute_values.elevation, x, y, z);
+    if (m < PATH_MIN_RING_POINTS) return 1;
+    if (path_ring_is_simple(m, x, y)) return add_hatch_ring(first, m);
+    grow_path_store(1);
+    split_ring_into_paths(&path_store_count, m, x, y);
+    return move_path_rings();
+}
+
+// A polyline path (flags read) as rings of hatch_point_store; a path without bulges is read straight into
+// the store and tested there, the others go through the path store. 1, or 0 when the stream position is
+// lost or memory ran out: nothing after it is read.
+int read_polyline_rings(dwgkit_blob *reader, int flags) {
+    short has_bulges = 0;
+    int n = 0;
+    if (!read_polyline_head(reader, &has_bulges, &n)) return 0;
+    const int skip = (flags & (PATH_FLAG_TEXTBOX | PATH_FLAG_NOT_KEPT)) ? 1 : 0;
+    if (skip || has_bulges) {
+        if (!skip) {
+            grow_path_store(1);
+            clear_path(0);
+        }
+        if (!read_polyline_vertices(reader, 0, current_attribute_values.elevation, skip, has_bulges, n)) {
+            if (!skip) clear_path(0);
+            return 0;
+        }
+        if (skip) return 1;
+        keep_path_ring(1);
+        return move_path_rings();
+    }
+    const unsigned char *bytes = dwgkit_blob_view(reader, 16L * n);
+    return bytes ? keep_plain_polyline_ring(bytes, n) : 0;
+}
+
+// The bytes of a path stream not read yet (a view of the whole stream).
+struct path_bytes {
+    const unsigned char *at;  // the next path
+    const unsigned char *end; // the stream's end
+};
+
+// The path at the view's start when it is a kept polyline path without bulges that lies whole in the view
+// (its head, vertices and count of source objects), read as the reader would read it: its ring into the
+// store, the view passed over it. 1, 0 when memory ran out, -1 for any other path (the view unchanged: a
+// reader takes it from there, and reports a stream that ends early as it does).
+int read_plain_polyline_path(path_bytes *view) {
+    const unsigned char *p = view->at;
+    const long left = static_cast<long>(view->end - p);
+    // The head: flags (long), bulges and closed (shorts), the vertex count (long).
+    constexpr long HEAD = 12;
+    if (left < HEAD) return -1;
+    std::int32_t flags = 0, n = 0;
+    std::int16_t has_bulges = 0;
+    std::memcpy(&flags, p, 4);
+    std::memcpy(&has_bulges, p + 4, 2);
+    std::memcpy(&n, p + 8, 4);
+    if (!(flags & PATH_FLAG_POLYLINE) || (flags & (PATH_FLAG_TEXTBOX | PATH_FLAG_NOT_KEPT)) || has_bulges) return -1;
+    if (n < 0 || n > (left - HEAD) / 16 || HEAD + 16L * n + 4 > left) return -1;
+    if (!keep_plain_polyline_ring(p + HEAD, n)) return 0;
+    view->at = p + HEAD + 16L * n + 4;
+    return 1;
+}
+
+// The paths from path k on through a reader, from where the view stands. Stops where the stream position
+// is lost or memory ran out.
+void read_remaining_paths(int k, const unsigned char *stream, const path_bytes &view) {
+    const dwgkit_hatch &h = current_entity_body->hatch;
+    dwgkit_blob *reader = dwgkit_blob_open(h.paths);
+    if (!reader) return;
+    const long taken = static_cast<long>(view.at - stream);
+    if (taken == 0 || dwgkit_blob_view(reader, taken)) {
+        for (; k < h.path_count; ++k) {
+            int flags = 0, objects = 0;
+            if (!dwgkit_blob_read_long(reader, &flags)) break;
+            const int ok = (flags & PATH_FLAG_POLYLINE) ? read_polyline_rings(reader, flags)
+                                                        : read_one_path(reader, flags, 1) && move_path_rings();
+            if (!ok || !dwgkit_blob_read_long(reader, &objects)) break;
+        }
+    }
+    dwgkit_blob_close(reader);
+}
+
+} // namespace
+
+int read_hatch_rings() {
+    hatch_point_store.count = 0;
+    hatch_rings.count = 0;
+    const dwgkit_hatch &h = current_entity_body->hatch;
+    set_hatch_values();
+    // The common paths (kept polyline paths without bulges) are read from the stream's bytes where they
+    // lie, without a reader and its calls; the first other path and all after it go to a reader.
+    long length = 0;
+    const unsigned char *stream = dwgkit_blob_view_all(h.paths, &length);
+    if (!stream) return 0;
+    path_bytes view{stream, stream + length};
+    int k = 0, plain = 1;
+    for (; k < h.path_count && plain > 0; ++k) {
+        plain = read_plain_polyline_path(&view);
+        if (plain < 0) read_remaining_paths(k, stream, view);
+    }
+    path_store_count = 0;
+    return hatch_rings.count;
 }

@@ -76,6 +76,13 @@ path_edge make_path_edge(int index, int n);
 // the hatch (less the block base z) into current_attribute_values, LENGTH 0. When normalise is set, each
 // ring is split into simple rings. The number of paths kept (0 when the hatch has none).
 int read_hatch_paths(int normalise);
+// The rings of read_hatch_paths(1) with the ring walk of each kept path, straight into hatch_point_store
+// from point 0 (object coordinates, z = ELEVATION), one record each in hatch_rings (new_entity_ring); a
+// ring of fewer than PATH_MIN_RING_POINTS points is left out. Kept polyline paths without bulges are read
+// from the stream's bytes straight into the store; the first other path and all after it go through a
+// reader (a polyline path without bulges still straight into the store, the others through the path store,
+// which is empty again after). The number of rings; where memory ran out, the rings read before.
+int read_hatch_rings();
 // Reads one edge path into path i (skip: read and forget). 1, or 0 when an edge type was bad (the stream
 // position is then lost and the path must be dropped).
 int read_path_edges(dwgkit_blob *reader, int i, int skip);

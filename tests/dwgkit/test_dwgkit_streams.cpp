@@ -4,6 +4,7 @@
 #include "dwgkit_test_util.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -242,6 +243,68 @@ TEST_P(Streams, HatchBoundaryPathStream)
     ASSERT_EQ(dwgkit_blob_read_point2d(seeds, p), 1);
     EXPECT_EQ(p[0], 3);
     dwgkit_blob_close(seeds);
+}
+
+// A view hands out the bytes the typed readers read, passing over them; one beyond the end gives null and
+// passes nothing, as a read there does; the view of the whole stream starts where the first view did.
+TEST_P(Streams, ViewsOfAStreamAreTheBytesTheReadersRead)
+{
+    dxf_builder b("AC1015");
+    build_hatch(b);
+    drawing_ptr d = open(b);
+    ASSERT_TRUE(d) << dwgkit_last_error_detail();
+    current_entity e = first_model_entity(d.get());
+    dwgkit_blob* read = dwgkit_blob_open(e.body.hatch.paths);
+    dwgkit_blob* viewed = dwgkit_blob_open(e.body.hatch.paths);
+    ASSERT_TRUE(read && viewed);
+    const long total = dwgkit_blob_remaining(viewed);
+    ASSERT_GT(total, 12);
+    // The head of the polyline path (flags, bulges, closed, count), then its vertices (x, y, bulge each).
+    const unsigned char* head = dwgkit_blob_view(viewed, 12);
+    ASSERT_NE(head, nullptr);
+    int flags = 0, count = 0, long_value = 0;
+    short bulges = 0, closed = 0, short_value = 0;
+    std::memcpy(&flags, head, 4);
+    std::memcpy(&bulges, head + 4, 2);
+    std::memcpy(&closed, head + 6, 2);
+    std::memcpy(&count, head + 8, 4);
+    ASSERT_EQ(dwgkit_blob_read_long(read, &long_value), 1);
+    EXPECT_EQ(flags, long_value);
+    ASSERT_EQ(dwgkit_blob_read_short(read, &short_value), 1);
+    EXPECT_EQ(bulges, short_value);
+    ASSERT_EQ(dwgkit_blob_read_short(read, &short_value), 1);
+    EXPECT_EQ(closed, short_value);
+    ASSERT_EQ(dwgkit_blob_read_long(read, &long_value), 1);
+    ASSERT_EQ(count, long_value);
+    ASSERT_EQ(count, 3);
+    const unsigned char* vertices = dwgkit_blob_view(viewed, 24L * count);
+    ASSERT_NE(vertices, nullptr);
+    for (int k = 0; k < 3 * count; ++k) {
+        double value = 0.0, from_view = 0.0;
+        ASSERT_EQ(dwgkit_blob_read_double(read, &value), 1);
+        std::memcpy(&from_view, vertices + 8 * k, 8);
+        EXPECT_EQ(std::memcmp(&value, &from_view, 8), 0) << "double " << k;
+    }
+    EXPECT_EQ(dwgkit_blob_remaining(viewed), dwgkit_blob_remaining(read));
+    // Nothing is passed by a view of no bytes, by one beyond the end or by one of a negative length.
+    const long left = dwgkit_blob_remaining(viewed);
+    EXPECT_NE(dwgkit_blob_view(viewed, 0), nullptr);
+    EXPECT_EQ(dwgkit_blob_view(viewed, left + 1), nullptr);
+    EXPECT_EQ(dwgkit_last_error(), DWGKIT_ERR_END_OF_DATA);
+    EXPECT_EQ(dwgkit_blob_view(viewed, -1), nullptr);
+    EXPECT_EQ(dwgkit_blob_remaining(viewed), left);
+    EXPECT_NE(dwgkit_blob_view(viewed, left), nullptr);
+    EXPECT_EQ(dwgkit_blob_remaining(viewed), 0);
+    EXPECT_EQ(dwgkit_blob_view(nullptr, 1), nullptr);
+    // The whole stream without a reader: the bytes the views went over, from the first.
+    long length = -1;
+    const unsigned char* all = dwgkit_blob_view_all(e.body.hatch.paths, &length);
+    EXPECT_EQ(length, total);
+    EXPECT_EQ(all, head);
+    EXPECT_EQ(dwgkit_blob_view_all(nullptr, &length), nullptr);
+    EXPECT_EQ(length, 0);
+    dwgkit_blob_close(read);
+    dwgkit_blob_close(viewed);
 }
 
 TEST_P(Streams, HatchWithBadEdgeTypeStopsItsPathsButReadsTheRest)

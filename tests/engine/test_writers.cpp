@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -328,6 +329,109 @@ TEST_F(WritersTest, PlanarExtentsAreShapelibsBitForBit) {
         const double b[8] = {theirs.dfXMin, theirs.dfYMin, theirs.dfZMin, theirs.dfMMin,
                              theirs.dfXMax, theirs.dfYMax, theirs.dfZMax, theirs.dfMMax};
         ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << "trial " << trial;
+    }
+}
+
+// Polygon records of many sizes one after the other, in plain and Z output: each holds its own parts and
+// points alone (nothing of a larger record before it), every ring closed exactly (kept as it is when its
+// last point is its first, that point made the first where it nearly meets it, the first added to an open
+// one), parts of no points left out, and its bounds those of its points.
+TEST_F(WritersTest, PolygonRecordsOfManySizesHoldTheirOwnClosedRings) {
+    struct ring {
+        std::vector<double> x, y, z;
+    };
+    for (int three_d = 0; three_d <= 1; ++three_d) {
+        SCOPED_TRACE(three_d);
+        area_settings.WholeArea = 1;
+        output_settings.flg3D = three_d;
+        output_settings.ShapeType = three_d ? SHPT_POLYGONZ : SHPT_POLYGON;
+        derive_output_values();
+        ASSERT_EQ(open_output_files(scratch_file("rings.shp").c_str()), 0);
+        std::mt19937 rng(606 + three_d);
+        std::uniform_real_distribution<double> coord(-100.0, 100.0);
+        std::vector<std::vector<ring>> expected;
+        for (int record = 0; record < 80; ++record) {
+            // Large records now and then, so that the smaller ones after them find larger buffers.
+            const int parts = 1 + static_cast<int>(rng() % (record % 9 == 0 ? 12 : 3));
+            std::vector<double> x, y, z;
+            std::vector<int> starts;
+            std::vector<ring> kept;
+            for (int p = 0; p < parts; ++p) {
+                starts.push_back(static_cast<int>(x.size()));
+                const unsigned kind = rng() % 5;
+                if (kind == 4 && p > 0) continue; // a part of no points
+                const int corners = 3 + static_cast<int>(rng() % (record % 9 == 0 ? 60 : 6));
+                ring r;
+                for (int k = 0; k < corners; ++k) {
+                    r.x.push_back(coord(rng));
+                    r.y.push_back(coord(rng));
+                    r.z.push_back(coord(rng));
+                }
+                ring given = r;
+                if (kind < 2) { // closed by its first point
+                    given.x.push_back(r.x[0]), given.y.push_back(r.y[0]), given.z.push_back(r.z[0]);
+                } else if (kind == 2) { // nearly closed
+                    given.x.push_back(r.x[0] + 1e-12), given.y.push_back(r.y[0]), given.z.push_back(r.z[0]);
+                }
+                x.insert(x.end(), given.x.begin(), given.x.end());
+                y.insert(y.end(), given.y.begin(), given.y.end());
+                z.insert(z.end(), given.z.begin(), given.z.end());
+                if (kind < 2) {
+                    kept.push_back(given);
+                } else if (kind == 2) {
+                    given.x.back() = r.x[0];
+                    kept.push_back(given);
+                } else {
+                    r.x.push_back(r.x[0]), r.y.push_back(r.y[0]), r.z.push_back(r.z[0]);
+                    kept.push_back(r);
+                }
+            }
+            ASSERT_EQ(emit_multipart_polygon(parts, starts.data(), static_cast<int>(x.size()), x.data(), y.data(),
+                                             z.data(), 0),
+                      1);
+            expected.push_back(kept);
+        }
+        close_output_files();
+        // The shapes alone (the table has no columns here), through shapelib's reader.
+        SHPHandle h = SHPOpen(scratch_file("rings.shp").c_str(), "rb");
+        ASSERT_NE(h, nullptr);
+        int records = 0, type = 0;
+        SHPGetInfo(h, &records, &type, nullptr, nullptr);
+        ASSERT_EQ(records, static_cast<int>(expected.size()));
+        for (int r = 0; r < records; ++r) {
+            SCOPED_TRACE("record " + std::to_string(r));
+            SHPObject *got = SHPReadObject(h, r);
+            ASSERT_NE(got, nullptr);
+            const std::vector<ring> &want = expected[static_cast<size_t>(r)];
+            EXPECT_EQ(got->nSHPType, type);
+            ASSERT_EQ(got->nParts, static_cast<int>(want.size()));
+            double low[3] = {1e300, 1e300, 1e300}, high[3] = {-1e300, -1e300, -1e300};
+            int at = 0;
+            for (int p = 0; p < got->nParts; ++p) {
+                const ring &w = want[static_cast<size_t>(p)];
+                EXPECT_EQ(got->panPartStart[p], at) << "part " << p;
+                for (size_t v = 0; v < w.x.size() && at < got->nVertices; ++v, ++at) {
+                    EXPECT_EQ(got->padfX[at], w.x[v]);
+                    EXPECT_EQ(got->padfY[at], w.y[v]);
+                    EXPECT_EQ(got->padfZ[at], three_d ? w.z[v] : 0.0);
+                    const double q[3] = {w.x[v], w.y[v], w.z[v]};
+                    for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], q[k]), high[k] = std::max(high[k], q[k]);
+                }
+            }
+            EXPECT_EQ(got->nVertices, at);
+            EXPECT_EQ(got->dfXMin, low[0]);
+            EXPECT_EQ(got->dfYMin, low[1]);
+            EXPECT_EQ(got->dfXMax, high[0]);
+            EXPECT_EQ(got->dfYMax, high[1]);
+            if (three_d) {
+                EXPECT_EQ(got->dfZMin, low[2]);
+                EXPECT_EQ(got->dfZMax, high[2]);
+            }
+            SHPDestroyObject(got);
+        }
+        SHPClose(h);
+        reset_all();
+        SetUp();
     }
 }
 

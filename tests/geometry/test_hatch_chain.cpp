@@ -582,4 +582,76 @@ TEST_F(HatchChainTest, RandomSmallRingsGetTheSameAnswerBothWays) {
     EXPECT_GT(other_seen, 500);
 }
 
+// The closed ring of an axis-parallel rectangle from x0 to x1 and y0 to y1, from corner `start` (0 to 3)
+// of its four, counter-clockwise or not.
+std::vector<xyz> rectangle(double x0, double y0, double x1, double y1, int start, bool counter_clockwise) {
+    std::vector<xyz> corners = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
+    if (!counter_clockwise) std::swap(corners[1], corners[3]);
+    std::vector<xyz> r;
+    for (int k = 0; k < 4; ++k) r.push_back(corners[static_cast<size_t>((start + k) % 4)]);
+    return closed_ring(r);
+}
+
+// Rectangles are answered without the pair tests: the answer must be the whole test's, also where the
+// area or a corner's turn is lost to rounding or underflow, at the clipper's range, with signed zeros and
+// with values that are not numbers.
+TEST_F(HatchChainTest, RectanglesGetTheWholeTestsAnswer) {
+    const struct {
+        const char *name;
+        std::vector<xyz> ring;
+        int simple;
+    } cases[] = {
+        {"from a vertical side", rectangle(0, 0, 4, 3, 1, true), 1},
+        {"from a horizontal side", rectangle(0, 0, 4, 3, 0, true), 1},
+        {"clockwise", rectangle(0, 0, 4, 3, 2, false), 1},
+        {"signed zeros", rectangle(-0.0, -0.0, 4, 3, 0, true), 1},
+        {"no width", rectangle(2, 0, 2, 3, 0, true), 0},
+        {"no height", rectangle(0, 1, 4, 1, 1, false), 0},
+        {"far from the origin", rectangle(1e7, -1e7, 1e7 + 4, -1e7 + 3, 0, true), 1},
+        {"small, very far from the origin", rectangle(1e12, -1e12, 1e12 + 4, -1e12 + 4, 0, true), 0},
+        {"sides whose product underflows", rectangle(3e-162, 3e-162, 4e-162, 4e-162, 0, true), 0},
+        {"tiny", rectangle(1e-150, 1e-150, 3e-150, 2e-150, 3, true), 1},
+        {"huge", rectangle(-1e140, -1e140, 1e140, 1e140, 0, false), 1},
+        {"at the clipper's range", rectangle(-1e150, -1e150, 1e150, 1e150, 0, true), 1},
+        {"beyond the clipper's range", rectangle(0, 0, 2e150, 1, 0, true), 0},
+        {"a corner infinite", rectangle(0, 0, INFINITY, 1, 0, true), 0},
+        {"a corner not a number", rectangle(0, 0, NAN, 1, 0, true), 0},
+        {"a corner moved by an ulp", [] {
+             std::vector<xyz> r = rectangle(0, 0, 4, 3, 0, true);
+             r[2].x = std::nextafter(4.0, 5.0);
+             return r;
+         }(), 1},
+        {"a corner moved onto a side", [] {
+             std::vector<xyz> r = rectangle(0, 0, 4, 3, 0, true);
+             r[2] = {0, 0.5, 0};
+             return r;
+         }(), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(simple_both_ways(c.ring), c.simple);
+    }
+}
+
+TEST_F(HatchChainTest, RandomRectanglesGetTheWholeTestsAnswer) {
+    std::mt19937 rng(2718);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int simple_seen = 0, other_seen = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        SCOPED_TRACE(trial);
+        // Sizes from where the corners' turns underflow to beyond the clipper's range, some of them far from
+        // the origin for their size, some of no width or height.
+        const double size = std::pow(10.0, -170.0 + 322.0 * unit(rng));
+        const double offset = trial % 4 == 0 ? size * std::pow(10.0, 20.0 * unit(rng)) : 0.0;
+        const double x0 = trial % 23 == 0 ? -0.0 : offset + size * (unit(rng) - 0.5);
+        const double y0 = trial % 29 == 0 ? -0.0 : -offset + size * (unit(rng) - 0.5);
+        const double x1 = trial % 17 == 0 ? x0 : x0 + size * unit(rng);
+        const double y1 = trial % 19 == 0 ? y0 : y0 + size * unit(rng);
+        std::vector<xyz> r = rectangle(x0, y0, x1, y1, static_cast<int>(rng() % 4), rng() % 2 == 0);
+        (simple_both_ways(r) ? simple_seen : other_seen)++;
+    }
+    EXPECT_GT(simple_seen, 1000);
+    EXPECT_GT(other_seen, 300);
+}
+
 } // namespace
