@@ -352,62 +352,61 @@ SAHooks *failing_hooks() {
 
 // A record that cannot be written out fails the write that moves on from it, with shapelib's message, just
 // where shapelib's own writers fail: the writers' results and the messages are the same for a failure at
-// every write of the file (the header, each record, the end mark).
+// every write of the file (the header, each record, the end mark). So for an int and a text column, and for a
+// column wide enough for any int (whose digits go straight into the record) beside one of one byte, where
+// most numbers are left empty.
 TEST_F(DbfRecordTest, AFailedRecordWriteFailsWhereShapelibsWritersFail) {
-    for (int failing = 0; failing < 12; ++failing) {
-        SCOPED_TRACE(failing);
-        std::string results[2], messages[2];
-        for (int path = 0; path < 2; ++path) {
-            DBFHandle table = DBFCreateLL(scratch_file(path ? "theirs.dbf" : "ours.dbf").c_str(), "LDID/87",
-                                          failing_hooks());
-            ASSERT_NE(table, nullptr);
-            ASSERT_GE(DBFAddField(table, "ID", FTInteger, 6, 0), 0);
-            ASSERT_GE(DBFAddField(table, "NAME", FTString, 5, 0), 0);
-            writes_left = failing;
-            error_messages.clear();
-            for (int r = 0; r < 6; ++r) {
-                int ok = path ? DBFWriteIntegerAttribute(table, r, 0, r) : write_int_field(table, r, 0, r);
-                int named = path ? DBFWriteStringAttribute(table, r, 1, "AB") : write_string_field(table, r, 1, "AB");
-                results[path] += std::to_string(ok) + std::to_string(named) + " ";
+    struct row_writer {
+        const char *name;
+        void (*add_fields)(DBFHandle table);
+        std::string (*write_row)(DBFHandle table, int r, bool shapelib); // the two writers' results
+    };
+    const row_writer cases[] = {
+        {"an int and a text",
+         [](DBFHandle table) {
+             ASSERT_GE(DBFAddField(table, "ID", FTInteger, 6, 0), 0);
+             ASSERT_GE(DBFAddField(table, "NAME", FTString, 5, 0), 0);
+         },
+         [](DBFHandle table, int r, bool shapelib) {
+             int ok = shapelib ? DBFWriteIntegerAttribute(table, r, 0, r) : write_int_field(table, r, 0, r);
+             int named = shapelib ? DBFWriteStringAttribute(table, r, 1, "AB") : write_string_field(table, r, 1, "AB");
+             return std::to_string(ok) + std::to_string(named);
+         }},
+        {"a wide and a one-byte number",
+         [](DBFHandle table) {
+             ASSERT_GE(DBFAddNativeFieldType(table, "ID", 'N', 11, 0), 0);
+             ASSERT_GE(DBFAddNativeFieldType(table, "ONE", 'N', 1, 0), 0);
+         },
+         [](DBFHandle table, int r, bool shapelib) {
+             int value = r * 7 - 20;
+             int ok = shapelib ? DBFWriteIntegerAttribute(table, r, 0, value) : write_int_field(table, r, 0, value);
+             bool fits = value >= 0 && value <= 9;
+             int one = shapelib ? (fits ? DBFWriteIntegerAttribute(table, r, 1, value) : DBFWriteNULLAttribute(table, r, 1))
+                                : write_int_field(table, r, 1, value);
+             return std::to_string(ok) + std::to_string(one);
+         }},
+    };
+    for (const row_writer &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int failing = 0; failing < 12; ++failing) {
+            SCOPED_TRACE(failing);
+            std::string results[2], messages[2];
+            for (int path = 0; path < 2; ++path) {
+                DBFHandle table = DBFCreateLL(scratch_file(path ? "theirs.dbf" : "ours.dbf").c_str(), "LDID/87",
+                                              failing_hooks());
+                ASSERT_NE(table, nullptr);
+                c.add_fields(table);
+                writes_left = failing;
+                error_messages.clear();
+                for (int r = 0; r < 6; ++r) results[path] += c.write_row(table, r, path == 1) + " ";
+                messages[path] = error_messages;
+                writes_left = 1000;
+                DBFClose(table);
             }
-            messages[path] = error_messages;
-            writes_left = 1000;
-            DBFClose(table);
+            EXPECT_EQ(results[0], results[1]);
+            EXPECT_EQ(messages[0], messages[1]);
         }
-        EXPECT_EQ(results[0], results[1]);
-        EXPECT_EQ(messages[0], messages[1]);
-    }
-    EXPECT_NE(error_messages.find("Failure writing DBF record"), std::string::npos);
-}
-
-// The same failures in a column wide enough for any int, whose digits go straight into the record, and a
-// column of one byte, where most numbers are left empty: the results and the messages are shapelib's.
-TEST_F(DbfRecordTest, AFailedRecordWriteFailsAsShapelibsInWideAndNarrowColumns) {
-    for (int failing = 0; failing < 12; ++failing) {
-        SCOPED_TRACE(failing);
-        std::string results[2], messages[2];
-        for (int path = 0; path < 2; ++path) {
-            DBFHandle table = DBFCreateLL(scratch_file(path ? "theirs.dbf" : "ours.dbf").c_str(), "LDID/87",
-                                          failing_hooks());
-            ASSERT_NE(table, nullptr);
-            ASSERT_GE(DBFAddNativeFieldType(table, "ID", 'N', 11, 0), 0);
-            ASSERT_GE(DBFAddNativeFieldType(table, "ONE", 'N', 1, 0), 0);
-            writes_left = failing;
-            error_messages.clear();
-            for (int r = 0; r < 6; ++r) {
-                int value = r * 7 - 20;
-                int ok = path ? DBFWriteIntegerAttribute(table, r, 0, value) : write_int_field(table, r, 0, value);
-                bool fits = value >= 0 && value <= 9;
-                int one = path ? (fits ? DBFWriteIntegerAttribute(table, r, 1, value) : DBFWriteNULLAttribute(table, r, 1))
-                               : write_int_field(table, r, 1, value);
-                results[path] += std::to_string(ok) + std::to_string(one) + " ";
-            }
-            messages[path] = error_messages;
-            writes_left = 1000;
-            DBFClose(table);
-        }
-        EXPECT_EQ(results[0], results[1]);
-        EXPECT_EQ(messages[0], messages[1]);
+        EXPECT_NE(error_messages.find("Failure writing DBF record"), std::string::npos);
     }
 }
 
