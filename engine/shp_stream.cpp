@@ -1,6 +1,6 @@
 // Streaming writer of a Shapefile's .shp and .shx: records serialised as shapelib serialises them and
-// appended to the .shp 64 kB at a time, the index entries to the .shx 512 at a time, both headers written
-// at close.
+// appended to the .shp a couple of kB at a time, the index entries to the .shx 512 at a time, both headers
+// written at close.
 #include "engine/shp_stream.h"
 
 #include <cerrno>
