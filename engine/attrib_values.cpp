@@ -228,7 +228,7 @@ int write_int_field(DBFHandle table, int record, int column, int value) {
         if (written >= 0) return written;
         if (written == -2) return leave_number_empty(table, record, column, value);
         dbf_column c;
-        dbf_column_of(table, column, &c);
+        if (!dbf_column_of(table, column, &c)) return 0;
         if (is_text_type(c.type)) return write_number_as_text(table, record, column, "%.0f", value);
         if (!number_fits_column(table, column, value)) return leave_number_empty(table, record, column, value);
         return DBFWriteIntegerAttribute(table, record, column, value) ? 1 : 0;
@@ -337,13 +337,7 @@ int write_id_field(DBFHandle table, int record) {
         if (output_settings.DataFormat == 2) return 1;
         return write_int_field(table, record, std_row(STD_ID).dbf_index, take_xyz_entity_number());
     }
-    const int column = std_row(STD_ID).dbf_index, id = record + kept_lines.count() + 1;
-    // Every record of a Shapefile has its ID: the digits go straight in, one call less.
-    if (output_settings.SaveFileType == SAVE_SHAPEFILE && table) {
-        int written = dbf_put_integer(table, record, column, id);
-        if (written >= 0) return written;
-    }
-    return write_int_field(table, record, column, id);
+    return write_int_field(table, record, std_row(STD_ID).dbf_index, record + kept_lines.count() + 1);
 }
 
 int write_layer_field(DBFHandle table, int record) {

@@ -396,8 +396,7 @@ static void hook_notice(int level, const char* text)
 
 void kit_install_toolkit_hooks()
 {
-    static const dwgkit_file_ops file_ops = {hook_open, hook_getc, hook_read, hook_seek, hook_close,
-                                                 hook_read_at};
+    static const dwgkit_file_ops file_ops = {hook_open, hook_getc, hook_read, hook_seek, hook_close, hook_read_at};
     static const dwgkit_memory_ops memory_ops = {kit_malloc, kit_free};
     dwgkit_set_file_ops(&file_ops);
     dwgkit_set_memory_ops(&memory_ops);

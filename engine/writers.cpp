@@ -630,6 +630,13 @@ static int write_pieces_record(int type, split_result &run) {
     return write_object(pieces_shape_object(type, run), "psObject=NULL ??:\n");
 }
 
+// The same for parts held in arrays of the caller's (a type with parts), written over them.
+static int write_parts_record(int type, int parts, const int *starts, int n, double *x, double *y, double *z) {
+    if (parts == 0 || n == 0) return 0;
+    if (project_run(x, y, n) > 0) return 0;
+    return write_object(parts_shape_object(type, parts, starts, n, x, y, z), "psObject=NULL ??:\n");
+}
+
 static int write_polyline_record(int n) {
     int type = polyline_shape_type();
     if (run_crosses_area(n, vertex_buffer.x, vertex_buffer.y)) {
@@ -881,15 +888,11 @@ int emit_multipart_line(int part_count, int *starts, int n, double *x, double *y
 int emit_multipart_polygon(int part_count, int *starts, int n, double *x, double *y, double *z, int drop) {
     if (part_count <= 0 || n <= 0 || run_outside_area(n, x, y)) return 0;
     if (text_output()) return write_parts_as_text(copy_parts(part_count, starts, n, x, y, z));
-    // The record of the closed rings, projected first: write_pieces_record's steps over the polygon
-    // writer's own arrays.
+    // The record of the closed rings, over the polygon writer's own arrays.
     close_parts(part_count, starts, n, x, y, z);
     closed_rings &closed = closed_polygon;
-    if (closed.parts == 0 || closed.count == 0) return 0;
-    if (project_run(closed.x.data(), closed.y.data(), closed.count) > 0) return 0;
-    int written = write_object(parts_shape_object(polygon_shape_type(), closed.parts, closed.starts.data(),
-                                                  closed.count, closed.x.data(), closed.y.data(), closed.z.data()),
-                               "psObject=NULL ??:\n");
+    int written = write_parts_record(polygon_shape_type(), closed.parts, closed.starts.data(), closed.count,
+                                     closed.x.data(), closed.y.data(), closed.z.data());
     if (written && nesting_depth > 0) ++insert_polygon_count;
     return written;
 }
